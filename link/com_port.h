@@ -1,0 +1,54 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The error of the serial port: which port, what was attempted, and the system's reason.
+class EComPort : public std::runtime_error {
+public:
+    enum class Kind {
+        Other,
+        NotFound,         // no such device
+        PermissionDenied, // the user may not open it
+        InUse,            // another program holds it
+        NotASerialPort,   // a plain file, /dev/null, ...
+        TimedOut,         // a write did not finish within the write time-out
+        DeviceGone,       // the device vanished while open
+        NotOpen,          // written to while closed
+    };
+
+    EComPort(Kind kind, std::string port, std::string action, std::string reason);
+
+    Kind kind() const { return m_kind; }
+    const std::string& port() const { return m_port; }
+    const std::string& action() const { return m_action; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    Kind m_kind;
+    std::string m_port;
+    std::string m_action;
+    std::string m_reason;
+};
+
+// The serial port as the program uses it. All calls run on the GUI thread.
+class IComPort {
+public:
+    virtual ~IComPort() = default;
+
+    virtual std::string Port() const = 0;
+    // Renames the port. If it is open and the name differs, it is closed (nothing is sent)
+    // and opened again under the new name; a failing reopen throws and leaves it closed.
+    virtual void SetPort(const std::string& name) = 0;
+
+    virtual bool Connected() const = 0;
+    // true opens the port, false closes it; nothing happens when it already is so.
+    virtual void SetConnected(bool connected) = 0;
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Writes the bytes with one call and returns how many were written. A write that
+    // does not finish within the write time-out throws EComPort (Kind::TimedOut).
+    virtual int WriteStr(std::string_view bytes) = 0;
+};

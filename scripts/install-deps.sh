@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the Debian packages the project needs, and only those that are missing.
+# Works as root or through sudo. Usage: scripts/install-deps.sh [run|test]
+set -eu
+
+PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+  qt6-qpa-plugins libgl-dev fonts-liberation fonts-dejavu-core"
+if [ "${1:-run}" = test ]; then
+  PACKAGES="$PACKAGES googletest libgtest-dev xvfb xauth util-linux python3"
+fi
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "Installing:$missing"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,203 @@
+#pragma once
+
+// Recording stand-ins for the window's controls and the serial port, so the transfer and
+// link logic can be driven and checked without a window or a device.
+
+#include "link/com_port.h"
+#include "transfer/controls.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything the fakes are asked to do, in order, as short text lines
+// ("Panel3.color=a06f41", "port.write=<"), so tests can check sequences across objects.
+using EventLog = std::vector<std::string>;
+
+class FakePanel : public IPanel {
+public:
+    FakePanel(std::string name, EventLog& log) : m_name(std::move(name)), m_log(log) {}
+    void SetColor(TColor c) override {
+        color = c;
+        Log("color", std::to_string(c));
+    }
+    void SetCaption(const std::string& c) override {
+        caption = c;
+        Log("caption", c);
+    }
+    void SetEnabled(bool e) override {
+        enabled = e;
+        Log("enabled", e ? "1" : "0");
+    }
+    void Repaint() override { Log("repaint", ""); }
+
+    TColor color = 0x808080;
+    std::string caption;
+    bool enabled = true;
+
+private:
+    void Log(const char* what, const std::string& value) {
+        m_log.push_back(m_name + "." + what + "=" + value);
+    }
+    std::string m_name;
+    EventLog& m_log;
+};
+
+class FakeLabel : public ILabel {
+public:
+    FakeLabel(std::string name, EventLog& log) : m_name(std::move(name)), m_log(log) {}
+    void SetCaption(const std::string& c) override {
+        caption = c;
+        m_log.push_back(m_name + ".caption=" + c);
+    }
+    void SetVisible(bool v) override {
+        visible = v;
+        m_log.push_back(m_name + ".visible=" + (v ? "1" : "0"));
+    }
+    void Repaint() override {
+        m_log.push_back(m_name + ".repaint");
+        shownCaptions.push_back(caption);
+    }
+
+    std::string caption;
+    bool visible = false;
+    std::vector<std::string> shownCaptions; // caption at each repaint
+
+private:
+    std::string m_name;
+    EventLog& m_log;
+};
+
+class FakeCaption : public ICaption {
+public:
+    void SetCaption(const std::string& c) override { caption = c; }
+    std::string caption = "Megnyit\u00e1s";
+};
+
+// Answers Execute() from a script: each entry is the chosen file, or nullopt for Cancel.
+class FakeOpenDialog : public IOpenDialog {
+public:
+    void SetFilter(const std::string& f) override { filter = f; }
+    void SetFileName(const std::filesystem::path& n) override { fileName = n; }
+    bool Execute() override {
+        ++runs;
+        fileNameWhenRun = fileName;
+        if (answers.empty()) {
+            return false;
+        }
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        if (!answer) {
+            return false;
+        }
+        fileName = *answer;
+        return true;
+    }
+    std::filesystem::path FileName() const override { return fileName; }
+
+    std::vector<std::optional<std::filesystem::path>> answers;
+    std::string filter;
+    std::filesystem::path fileName = "previous.vhf";
+    std::filesystem::path fileNameWhenRun;
+    int runs = 0;
+};
+
+class FakeMessageBox : public IMessageBox {
+public:
+    struct Shown {
+        std::string text;
+        std::string caption;
+    };
+    void MessageBox(const std::string& text, const std::string& caption) override {
+        shown.push_back({text, caption});
+    }
+    std::vector<Shown> shown;
+};
+
+class FakeApplication : public IApplication {
+public:
+    void Terminate() override { ++terminated; }
+    int terminated = 0;
+};
+
+// A serial port that records what is written under which name, and fails on request.
+class FakeComPort : public IComPort {
+public:
+    explicit FakeComPort(EventLog& log) : m_log(log) {}
+
+    std::string Port() const override { return m_name; }
+    void SetPort(const std::string& name) override {
+        if (name == m_name) {
+            return;
+        }
+        const bool wasOpen = m_open;
+        if (wasOpen) {
+            DoClose();
+        }
+        m_name = name;
+        if (wasOpen) {
+            DoOpen();
+        }
+    }
+    bool Connected() const override { return m_open; }
+    void SetConnected(bool connected) override {
+        if (connected && !m_open) {
+            DoOpen();
+        } else if (!connected && m_open) {
+            DoClose();
+        }
+    }
+    int WriteStr(std::string_view bytes) override {
+        if (!m_open) {
+            throw EComPort(EComPort::Kind::NotOpen, m_name, "write to", "the port is not open");
+        }
+        if (failWritesAfter && *failWritesAfter == 0) {
+            throw EComPort(EComPort::Kind::TimedOut, m_name, "write to",
+                           "the write timed out after 1100 ms; the byte was not sent");
+        }
+        if (failWritesAfter) {
+            --*failWritesAfter;
+        }
+        ++writeCalls;
+        written[m_name] += std::string(bytes);
+        m_log.push_back("port.write=" + std::string(bytes));
+        return static_cast<int>(bytes.size());
+    }
+
+    // What the device under `name` received.
+    std::string Received(const std::string& name) const {
+        auto it = written.find(name);
+        return it == written.end() ? std::string() : it->second;
+    }
+
+    std::optional<int> failWritesAfter; // writes that still succeed before each one throws
+    std::function<bool(const std::string&)> openFails; // name -> fail?
+    bool closeFails = false;
+    std::map<std::string, std::string> written;
+    int writeCalls = 0;
+    int opens = 0;
+
+private:
+    void DoOpen() {
+        if (openFails && openFails(m_name)) {
+            throw EComPort(EComPort::Kind::NotFound, m_name, "open", "No such file or directory");
+        }
+        m_open = true;
+        ++opens;
+        m_log.push_back("port.open=" + m_name);
+    }
+    void DoClose() {
+        if (closeFails) {
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, "close", "Input/output error");
+        }
+        m_open = false;
+        m_log.push_back("port.close=" + m_name);
+    }
+
+    EventLog& m_log;
+    std::string m_name = "COM1";
+    bool m_open = false;
+};

@@ -1,0 +1,20 @@
+#include "categories.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::optional<CategoryId> CategoryByName(std::string_view text) {
+    auto sameIgnoringCase = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const DataCategory& category : Categories) {
+        if (sameIgnoringCase(text, category.name) || sameIgnoringCase(text, category.extension)) {
+            return category.id;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "colors.h"
+
+#include <filesystem>
+#include <string>
+
+// What the transfer and link logic needs of the window's controls. The window layer
+// implements these on Qt widgets; the tests implement them with recording fakes.
+// All texts are UTF-8.
+
+class IPanel {
+public:
+    virtual ~IPanel() = default;
+    virtual void SetColor(TColor color) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    // Paints the panel now, even while the caller keeps the event loop busy.
+    virtual void Repaint() = 0;
+};
+
+class ILabel {
+public:
+    virtual ~ILabel() = default;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void Repaint() = 0;
+};
+
+// A control that only shows a caption (the port toggle button).
+class ICaption {
+public:
+    virtual ~ICaption() = default;
+    virtual void SetCaption(const std::string& caption) = 0;
+};
+
+class IOpenDialog {
+public:
+    virtual ~IOpenDialog() = default;
+    // "description|pattern", as in the category table.
+    virtual void SetFilter(const std::string& filter) = 0;
+    virtual void SetFileName(const std::filesystem::path& name) = 0;
+    // Runs the dialog; true when the user confirmed a file name.
+    virtual bool Execute() = 0;
+    virtual std::filesystem::path FileName() const = 0;
+};
+
+// Application->MessageBox(text, caption, MB_OK): an OK button and no icon.
+class IMessageBox {
+public:
+    virtual ~IMessageBox() = default;
+    virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+};
+
+class IApplication {
+public:
+    virtual ~IApplication() = default;
+    // Ends the message loop; the program then leaves.
+    virtual void Terminate() = 0;
+};

@@ -1,0 +1,109 @@
+#include "loader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr char CarriageReturn = '\x0D';
+constexpr char LineFeed = '\x0A';
+// The old text-mode reading of these files ended them at a Ctrl-Z; keep that.
+constexpr char EndOfFileMark = '\x1A';
+
+LoadResult Refuse(LoadState& state, LoadStatus status, const std::filesystem::path& file,
+                  std::string reason = {}) {
+    state.DataCount = 0;
+    return LoadResult{status, file, std::move(reason)};
+}
+
+std::string SystemReason(int error) {
+    return error != 0 ? std::strerror(error) : std::string();
+}
+
+std::string Quoted(const std::filesystem::path& file) {
+    const auto text = file.u8string();
+    return "\xE2\x80\x9E" + std::string(text.begin(), text.end()) + "\xE2\x80\x9D";
+}
+
+} // namespace
+
+LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
+    state.DataCount = 0;
+
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) {
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
+    }
+
+    errno = 0;
+    // Read-only and binary: line ends and Ctrl-Z are handled here, the same on every system,
+    // and a file the user may only read loads as well as any other.
+    std::ifstream DataFile(file, std::ios::in | std::ios::binary);
+    if (!DataFile.is_open()) {
+        const int error = errno != 0 ? errno : (ec ? ec.value() : 0);
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(error));
+    }
+
+    char byte = 0;
+    while (DataFile.get(byte)) {
+        if (byte == EndOfFileMark) {
+            return Refuse(state, LoadStatus::NoTerminator, file);
+        }
+        if (byte == CarriageReturn || byte == LineFeed) {
+            continue;
+        }
+        if (state.DataCount >= DataBufferSize) {
+            return Refuse(state, LoadStatus::TooLarge, file);
+        }
+        state.DataBuffer[static_cast<std::size_t>(state.DataCount)] = byte;
+        ++state.DataCount;
+        if (byte == DataTerminator) {
+            return LoadResult{LoadStatus::Loaded, file, {}};
+        }
+    }
+    if (DataFile.bad()) {
+        return Refuse(state, LoadStatus::ReadError, file, SystemReason(errno));
+    }
+    return Refuse(state, LoadStatus::NoTerminator, file);
+}
+
+LoadResult LoadCategory(CategoryId category, IOpenDialog& dialog, LoadState& state) {
+    dialog.SetFilter(std::string(CategoryOf(category).filter));
+    dialog.SetFileName({});
+    if (!dialog.Execute()) {
+        return LoadResult{LoadStatus::Cancelled, {}, {}};
+    }
+    return ReadDataFile(dialog.FileName(), state);
+}
+
+std::string LoadErrorText(const LoadResult& result) {
+    std::string text;
+    switch (result.status) {
+    case LoadStatus::CannotOpen:
+        text = "Az adatf\u00e1jl nem nyithat\u00f3 meg: " + Quoted(result.file);
+        break;
+    case LoadStatus::NoTerminator:
+        text = "Az adatf\u00e1jl " + Quoted(result.file) +
+               " hi\u00e1nyos: nincs benne \u201e$\u201d z\u00e1r\u00f3jel.";
+        break;
+    case LoadStatus::TooLarge:
+        text = "Az adatf\u00e1jl " + Quoted(result.file) + " t\u00fal nagy: legfeljebb " +
+               std::to_string(DataBufferSize) +
+               " b\u00e1jtot t\u00e1rolhat a \u201e$\u201d jellel egy\u00fctt.";
+        break;
+    case LoadStatus::ReadError:
+        text = "Az adatf\u00e1jl nem olvashat\u00f3: " + Quoted(result.file);
+        break;
+    case LoadStatus::Loaded:
+    case LoadStatus::Cancelled:
+        return {};
+    }
+    if (!result.reason.empty()) {
+        text += "\n" + result.reason;
+    }
+    return text;
+}

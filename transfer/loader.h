@@ -1,0 +1,42 @@
+#pragma once
+
+#include "categories.h"
+#include "controls.h"
+#include "load_state.h"
+
+#include <filesystem>
+#include <string>
+
+enum class LoadStatus {
+    Loaded,       // DataBuffer and DataCount hold the file
+    Cancelled,    // the dialog was left without a file; nothing changed
+    CannotOpen,   // missing, a directory, no rights, ...
+    NoTerminator, // the file (or a Ctrl-Z in it) ends before a "$"
+    TooLarge,     // more than DataBufferSize bytes to store
+    ReadError,    // the system failed while reading
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Cancelled;
+    std::filesystem::path file;
+    std::string reason; // the system's own reason where there is one
+
+    bool ok() const { return status == LoadStatus::Loaded; }
+};
+
+// Reads `file` into state.DataBuffer: carriage returns and line feeds are dropped, a
+// Ctrl-Z byte ends the file, and reading stops right after the first "$", which is stored.
+// The file is opened read-only. On any status but Loaded, DataCount is 0 and no Loaded
+// flag is touched.
+LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state);
+
+// The whole load of a category: sets the dialog's filter and an empty file name, runs it,
+// and reads the chosen file. Loaded flags are left to the caller.
+LoadResult LoadCategory(CategoryId category, IOpenDialog& dialog, LoadState& state);
+
+// The Hungarian message box text for a refused load (status other than Loaded/Cancelled),
+// naming the file and the reason.
+std::string LoadErrorText(const LoadResult& result);
+
+// Caption of the refused-load message box.
+inline constexpr const char* LoadErrorCaption = "Bet\u00f6lt\u00e9si hiba";
