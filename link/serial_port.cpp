@@ -1,0 +1,220 @@
+#include "serial_port.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The coder's line never changes, so the Qt values are fixed here once; the asserts keep
+// them in step with LineSettings.
+constexpr auto CoderDataBits = QSerialPort::Data8;
+constexpr auto CoderParity = QSerialPort::NoParity;
+constexpr auto CoderStopBits = QSerialPort::OneStop;
+constexpr auto CoderFlowControl = QSerialPort::NoFlowControl;
+static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits == 1);
+static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
+static_assert(!CoderLine.dtr && !CoderLine.rts);
+
+std::string ToStd(const QString& text) {
+    return text.toStdString();
+}
+
+std::string Unsent(qint64 unsent) {
+    return unsent == 1 ? std::string("the byte was not sent")
+                       : std::to_string(unsent) + " bytes were not sent";
+}
+
+} // namespace
+
+TComPort::TComPort(QObject* parent)
+    : QObject(parent), m_serial(std::make_unique<QSerialPort>()), m_name(DefaultPortName()) {}
+
+TComPort::~TComPort() {
+    ClosePort(false);
+}
+
+std::string TComPort::Port() const {
+    return m_name;
+}
+
+void TComPort::SetPort(const std::string& name) {
+    if (name == m_name) {
+        return;
+    }
+    const bool wasOpen = Connected();
+    if (wasOpen) {
+        ClosePort();
+    }
+    m_name = name;
+    if (wasOpen) {
+        OpenPort();
+    }
+}
+
+bool TComPort::Connected() const {
+    return m_serial->isOpen();
+}
+
+void TComPort::SetConnected(bool connected) {
+    if (connected == Connected()) {
+        return;
+    }
+    if (connected) {
+        OpenPort();
+    } else {
+        ClosePort();
+    }
+}
+
+int TComPort::WriteStr(std::string_view bytes) {
+    if (!Connected()) {
+        throw EComPort(EComPort::Kind::NotOpen, m_name, "write", "the port is not open");
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (size == 0) {
+        return 0;
+    }
+    const auto timeout = WriteTimeout(static_cast<int>(size));
+    m_serial->clearError();
+    if (m_serial->write(bytes.data(), size) != size) {
+        FailWrite(m_serial->error(), m_serial->errorString(), size, timeout);
+    }
+    // QSerialPort hands the bytes to the driver only while it waits, a chunk per wait.
+    const QDeadlineTimer deadline(timeout);
+    while (m_serial->bytesToWrite() > 0) {
+        if (!m_serial->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+            FailWrite(m_serial->error(), m_serial->errorString(), m_serial->bytesToWrite(),
+                      timeout);
+        }
+    }
+    return static_cast<int>(size);
+}
+
+void TComPort::OpenPort() {
+    if (m_name.empty()) {
+        throw EComPort(EComPort::Kind::NotFound, m_name, "open", "no port has been chosen");
+    }
+    m_serial->setPortName(QString::fromStdString(m_name));
+    m_serial->setBaudRate(CoderLine.baudRate);
+    m_serial->setDataBits(CoderDataBits);
+    m_serial->setParity(CoderParity);
+    m_serial->setStopBits(CoderStopBits);
+    m_serial->setFlowControl(CoderFlowControl);
+    // Write-only: the program never reads, and a port open for reading floods read errors
+    // once its device vanishes. QSerialPort opens exclusively (lock file and TIOCEXCL on
+    // Unix, no sharing on Windows) and applies the settings above while it opens.
+    if (!m_serial->open(QIODevice::WriteOnly)) {
+        throw MakeError("open", m_serial->error(), m_serial->errorString());
+    }
+    try {
+        ConfigureLine();
+    } catch (const EComPort&) {
+        m_serial->close();
+        throw;
+    }
+    emit connectionChanged(true);
+}
+
+void TComPort::ConfigureLine() {
+    // A device without modem lines (a pseudo-terminal, some adapters) refuses these
+    // requests; with no lines there is nothing to hold inactive, so that is no failure.
+    const auto hold = [this](bool ok) {
+        if (ok) {
+            return;
+        }
+        if (m_serial->error() != QSerialPort::UnsupportedOperationError) {
+            throw MakeError("configure", m_serial->error(), m_serial->errorString());
+        }
+        m_serial->clearError();
+    };
+    hold(m_serial->setDataTerminalReady(CoderLine.dtr));
+    hold(m_serial->setRequestToSend(CoderLine.rts));
+}
+
+void TComPort::ClosePort(bool announce) {
+    if (!m_serial->isOpen()) {
+        return;
+    }
+    // QSerialPort::close() restores the old line settings at once, which would cut off
+    // the last bytes (the close mark among them) still on their way out.
+    serial_platform::DrainOutput(*m_serial, DrainTimeout);
+    m_serial->close();
+    if (announce) {
+        emit connectionChanged(false);
+    }
+}
+
+void TComPort::FailWrite(QSerialPort::SerialPortError error, const QString& qtReason, qint64 unsent,
+                         std::chrono::milliseconds timeout) {
+    if (error == QSerialPort::ResourceError) {
+        // The device has gone: report it once and close, so that later writes say
+        // "not open" instead of repeating the failure.
+        EComPort gone = MakeError("write", error, qtReason);
+        m_serial->close();
+        emit connectionChanged(false);
+        throw gone;
+    }
+    // A byte that failed must not go out later behind the caller's back, behind the next
+    // one: drop what is still queued, in Qt and in the driver.
+    m_serial->clear(QSerialPort::Output);
+    m_serial->clearError();
+    if (error == QSerialPort::TimeoutError) {
+        throw EComPort(EComPort::Kind::TimedOut, m_name, "write",
+                       "timed out after " + std::to_string(timeout.count()) + " ms; " +
+                           Unsent(unsent));
+    }
+    EComPort failure = error == QSerialPort::NoError
+                           ? EComPort(EComPort::Kind::Other, m_name, "write", "the write stopped")
+                           : MakeError("write", error, qtReason);
+    throw EComPort(failure.kind(), m_name, "write", failure.reason() + "; " + Unsent(unsent));
+}
+
+EComPort TComPort::MakeError(const char* action, QSerialPort::SerialPortError error,
+                             const QString& qtReason) const {
+    using Kind = EComPort::Kind;
+    if (std::string_view(action) == "open") {
+        auto failure = serial_platform::ExplainOpenFailure(m_name, error, qtReason);
+        return EComPort(failure.kind, m_name, action, std::move(failure.reason));
+    }
+    const std::string reason = ToStd(qtReason);
+    switch (error) {
+    case QSerialPort::ResourceError:
+        return EComPort(Kind::DeviceGone, m_name, action,
+                        "the device is no longer available (" + reason + ")");
+    case QSerialPort::TimeoutError:
+        return EComPort(Kind::TimedOut, m_name, action, reason);
+    case QSerialPort::NotOpenError:
+        return EComPort(Kind::NotOpen, m_name, action, "the port is not open");
+    case QSerialPort::DeviceNotFoundError:
+        return EComPort(Kind::NotFound, m_name, action, reason);
+    case QSerialPort::PermissionError:
+        return EComPort(Kind::PermissionDenied, m_name, action, reason);
+    default:
+        return EComPort(Kind::Other, m_name, action, reason);
+    }
+}
+
+std::vector<PortInfo> SystemPorts() {
+    auto infos = QSerialPortInfo::availablePorts();
+    std::stable_sort(infos.begin(), infos.end(), [](const auto& a, const auto& b) {
+        return a.portName().compare(b.portName(), Qt::CaseInsensitive) < 0;
+    });
+    std::vector<PortInfo> ports;
+    ports.reserve(static_cast<std::size_t>(infos.size()));
+    for (const auto& info : infos) {
+        QStringList known;
+        for (const QString& part : {info.manufacturer(), info.description()}) {
+            if (!part.isEmpty() && !known.contains(part)) {
+                known << part;
+            }
+        }
+        ports.push_back({ToStd(info.portName()), ToStd(known.join(QLatin1Char(' ')))});
+    }
+    return ports;
+}
+
+std::string DefaultPortName() {
+    return serial_platform::DefaultPortName();
+}

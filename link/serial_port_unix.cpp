@@ -1,0 +1,164 @@
+#include "serial_port.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace serial_platform {
+
+namespace {
+
+// QSerialPort takes a bare name ("ttyS0") as a device under /dev and a path as it stands.
+std::string DevicePath(const std::string& name) {
+    return name.front() == '/' ? name : "/dev/" + name;
+}
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buffer(4096);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return found->gr_name;
+    }
+    return std::to_string(gid);
+}
+
+std::string FileKind(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return "a regular file";
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    return "not a character device";
+}
+
+// Who holds the UUCP-style lock QSerialPort takes ("LCK..ttyS0"), if one can be found in
+// the usual lock directories.
+std::string LockHolder(const std::string& path) {
+    QString device = QString::fromStdString(path);
+    if (device.startsWith(QLatin1String("/dev/"))) {
+        device = device.mid(5);
+    }
+    const QString fileName = QLatin1String("LCK..") + device.replace(QLatin1Char('/'), '_');
+    const QStringList directories{"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                  "/tmp",      "/var/tmp",   "/run/lock",        QDir::tempPath()};
+    for (const QString& directory : directories) {
+        const QString lockPath = directory + QLatin1Char('/') + fileName;
+        if (!QFileInfo::exists(lockPath)) {
+            continue;
+        }
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QLockFile lock(lockPath);
+        if (!lock.getLockInfo(&pid, &host, &application)) {
+            return "; the lock " + lockPath.toStdString() + " exists";
+        }
+        std::string holder =
+            "; the lock " + lockPath.toStdString() + " is held by process " + std::to_string(pid);
+        if (!application.isEmpty()) {
+            holder += " (" + application.toStdString() + ")";
+        }
+        return holder;
+    }
+    return {};
+}
+
+} // namespace
+
+OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
+                               const QString& qtReason) {
+    using Kind = EComPort::Kind;
+    const std::string path = DevicePath(name);
+    const std::string qt = qtReason.toStdString();
+
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == -1) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) {
+            return {Kind::NotFound, path + " does not exist (" + std::strerror(code) + ")"};
+        }
+        return {Kind::Other, path + ": " + std::strerror(code)};
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        return {Kind::NotASerialPort,
+                path + " is not a serial device (it is " + FileKind(info.st_mode) + ")"};
+    }
+
+    switch (error) {
+    case QSerialPort::UnsupportedOperationError:
+        // The terminal requests were refused: a device such as /dev/null.
+        return {Kind::NotASerialPort, path + " is not a serial device (" + qt + ")"};
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::ResourceError:
+        // The device file is there, but no hardware answers behind it.
+        return {Kind::NotFound, "no device is present behind " + path + " (" + qt + ")"};
+    case QSerialPort::PermissionError:
+        if (::access(path.c_str(), W_OK) == -1 && errno == EACCES) {
+            const std::string group = GroupName(info.st_gid);
+            return {Kind::PermissionDenied, "permission denied; " + path +
+                                                " belongs to the group \"" + group +
+                                                "\": join it with \"sudo usermod -aG " + group +
+                                                " $USER\", then log in again"};
+        }
+        // The user may open it, so the lock or the exclusive open was refused: the port
+        // is taken.
+        return {Kind::InUse, "another program holds the port (" + qt + ")" + LockHolder(path)};
+    default:
+        return {Kind::Other, qt};
+    }
+}
+
+bool DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    // At 19200 baud a byte takes about half a millisecond; polling the queue every few
+    // milliseconds keeps the wait short without spinning.
+    constexpr std::chrono::milliseconds pollInterval{5};
+    const int fd = port.handle();
+    if (fd < 0) {
+        return true;
+    }
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) == -1) {
+            // The driver cannot tell (the device may have gone): do not wait blindly.
+            return false;
+        }
+        if (queued == 0) {
+            break;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            // Otherwise close() itself waits for the stuck bytes, up to the driver's
+            // closing wait of many seconds.
+            ::tcflush(fd, TCOFLUSH);
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pollInterval, deadline - now));
+    }
+    // The queue is empty; this waits only for the last character in the transmitter.
+    return ::tcdrain(fd) == 0;
+}
+
+std::string DefaultPortName() {
+    return "ttyS0";
+}
+
+} // namespace serial_platform
