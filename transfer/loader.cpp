@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <system_error>
 
@@ -34,8 +35,7 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
     state.DataCount = 0;
 
     std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (std::filesystem::is_directory(status)) {
+    if (std::filesystem::is_directory(std::filesystem::status(file, ec))) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
     }
 
@@ -48,27 +48,35 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(error));
     }
 
+    const LoadStatus status = ReadData(DataFile, state);
+    if (status == LoadStatus::ReadError) {
+        return Refuse(state, status, file, SystemReason(errno));
+    }
+    return LoadResult{status, file, {}};
+}
+
+LoadStatus ReadData(std::istream& in, LoadState& state) {
+    state.DataCount = 0;
     char byte = 0;
-    while (DataFile.get(byte)) {
+    while (in.get(byte)) {
         if (byte == EndOfFileMark) {
-            return Refuse(state, LoadStatus::NoTerminator, file);
+            break;
         }
         if (byte == CarriageReturn || byte == LineFeed) {
             continue;
         }
         if (state.DataCount >= DataBufferSize) {
-            return Refuse(state, LoadStatus::TooLarge, file);
+            state.DataCount = 0;
+            return LoadStatus::TooLarge;
         }
         state.DataBuffer[static_cast<std::size_t>(state.DataCount)] = byte;
         ++state.DataCount;
         if (byte == DataTerminator) {
-            return LoadResult{LoadStatus::Loaded, file, {}};
+            return LoadStatus::Loaded;
         }
     }
-    if (DataFile.bad()) {
-        return Refuse(state, LoadStatus::ReadError, file, SystemReason(errno));
-    }
-    return Refuse(state, LoadStatus::NoTerminator, file);
+    state.DataCount = 0;
+    return in.bad() ? LoadStatus::ReadError : LoadStatus::NoTerminator;
 }
 
 LoadResult LoadCategory(CategoryId category, IOpenDialog& dialog, LoadState& state) {

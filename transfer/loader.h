@@ -5,6 +5,7 @@
 #include "load_state.h"
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 enum class LoadStatus {
@@ -29,6 +30,10 @@ struct LoadResult {
 // The file is opened read-only. On any status but Loaded, DataCount is 0 and no Loaded
 // flag is touched.
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state);
+
+// The reading itself, on any byte stream: the same rules as ReadDataFile. Returns Loaded,
+// NoTerminator, TooLarge or ReadError (the stream went bad).
+LoadStatus ReadData(std::istream& in, LoadState& state);
 
 // The whole load of a category: sets the dialog's filter and an empty file name, runs it,
 // and reads the chosen file. Loaded flags are left to the caller.

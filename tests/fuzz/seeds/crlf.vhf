@@ -1,0 +1,2 @@
+AB
+CD$XYZ
