@@ -1,0 +1,321 @@
+#include "simulated_coder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+int BaudOf(speed_t speed) {
+    static constexpr std::array<std::pair<speed_t, int>, 24> Speeds{{
+        {B0, 0},           {B50, 50},         {B75, 75},         {B110, 110},
+        {B134, 134},       {B150, 150},       {B200, 200},       {B300, 300},
+        {B600, 600},       {B1200, 1200},     {B1800, 1800},     {B2400, 2400},
+        {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
+        {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
+    }};
+    for (const auto& [code, baud] : Speeds) {
+        if (code == speed) {
+            return baud;
+        }
+    }
+    return 0;
+}
+
+SimLine LineOf(const termios& t) {
+    SimLine line;
+    line.baudRate = BaudOf(cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        line.dataBits = 5;
+        break;
+    case CS6:
+        line.dataBits = 6;
+        break;
+    case CS7:
+        line.dataBits = 7;
+        break;
+    default:
+        line.dataBits = 8;
+        break;
+    }
+    if (t.c_cflag & PARENB) {
+        const bool odd = t.c_cflag & PARODD;
+        if (t.c_cflag & CMSPAR) {
+            line.parity = odd ? 'M' : 'S';
+        } else {
+            line.parity = odd ? 'O' : 'E';
+        }
+    } else {
+        line.parity = 'N';
+    }
+    line.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    line.rtsCts = t.c_cflag & CRTSCTS;
+    line.xonXoff = t.c_iflag & (IXON | IXOFF);
+    return line;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+std::string DescribeLine(const SimLine& line) {
+    std::string text =
+        line.baudRate ? std::to_string(line.baudRate) : std::string("(unknown speed)");
+    text += ' ';
+    text += std::to_string(line.dataBits);
+    text += line.parity;
+    text += std::to_string(line.stopBits);
+    if (line.rtsCts && line.xonXoff) {
+        text += ", RTS/CTS and XON/XOFF flow control";
+    } else if (line.rtsCts) {
+        text += ", RTS/CTS flow control";
+    } else if (line.xonXoff) {
+        text += ", XON/XOFF flow control";
+    } else {
+        text += ", no flow control";
+    }
+    return text;
+}
+
+SimulatedCoder::SimulatedCoder() : SimulatedCoder(Options{}) {}
+
+SimulatedCoder::SimulatedCoder(Options options) : m_options(std::move(options)) {}
+
+SimulatedCoder::~SimulatedCoder() {
+    stop();
+}
+
+void SimulatedCoder::setEventCallback(EventCallback callback) {
+    std::lock_guard lock(m_mutex);
+    m_callback = std::move(callback);
+}
+
+void SimulatedCoder::start() {
+    if (m_master >= 0 || m_reader.joinable()) {
+        throw std::logic_error("the simulated coder is already running");
+    }
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0) {
+        ThrowErrno("cannot open a pseudo-terminal (posix_openpt)");
+    }
+    try {
+        if (::grantpt(m_master) != 0) {
+            ThrowErrno("cannot grant the pseudo-terminal (grantpt)");
+        }
+        if (::unlockpt(m_master) != 0) {
+            ThrowErrno("cannot unlock the pseudo-terminal (unlockpt)");
+        }
+        std::array<char, 128> name{};
+        if (const int rc = ::ptsname_r(m_master, name.data(), name.size()); rc != 0) {
+            errno = rc;
+            ThrowErrno("cannot get the name of the pseudo-terminal (ptsname_r)");
+        }
+        m_slavePath = name.data();
+
+        m_slaveKeeper = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_slaveKeeper < 0) {
+            ThrowErrno("cannot open " + m_slavePath);
+        }
+        termios t{};
+        if (::tcgetattr(m_slaveKeeper, &t) != 0) {
+            ThrowErrno("cannot read the line settings of " + m_slavePath);
+        }
+        // Raw, so that every byte reaches the coder as it was written and nothing echoes.
+        ::cfmakeraw(&t);
+        if (::tcsetattr(m_slaveKeeper, TCSANOW, &t) != 0) {
+            ThrowErrno("cannot set raw mode on " + m_slavePath);
+        }
+        m_line = LineOf(t);
+
+        if (::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+            ThrowErrno("cannot create the wake-up pipe of the simulated coder");
+        }
+
+        if (!m_options.link.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_options.link))) {
+                std::filesystem::remove(m_options.link, ec);
+            }
+            if (::symlink(m_slavePath.c_str(), m_options.link.c_str()) != 0) {
+                ThrowErrno("cannot create the link " + m_options.link.string() + " to " +
+                           m_slavePath);
+            }
+            m_linkMade = true;
+        }
+    } catch (...) {
+        CloseFd(m_slaveKeeper);
+        CloseFd(m_master);
+        CloseFd(m_wakePipe[0]);
+        CloseFd(m_wakePipe[1]);
+        m_slavePath.clear();
+        throw;
+    }
+    m_reader = std::thread([this] { ReadLoop(); });
+}
+
+std::string SimulatedCoder::portPath() const {
+    return m_slavePath;
+}
+
+SimLine SimulatedCoder::line() const {
+    std::lock_guard lock(m_mutex);
+    return m_line;
+}
+
+std::vector<SimEvent> SimulatedCoder::events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+bool SimulatedCoder::waitForEvents(std::size_t count, std::chrono::milliseconds timeout,
+                                   std::optional<SimEvent::Kind> kind) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        if (!kind) {
+            return m_events.size() >= count;
+        }
+        std::size_t n = 0;
+        for (const auto& ev : m_events) {
+            n += ev.kind == *kind ? 1 : 0;
+        }
+        return n >= count;
+    });
+}
+
+std::string SimulatedCoder::received() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+bool SimulatedCoder::waitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= bytes; });
+}
+
+bool SimulatedCoder::uploadInProgress() const {
+    std::lock_guard lock(m_mutex);
+    return m_inUpload;
+}
+
+void SimulatedCoder::ReadLoop() {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        std::array<pollfd, 2> fds{{{m_master, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}}};
+        const int timeout = static_cast<int>(m_options.linePollInterval.count());
+        const int rc = ::poll(fds.data(), fds.size(), timeout);
+        if (rc < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[1].revents) {
+            return;
+        }
+        // Settings first: the far end sets the line before it writes, so a change seen
+        // together with data belongs in front of that data.
+        CheckLine();
+        if (rc <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            continue;
+        }
+        const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return; // the pseudo-terminal is gone (EIO)
+        }
+        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+        auto events = m_parser.Feed(bytes);
+        Deliver(std::move(events), bytes, m_parser.InUpload());
+    }
+}
+
+void SimulatedCoder::CheckLine() {
+    termios t{};
+    // On Linux the master reports the slave's settings.
+    if (::tcgetattr(m_master, &t) != 0) {
+        return;
+    }
+    const SimLine now = LineOf(t);
+    {
+        std::lock_guard lock(m_mutex);
+        if (now == m_line) {
+            return;
+        }
+        m_line = now;
+    }
+    SimEvent ev;
+    ev.kind = SimEvent::Kind::Line;
+    ev.line = now;
+    ev.text = "line: " + DescribeLine(now);
+    Deliver({std::move(ev)});
+}
+
+void SimulatedCoder::Deliver(std::vector<SimEvent> events, std::string_view bytes,
+                             std::optional<bool> inUpload) {
+    if (events.empty() && bytes.empty()) {
+        return;
+    }
+    EventCallback callback;
+    {
+        // Bytes and the events they complete appear together to the waiting threads.
+        std::lock_guard lock(m_mutex);
+        m_received.append(bytes);
+        if (inUpload) {
+            m_inUpload = *inUpload;
+        }
+        m_events.insert(m_events.end(), events.begin(), events.end());
+        callback = m_callback;
+    }
+    m_changed.notify_all();
+    if (callback) {
+        for (const auto& ev : events) {
+            callback(ev);
+        }
+    }
+}
+
+void SimulatedCoder::StopReader() {
+    if (m_reader.joinable()) {
+        const char wake = 1;
+        while (::write(m_wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
+        }
+        m_reader.join();
+    }
+}
+
+void SimulatedCoder::closeMaster() {
+    StopReader();
+    CloseFd(m_master);
+    CloseFd(m_slaveKeeper);
+    CloseFd(m_wakePipe[0]);
+    CloseFd(m_wakePipe[1]);
+    if (auto ev = m_parser.Finish()) {
+        Deliver({std::move(*ev)}, {}, false);
+    }
+}
+
+void SimulatedCoder::stop() {
+    closeMaster();
+    if (m_linkMade) {
+        std::error_code ec;
+        std::filesystem::remove(m_options.link, ec);
+        m_linkMade = false;
+    }
+}
