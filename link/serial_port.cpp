@@ -197,13 +197,8 @@ EComPort TComPort::MakeError(const char* action, QSerialPort::SerialPortError er
 }
 
 std::vector<PortInfo> SystemPorts() {
-    auto infos = QSerialPortInfo::availablePorts();
-    std::stable_sort(infos.begin(), infos.end(), [](const auto& a, const auto& b) {
-        return a.portName().compare(b.portName(), Qt::CaseInsensitive) < 0;
-    });
     std::vector<PortInfo> ports;
-    ports.reserve(static_cast<std::size_t>(infos.size()));
-    for (const auto& info : infos) {
+    for (const auto& info : QSerialPortInfo::availablePorts()) {
         QStringList known;
         for (const QString& part : {info.manufacturer(), info.description()}) {
             if (!part.isEmpty() && !known.contains(part)) {
@@ -212,7 +207,15 @@ std::vector<PortInfo> SystemPorts() {
         }
         ports.push_back({ToStd(info.portName()), ToStd(known.join(QLatin1Char(' ')))});
     }
+    SortPortsByName(ports);
     return ports;
+}
+
+void SortPortsByName(std::vector<PortInfo>& ports) {
+    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+        return QString::fromStdString(a.name).compare(QString::fromStdString(b.name),
+                                                      Qt::CaseInsensitive) < 0;
+    });
 }
 
 std::string DefaultPortName() {

@@ -87,14 +87,16 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     using Kind = EComPort::Kind;
     const std::string path = DevicePath(name);
     const std::string qt = qtReason.toStdString();
+    // The message names the port already; a bare name is worth showing as the device path.
+    const std::string device = path == name ? std::string("the device") : path;
 
     struct stat info {};
     if (::stat(path.c_str(), &info) == -1) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR) {
-            return {Kind::NotFound, path + " does not exist (" + std::strerror(code) + ")"};
+            return {Kind::NotFound, device + " does not exist (" + std::strerror(code) + ")"};
         }
-        return {Kind::Other, path + ": " + std::strerror(code)};
+        return {Kind::Other, "cannot look at " + device + " (" + std::strerror(code) + ")"};
     }
     if (!S_ISCHR(info.st_mode)) {
         return {Kind::NotASerialPort,
@@ -104,11 +106,11 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     switch (error) {
     case QSerialPort::UnsupportedOperationError:
         // The terminal requests were refused: a device such as /dev/null.
-        return {Kind::NotASerialPort, path + " is not a serial device (" + qt + ")"};
+        return {Kind::NotASerialPort, device + " is not a serial device (" + qt + ")"};
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::ResourceError:
         // The device file is there, but no hardware answers behind it.
-        return {Kind::NotFound, "no device is present behind " + path + " (" + qt + ")"};
+        return {Kind::NotFound, "no device answers behind " + device + " (" + qt + ")"};
     case QSerialPort::PermissionError:
         if (::access(path.c_str(), W_OK) == -1 && errno == EACCES) {
             const std::string group = GroupName(info.st_gid);
