@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+class TApplication;
+
+// The info window: the program's name, where the data files can be downloaded, and the
+// makers' greeting. Hidden at start; it never keeps the program running on its own.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(TApplication& app, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void Button1Click();
+
+    // The page where the data files are offered.
+    static QString DownloadAddress();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FitAddress();
+
+    std::unique_ptr<Ui::TForm2> m_ui;
+};

@@ -1,0 +1,51 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+std::string ErrorDisplayText(std::string_view message) {
+    std::string text(message);
+    // Compared as bytes: an accented last letter (a UTF-8 byte above 0x7F) still gets one.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+    Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
+}
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    Show({QString::fromStdString(ErrorDisplayText(e.what())), m_title, QMessageBox::Critical});
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(std::runtime_error("Unknown error"));
+        }
+    } catch (...) {
+        // Nothing is left that could show it; the handler's caller must not see it either.
+    }
+}
+
+void TApplication::Show(const ShownMessage& message) {
+    if (m_sink) {
+        m_sink(message);
+        return;
+    }
+    QMessageBox box(message.icon, message.caption, message.text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}

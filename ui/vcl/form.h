@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+
+class QWidget;
+
+// The program's icon in every size it comes in.
+QIcon ProgramIcon();
+
+// A form of fixed size (its designed client size) with a title bar that offers the system
+// menu, minimise and close but no maximise; centred on the desktop, with the program icon.
+void SetUpFixedForm(QWidget* form);

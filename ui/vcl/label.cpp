@@ -1,0 +1,10 @@
+#include "label.h"
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    // Captions are shown as they stand, never as markup.
+    setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+}

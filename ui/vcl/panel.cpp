@@ -1,0 +1,74 @@
+#include "panel.h"
+
+#include "look.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(VclFont(QStringLiteral("Verdana"), 16, true));
+    QPalette white = palette();
+    white.setColor(QPalette::WindowText, ToQColor(clWhite));
+    setPalette(white);
+}
+
+void TPanel::setText(const QString& text) {
+    m_text = text;
+    update();
+}
+
+void TPanel::SetColor(TColor color) {
+    m_color = color;
+    update();
+}
+
+void TPanel::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The active colour group on purpose: a disabled panel must not look disabled.
+    const QColor highlight = palette().color(QPalette::Active, QPalette::Light);
+    const QColor shadow = palette().color(QPalette::Active, QPalette::Dark);
+
+    QRect ring = rect();
+    for (int i = 0; i < 2 * BevelWidth; ++i) {
+        // Top and left first, so the shadow owns the top-right and bottom-left corners.
+        painter.fillRect(QRect(ring.left(), ring.top(), ring.width(), 1), highlight);
+        painter.fillRect(QRect(ring.left(), ring.top(), 1, ring.height()), highlight);
+        painter.fillRect(QRect(ring.right(), ring.top(), 1, ring.height()), shadow);
+        painter.fillRect(QRect(ring.left(), ring.bottom(), ring.width(), 1), shadow);
+        ring.adjust(1, 1, -1, -1);
+    }
+    painter.fillRect(ring, ToQColor(m_color));
+
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+    painter.drawText(ring, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}
+
+void TPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+    }
+}
+
+void TPanel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (wasPressed && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void TPanel::changeEvent(QEvent* event) {
+    // Disabling in the middle of a press must not turn the release into a click later.
+    if (event->type() == QEvent::EnabledChange) {
+        m_pressed = false;
+    }
+    QWidget::changeEvent(event);
+}
