@@ -112,7 +112,7 @@ void SimulatedCoder::start() {
     if (m_master >= 0 || m_reader.joinable()) {
         throw std::logic_error("the simulated coder is already running");
     }
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m_master < 0) {
         ThrowErrno("cannot open a pseudo-terminal (posix_openpt)");
     }
@@ -233,16 +233,23 @@ void SimulatedCoder::ReadLoop() {
         if (rc <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             continue;
         }
-        const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
+        // Everything already waiting is read in one go; bounded, so that a flood cannot
+        // keep stop() waiting.
+        for (int reads = 0; reads < 256; ++reads) {
+            const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno == EAGAIN) {
+                break;
+            }
+            if (n <= 0) {
+                return; // the pseudo-terminal is gone (EIO)
+            }
+            const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+            auto events = m_parser.Feed(bytes);
+            Deliver(std::move(events), bytes, m_parser.InUpload());
         }
-        if (n <= 0) {
-            return; // the pseudo-terminal is gone (EIO)
-        }
-        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-        auto events = m_parser.Feed(bytes);
-        Deliver(std::move(events), bytes, m_parser.InUpload());
     }
 }
 

@@ -17,6 +17,12 @@
 // A stand-in for the coder on a pseudo-terminal. The program under test opens portPath()
 // (or the link) as its serial port; the simulator only ever reads, like the real device.
 //
+// Line events come from polling the settings, each time data arrives and while the line is
+// quiet. The kernel hands written bytes to the reading side a little later than it applies
+// new settings, so a change made right after a burst of writes (a close that restores the
+// line) can be reported before the events of that burst; a change made before writing is
+// reported before the data.
+//
 // Threads: start() launches one reader thread. The event callback runs on that thread, in
 // line order, with no lock of the simulator held, so it may call events() or received();
 // it must not call stop() or closeMaster(). Every other member may be called from any

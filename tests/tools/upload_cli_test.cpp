@@ -1,0 +1,190 @@
+// Runs the built ctcss-upload against the simulated coder on a pseudo-terminal.
+
+#include "ctcss_version.h"
+#include "simulated_coder.h"
+#include "tests/fakes/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+using Kind = SimEvent::Kind;
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class UploadCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "upload_cli_tests";
+            static char* argv[] = {name, nullptr};
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+    }
+
+    static ProcessRun Upload(const QStringList& args) {
+        QProcess process;
+        process.start(QStringLiteral(CTCSS_UPLOAD_BINARY), args);
+        ProcessRun run;
+        if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+            ADD_FAILURE() << "ctcss-upload did not run: " << process.errorString().toStdString();
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    static QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+    static inline std::unique_ptr<QCoreApplication> app;
+    TempDir dir;
+};
+
+// 1899 data bytes, the most a file may hold, over lines ending in CR LF.
+std::pair<std::string, std::string> LargestFile() {
+    std::string file, data;
+    for (int i = 0; data.size() < 1899; ++i) {
+        std::string row = "R" + std::to_string(i) + ";145.600;-0.6;88.5;";
+        row.resize(std::min(row.size(), 1899 - data.size()));
+        data += row;
+        file += row + "\r\n";
+    }
+    return {file + "$trailing text", data};
+}
+
+TEST_F(UploadCli, EveryByteOfSeveralUploadsReachesTheCoder) {
+    const auto [largeFile, largeData] = LargestFile();
+    const auto a = dir.Write("a.vhf", "AB\r\nCD\r\n$XYZ");
+    const auto b = dir.Write("b.UHF", "one\ntwo\n$");
+    const auto c = dir.Write("c.rhx", "x#y<z]\r\n$");
+    const auto d = dir.Write("d.dvs", "$");
+    const auto e = dir.Write("e.Vhf", largeFile);
+    const std::string expected = "<ABCD$"
+                                 ">onetwo$"
+                                 "[x#y<z]$"
+                                 "]$"
+                                 "<" +
+                                 largeData +
+                                 "$"
+                                 "#";
+
+    SimulatedCoder sim;
+    sim.start();
+    const ProcessRun run =
+        Upload({"--port", QString::fromStdString(sim.portPath()), Q(a), Q(b), Q(c), Q(d), Q(e)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(sim.waitForEvents(1, 10s, Kind::CloseMark)) << "received: " << sim.received();
+    EXPECT_EQ(sim.received(), expected);
+
+    std::vector<SimEvent> uploads;
+    bool coderLine = false;
+    for (const auto& ev : sim.events()) {
+        EXPECT_NE(ev.kind, Kind::Violation) << ev.text;
+        if (ev.kind == Kind::Upload) {
+            uploads.push_back(ev);
+        }
+        coderLine = coderLine || ev.text == "line: 19200 8N1, no flow control";
+    }
+    EXPECT_TRUE(coderLine) << "the port was not set to the coder's line";
+    ASSERT_EQ(uploads.size(), 5u);
+    EXPECT_EQ(uploads[2].category, CategoryId::RH);
+    EXPECT_EQ(uploads[2].data, "x#y<z]");
+    EXPECT_EQ(uploads[4].text, "upload: VHF, 1899 data bytes, ended with $");
+    EXPECT_NE(run.err.find("sending a.vhf"), std::string::npos) << run.err;
+}
+
+TEST_F(UploadCli, OneRefusedFileMeansNothingIsSent) {
+    const auto good = dir.Write("good.vhf", "AB$");
+    const auto noEnd = dir.Write("noend.uhf", "AB\r\n");
+    SimulatedCoder sim;
+    sim.start();
+    const ProcessRun run =
+        Upload({"--port", QString::fromStdString(sim.portPath()), Q(good), Q(noEnd)});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find(noEnd.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("end mark"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(good.string()), std::string::npos) << run.err;
+    // The port was never opened, so not even a line change can be seen.
+    EXPECT_FALSE(sim.waitForEvents(1, 300ms));
+    EXPECT_EQ(sim.received(), "");
+}
+
+TEST_F(UploadCli, DryRunWritesTheExactLineBytes) {
+    const auto a = dir.Write("a.RHX", std::string("\xe1rv\xedz\0t\xfbr\r\n\r\n$ignored", 17));
+    const auto b = dir.Write("list.txt", "#1\n$");
+    const ProcessRun first = Upload({"--dry-run", Q(a)});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, std::string("[\xe1rv\xedz\0t\xfbr$#", 12));
+
+    const ProcessRun forced = Upload({"-n", "--category", "UHF", Q(b)});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out, ">#1$#");
+}
+
+TEST_F(UploadCli, RefusalsAndFailuresHaveTheirOwnExitCodes) {
+    const auto vhf = dir.Write("a.vhf", "A$");
+    const auto txt = dir.Write("a.txt", "A$");
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no file", {"--port", "ttyS0"}, 2, "no data file"},
+        {"no port", {Q(vhf)}, 2, "--port"},
+        {"unknown category", {"-n", "--category", "hf", Q(txt)}, 2, "unknown category"},
+        {"category for two files", {"-n", "--category", "vhf", Q(vhf), Q(txt)}, 2, "single file"},
+        {"unknown option", {"--speed", "9600", Q(vhf)}, 2, "speed"},
+        {"unknown extension", {"-n", Q(txt)}, 3, "--category"},
+        {"missing port", {"--port", Q(dir.path() / "no-such-tty"), Q(vhf)}, 4, "no-such-tty"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = Upload(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+    }
+}
+
+TEST_F(UploadCli, VanishedCoderIsAPortFailure) {
+    const auto vhf = dir.Write("a.vhf", "A$");
+    SimulatedCoder sim;
+    sim.start();
+    const auto path = sim.portPath();
+    sim.closeMaster();
+    const ProcessRun run = Upload({"--port", QString::fromStdString(path), Q(vhf)});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+}
+
+TEST_F(UploadCli, HelpListsTheExitCodesAndVersionIsTheProjects) {
+    const ProcessRun help = Upload({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"--port", "--dry-run", "--list-ports", "--category",
+                             "3  a file was refused", "4  the port could not be opened"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    const ProcessRun version = Upload({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.out.find(CTCSS_VERSION), std::string::npos) << version.out;
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "upload_job.h"
+
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Files whose bytes on the line are known by hand.
+struct Sample {
+    TempDir dir;
+    std::filesystem::path vhf = dir.Write("a.vhf", "AB\r\nCD\r\n$XYZ");
+    std::filesystem::path uhf = dir.Write("b.UHF", "one\ntwo\n$");
+    std::filesystem::path dvs = dir.Write("c.Dvs", "$");
+    std::string line = "<ABCD$>onetwo$]$#";
+};
+
+TEST(UploadJob, CategoryFromExtensionInAnyCase) {
+    EXPECT_EQ(CategoryFromExtension("x.vhf"), CategoryId::VHF);
+    EXPECT_EQ(CategoryFromExtension("dir.uhf/x.UHF"), CategoryId::UHF);
+    EXPECT_EQ(CategoryFromExtension("x.Rhx"), CategoryId::RH);
+    EXPECT_EQ(CategoryFromExtension("x.tar.DVS"), CategoryId::DV);
+    EXPECT_EQ(CategoryFromExtension("x.txt"), std::nullopt);
+    EXPECT_EQ(CategoryFromExtension("vhf"), std::nullopt);
+    EXPECT_EQ(CategoryFromExtension(".vhf"), std::nullopt); // a hidden file, no extension
+}
+
+TEST(UploadJob, LoadsInOrderAndBuildsTheLineBytes) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf, s.uhf, s.dvs}, std::nullopt);
+    ASSERT_TRUE(loaded.refusals.empty()) << loaded.refusals.front();
+    ASSERT_EQ(loaded.files.size(), 3u);
+    EXPECT_EQ(loaded.files[1].category, CategoryId::UHF);
+    EXPECT_EQ(LineBytes(loaded.files), s.line);
+}
+
+TEST(UploadJob, ForcedCategoryOverridesTheExtension) {
+    TempDir dir;
+    const auto file = dir.Write("repeaters.txt", "xy$");
+    const auto loaded = LoadUploads({file}, CategoryId::RH);
+    ASSERT_TRUE(loaded.refusals.empty());
+    EXPECT_EQ(LineBytes(loaded.files), "[xy$#");
+}
+
+TEST(UploadJob, EveryRefusedFileIsNamedWithItsReason) {
+    Sample s;
+    const auto noEnd = s.dir.Write("noend.uhf", "abc\r\n");
+    const auto big = s.dir.Write("big.rhx", std::string(1900, 'x') + "$");
+    const auto other = s.dir.Write("notes.txt", "a$");
+    const auto missing = s.dir.path() / "missing.vhf";
+    const auto loaded = LoadUploads({s.vhf, noEnd, big, other, missing}, std::nullopt);
+
+    ASSERT_EQ(loaded.refusals.size(), 4u);
+    const std::vector<std::pair<std::filesystem::path, std::string>> expected = {
+        {noEnd, "end mark"}, {big, "1900"}, {other, "--category"}, {missing, "cannot open"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& text = loaded.refusals[i];
+        EXPECT_NE(text.find(expected[i].first.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(expected[i].second), std::string::npos) << text;
+    }
+    EXPECT_NE(loaded.refusals[3].find("No such file"), std::string::npos)
+        << "the system's reason: " << loaded.refusals[3];
+}
+
+TEST(UploadJob, SendsOneByteAWriteThenTheCloseMarkAndCloses) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf, s.uhf, s.dvs}, std::nullopt);
+    EventLog log;
+    FakeComPort port(log);
+    std::vector<std::size_t> progress;
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files,
+                                     [&](const UploadFile&, std::size_t index, std::size_t sent,
+                                         std::size_t) { progress.push_back(index * 100 + sent); });
+
+    EXPECT_EQ(outcome.code, UploadExit::Ok) << outcome.message;
+    EXPECT_EQ(port.Received("ttyCODER"), s.line);
+    EXPECT_EQ(port.writeCalls, static_cast<int>(s.line.size()));
+    EXPECT_EQ(outcome.bytesSent, s.line.size());
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(log.front(), "port.open=ttyCODER");
+    EXPECT_EQ(log.back(), "port.close=ttyCODER");
+    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 105, 106,
+                                                  107, 108, 201, 202}));
+}
+
+TEST(UploadJob, PortThatDoesNotOpenSendsNothing) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf}, std::nullopt);
+    EventLog log;
+    FakeComPort port(log);
+    port.openFails = [](const std::string&) { return true; };
+    const auto outcome = SendUploads(port, "ttyNONE", loaded.files, {});
+    EXPECT_EQ(outcome.code, UploadExit::PortFailure);
+    EXPECT_NE(outcome.message.find("ttyNONE"), std::string::npos) << outcome.message;
+    EXPECT_EQ(port.writeCalls, 0);
+}
+
+TEST(UploadJob, WriteFailureStopsAndClosesWithoutTheCloseMark) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf, s.uhf}, std::nullopt);
+    EventLog log;
+    FakeComPort port(log);
+    port.failWritesAfter = 8;
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    EXPECT_EQ(outcome.code, UploadExit::SendFailure);
+    EXPECT_NE(outcome.message.find("timed out"), std::string::npos) << outcome.message;
+    EXPECT_EQ(outcome.bytesSent, 8u);
+    EXPECT_EQ(port.Received("ttyCODER"), "<ABCD$>o");
+    EXPECT_FALSE(port.Connected());
+}
+
+// A port whose write time-out runs out without an error: the byte is simply not taken.
+class ShortWritePort : public FakeComPort {
+public:
+    using FakeComPort::FakeComPort;
+    int WriteStr(std::string_view bytes) override {
+        if (++calls == 3) {
+            return 0;
+        }
+        return FakeComPort::WriteStr(bytes);
+    }
+    int calls = 0;
+};
+
+TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailure) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf}, std::nullopt);
+    EventLog log;
+    ShortWritePort port(log);
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    EXPECT_EQ(outcome.code, UploadExit::SendFailure);
+    EXPECT_EQ(outcome.bytesSent, 2u);
+    EXPECT_EQ(port.Received("ttyCODER"), "<A");
+}
+
+TEST(UploadJob, FailingCloseIsAFailureAfterEveryByte) {
+    Sample s;
+    const auto loaded = LoadUploads({s.dvs}, std::nullopt);
+    EventLog log;
+    FakeComPort port(log);
+    port.closeFails = true;
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    EXPECT_EQ(outcome.code, UploadExit::SendFailure);
+    EXPECT_EQ(port.Received("ttyCODER"), "]$#");
+    EXPECT_NE(outcome.message.find("close"), std::string::npos) << outcome.message;
+}
+
+} // namespace
