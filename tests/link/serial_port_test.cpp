@@ -7,8 +7,12 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +42,30 @@ template <typename Action> std::optional<EComPort> Failure(Action&& action) {
     return std::nullopt;
 }
 
+// How the process's other descriptors on `path` were opened (O_RDONLY, O_WRONLY or O_RDWR),
+// read from /proc; empty where the system has no /proc.
+std::vector<int> AccessModesOf(const std::string& path, int except) {
+    namespace fs = std::filesystem;
+    std::vector<int> modes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        const std::string fd = entry.path().filename().string();
+        if (fd == std::to_string(except) || fs::read_symlink(entry.path(), error) != path) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + fd);
+        std::string field;
+        while (info >> field) {
+            if (field == "flags:") {
+                int flags = 0;
+                info >> std::oct >> flags;
+                modes.push_back(flags & O_ACCMODE);
+            }
+        }
+    }
+    return modes;
+}
+
 std::string AllByteValues() {
     std::string bytes;
     for (int value = 0; value < 256; ++value) {
@@ -58,6 +86,10 @@ TEST_F(SerialPortTest, OpensByFullPathWithTheCoderLine) {
 
     ASSERT_TRUE(port.Connected());
     EXPECT_EQ(Changes(changed), std::vector<bool>{true});
+    if (std::filesystem::exists("/proc/self/fdinfo")) {
+        // The program never reads: the port is open for writing only.
+        EXPECT_EQ(AccessModesOf(pty->SlavePath(), pty->Slave()), std::vector<int>{O_WRONLY});
+    }
     const auto line = pty->SlaveSettings();
     ASSERT_TRUE(line);
     EXPECT_EQ(cfgetospeed(&*line), B19200);
