@@ -1,0 +1,233 @@
+#!/bin/sh
+# Checks an install of the current build tree, without rebuilding it.
+#   check_install.sh tree BUILD_DIR VERSION PROGRAMS CMAKE CPACK
+#     cmake --install into a scratch prefix: the file list, the icons, the desktop entry,
+#     --version and --help of every program against its manual page.
+#   check_install.sh deb  BUILD_DIR VERSION PROGRAMS CMAKE CPACK
+#     cpack -G DEB into a scratch directory: the control fields and the file list.
+# PROGRAMS is a comma-separated list of the programs this build makes.
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool the check needs is missing).
+set -eu
+
+if [ $# -ne 6 ]; then
+  echo "usage: $0 tree|deb BUILD_DIR VERSION PROGRAMS CMAKE CPACK" >&2
+  exit 2
+fi
+mode=$1
+build=$2
+version=$3
+programs=$(echo "$4" | tr ',' ' ')
+cmake=$5
+cpack=$6
+
+# The window's program needs a Qt platform even for --help; this one needs no display.
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QT_QPA_PLATFORM
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+missing_tools=""
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/ctcss-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM
+
+icon_sizes="16 32 48 64 128 256"
+man_suffix=.1.gz
+command -v gzip >/dev/null 2>&1 || man_suffix=.1
+
+# Every file the install puts under its prefix, and nothing else.
+expected_files() {
+  for p in $programs; do
+    echo "bin/$p"
+    echo "share/man/man1/$p$man_suffix"
+  done
+  echo share/applications/ctcss-coder.desktop
+  for s in $icon_sizes; do
+    echo "share/icons/hicolor/${s}x${s}/apps/ctcss-coder.png"
+  done
+  echo share/doc/ctcss-coder/README.md
+}
+
+compare_lists() { # what expected actual
+  if ! diff -u "$2" "$3" >"$tmp/diff"; then
+    fail "$1 differ from the expected list (- missing, + unexpected):"
+    sed -n '3,$p' "$tmp/diff" >&2
+  fi
+}
+
+# Width x height from a PNG's header; empty if the file is not a PNG.
+png_size() {
+  od -An -tu1 -N24 "$1" | tr -s ' \n' '  ' | awk '
+    $1 == 137 && $2 == 80 && $3 == 78 && $4 == 71 {
+      print ($17 * 16777216 + $18 * 65536 + $19 * 256 + $20) "x" \
+            ($21 * 16777216 + $22 * 65536 + $23 * 256 + $24)
+    }'
+}
+
+# The long options a program's --help lists (lines that begin with an option).
+help_options() {
+  grep -E '^[[:space:]]+-' | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- '--help-all' |
+    LC_ALL=C sort -u
+}
+
+# The long options the OPTIONS section of a manual page describes (the tag lines).
+man_options() {
+  sed 's/\\-/-/g' | awk '
+    /^\.SH/ { section = $2 }
+    section == "OPTIONS" && tag { print }
+    { tag = ($1 == ".TP") }' | grep -oE -- '--[a-z][a-z-]*' | LC_ALL=C sort -u
+}
+
+check_tree() {
+  prefix=$tmp/usr
+  if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log" >&2
+    fail "cmake --install $build --prefix $prefix failed"
+    return
+  fi
+  expected_files | LC_ALL=C sort >"$tmp/expected"
+  (cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/actual"
+  compare_lists "installed files" "$tmp/expected" "$tmp/actual"
+
+  for s in $icon_sizes; do
+    icon=$prefix/share/icons/hicolor/${s}x${s}/apps/ctcss-coder.png
+    [ -f "$icon" ] || continue
+    size=$(png_size "$icon")
+    [ "$size" = "${s}x${s}" ] || fail "$icon is ${size:-not a PNG}, expected ${s}x${s}"
+  done
+
+  desktop=$prefix/share/applications/ctcss-coder.desktop
+  if [ -f "$desktop" ]; then
+    if command -v desktop-file-validate >/dev/null 2>&1; then
+      if ! desktop-file-validate "$desktop" >"$tmp/validate" 2>&1; then
+        fail "desktop-file-validate rejects $desktop:"
+        cat "$tmp/validate" >&2
+      fi
+    else
+      missing_tools="$missing_tools desktop-file-validate"
+    fi
+    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name names no installed program"
+    icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+    [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon_name.png" ] ||
+      fail "Icon=$icon_name names no installed icon"
+  fi
+
+  for p in $programs; do
+    bin=$prefix/bin/$p
+    [ -x "$bin" ] || continue
+    # Only standard output: Qt may warn on standard error about the session it runs in.
+    if out=$("$bin" --version 2>"$tmp/stderr"); then
+      [ "$out" = "$p $version" ] || fail "$p --version printed \"$out\", expected \"$p $version\""
+    else
+      fail "$p --version failed: $(cat "$tmp/stderr")"
+    fi
+    if ! "$bin" --help >"$tmp/help" 2>"$tmp/stderr"; then
+      fail "$p --help failed:"
+      cat "$tmp/stderr" >&2
+      continue
+    fi
+
+    page=$prefix/share/man/man1/$p$man_suffix
+    [ -f "$page" ] || continue
+    case $page in
+    *.gz) gzip -dc "$page" >"$tmp/page" ;;
+    *) cp "$page" "$tmp/page" ;;
+    esac
+    grep -q '@PROJECT_VERSION@' "$tmp/page" && fail "$page: the version was not filled in"
+    grep -q "^\.TH .*\"ctcss-coder $version\"" "$tmp/page" ||
+      fail "$page: the title line does not carry version $version"
+    help_options <"$tmp/help" >"$tmp/help-options"
+    man_options <"$tmp/page" >"$tmp/man-options"
+    compare_lists "$p: options in the manual page (+) and in --help (-)" \
+      "$tmp/help-options" "$tmp/man-options"
+    if command -v groff >/dev/null 2>&1; then
+      groff -man -Tutf8 -ww -z "$tmp/page" >"$tmp/groff" 2>&1 || true
+      if [ -s "$tmp/groff" ]; then
+        fail "groff warns about $page:"
+        cat "$tmp/groff" >&2
+      fi
+    else
+      missing_tools="$missing_tools groff"
+    fi
+  done
+}
+
+# Value of one control field, or empty.
+field() { dpkg-deb -f "$deb" "$1" 2>/dev/null || true; }
+
+check_deb() {
+  if ! command -v dpkg-deb >/dev/null 2>&1; then
+    echo "SKIP: dpkg-deb not found"
+    exit 77
+  fi
+  if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log" >&2
+    fail "cpack -G DEB failed"
+    return
+  fi
+  set -- "$tmp"/*.deb
+  if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    fail "cpack made $# packages, expected one: $*"
+    return
+  fi
+  deb=$1
+  dpkg-deb -I "$deb"
+
+  arch=$(field Architecture)
+  [ "$(basename "$deb")" = "ctcss-coder_${version}_$arch.deb" ] ||
+    fail "package file is $(basename "$deb"), expected ctcss-coder_${version}_$arch.deb"
+  if command -v dpkg >/dev/null 2>&1; then
+    [ "$arch" = "$(dpkg --print-architecture)" ] ||
+      fail "Architecture is \"$arch\", expected $(dpkg --print-architecture)"
+  fi
+  for pair in "Package=ctcss-coder" "Version=$version" \
+    "Maintainer=ctcss-coder developers" "Section=hamradio"; do
+    name=${pair%%=*}
+    want=${pair#*=}
+    got=$(field "$name")
+    [ "$got" = "$want" ] || fail "$name is \"$got\", expected \"$want\""
+  done
+  [ -n "$(field Description)" ] || fail "the package has no Description"
+
+  field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | LC_ALL=C sort -u >"$tmp/depends"
+  for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
+    fonts-liberation fonts-dejavu-core; do
+    grep -qx "$dep" "$tmp/depends" || fail "Depends lacks $dep: $(field Depends)"
+  done
+
+  dpkg-deb -c "$deb" >"$tmp/contents"
+  expected_files | sed 's|^|usr/|' | LC_ALL=C sort >"$tmp/expected"
+  awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$tmp/contents" | LC_ALL=C sort \
+    >"$tmp/actual"
+  compare_lists "files in the package" "$tmp/expected" "$tmp/actual"
+  awk '$2 != "root/root" { print "  " $0 }' "$tmp/contents" >"$tmp/owners"
+  [ ! -s "$tmp/owners" ] || { fail "entries not owned by root/root:"; cat "$tmp/owners" >&2; }
+  for p in $programs; do
+    grep -Eq "^-rwxr-xr-x .* \./usr/bin/$p\$" "$tmp/contents" ||
+      fail "usr/bin/$p is not in the package as an executable (rwxr-xr-x)"
+  done
+}
+
+case $mode in
+tree) check_tree ;;
+deb) check_deb ;;
+*)
+  echo "unknown mode \"$mode\"" >&2
+  exit 2
+  ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+if [ -n "$missing_tools" ]; then
+  echo "SKIP: passed what could be checked; not installed:$missing_tools"
+  exit 77
+fi
+echo "PASS"
