@@ -6,7 +6,7 @@ namespace {
 
 std::string Describe(const std::string& port, const std::string& action,
                      const std::string& reason) {
-    std::string text = "Cannot " + action + " serial port ";
+    std::string text = "Cannot " + action + (action == "write" ? " to" : "") + " serial port ";
     text += port.empty() ? std::string("(no port name)") : "\"" + port + "\"";
     if (!reason.empty()) {
         text += ": " + reason;

@@ -18,7 +18,13 @@ void PortConnection::Button6Click(const std::string& chosenName) {
         throw;
     }
 
-    m_port.SetConnected(!m_port.Connected());
+    try {
+        m_port.SetConnected(!m_port.Connected());
+    } catch (...) {
+        // A close that fails may still have closed the port: show what it really is.
+        m_toggle.SetCaption(m_port.Connected() ? CloseCaption : OpenCaption);
+        throw;
+    }
 
     try {
         if (m_port.Connected()) {

@@ -139,10 +139,18 @@ void TComPort::ClosePort(bool announce) {
     }
     // QSerialPort::close() restores the old line settings at once, which would cut off
     // the last bytes (the close mark among them) still on their way out.
-    serial_platform::DrainOutput(*m_serial, DrainTimeout);
+    const bool drained = serial_platform::DrainOutput(*m_serial, DrainTimeout);
     m_serial->close();
-    if (announce) {
-        emit connectionChanged(false);
+    if (!announce) {
+        return;
+    }
+    emit connectionChanged(false);
+    if (!drained) {
+        // The port is closed either way; the caller must still learn that the tail of what
+        // it wrote never reached the line.
+        throw EComPort(EComPort::Kind::TimedOut, m_name, "close",
+                       "not every byte written had left the port within " +
+                           std::to_string(DrainTimeout.count()) + " ms; the rest was discarded");
     }
 }
 

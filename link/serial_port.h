@@ -33,7 +33,8 @@ signals:
 
 private:
     void OpenPort();
-    // Waits (bounded) for the output to leave, then closes; `announce` emits connectionChanged.
+    // Waits (bounded) for the output to leave, then closes; `announce` emits connectionChanged
+    // and throws EComPort (closed all the same) when bytes had to be discarded.
     void ClosePort(bool announce = true);
     // Applies the coder's line to the freshly opened port.
     void ConfigureLine();

@@ -176,6 +176,7 @@ public:
     std::optional<int> failWritesAfter; // writes that still succeed before each one throws
     std::function<bool(const std::string&)> openFails; // name -> fail?
     bool closeFails = false;
+    bool closeDiscards = false; // closes, then reports bytes lost on the way
     std::map<std::string, std::string> written;
     int writeCalls = 0;
     int opens = 0;
@@ -195,6 +196,9 @@ private:
         }
         m_open = false;
         m_log.push_back("port.close=" + m_name);
+        if (closeDiscards) {
+            throw EComPort(EComPort::Kind::TimedOut, m_name, "close", "bytes were discarded");
+        }
     }
 
     EventLog& m_log;

@@ -106,6 +106,16 @@ TEST_F(PortConnectionTest, FailedCloseKeepsThePortCountedOpen) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(PortConnectionTest, CloseThatLosesBytesIsReportedWithTheToggleReadyToOpen) {
+    connection.Button6Click("ttyS0");
+    port.closeDiscards = true;
+
+    EXPECT_THROW(connection.Button6Click("ttyS0"), EComPort);
+
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+}
+
 TEST_F(PortConnectionTest, ExitSaysCloseMarkOnlyWhenOpen) {
     connection.Button5Click();
     EXPECT_EQ(app.terminated, 1);
