@@ -2,6 +2,7 @@
 
 #include "ct1.h"
 #include "ctcss_version.h"
+#include "demo_window.h"
 #include "info.h"
 #include "link/port_connection.h"
 #include "simulated_coder.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +62,7 @@ private slots:
 
     void infoWindow();
     void closingMainWindowEndsProgram();
+    void demoWindowListsWhatCoderReceives();
 
 private:
     template <typename T> T* Child(QWidget* form, const char* name) {
@@ -520,6 +523,42 @@ void TestForms::closingMainWindowEndsProgram() {
     QVERIFY(!timedOut);
     QCOMPARE(code, 0);
     QVERIFY(infoShown);
+}
+
+void TestForms::demoWindowListsWhatCoderReceives() {
+    std::unique_ptr<DemoWindow> demo;
+    try {
+        demo = std::make_unique<DemoWindow>();
+    } catch (const std::exception& e) {
+        QSKIP(e.what());
+    }
+    auto* list = demo->findChild<QListWidget*>();
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("port: ") + QString::fromStdString(demo->PortPath()));
+
+    // The line settings, the upload and the close mark, as the simulator words them.
+    auto listed = [list](const QString& start) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().startsWith(start)) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    m_form1->ComComboBox1().AppendPorts({demo->PortPath()});
+    m_form1->ComComboBox1().Select(demo->PortPath());
+    Click(Button("Button6"));
+    // The simulator looks at the line now and then; while the port is open it sees it.
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("line: 19200 8N1")), 5000);
+    ScriptDialog("AB$", QStringLiteral("vhf"));
+    Click(Panel("Panel3"));
+    Click(Panel("Panel3"));
+    Click(Button("Button6"));
+    QVERIFY(m_shown.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("close mark")), 5000);
+    QVERIFY(listed(QStringLiteral("upload: VHF, 2 data bytes")));
 }
 
 QTEST_MAIN(TestForms)
