@@ -1,0 +1,30 @@
+// The program's start-up as ctcss-coder does it (application object, both windows, the
+// port list filled from the system, the main window shown), ended at its first shown window.
+
+#include "first_expose.h"
+
+#include "ct1.h"
+#include "info.h"
+#include "vcl/application.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char* argv[]) {
+    QApplication qtApplication(argc, argv);
+    TApplication Application;
+    Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
+    QuitOnFirstExpose quit;
+    try {
+        TForm1 form1(Application);
+        TForm2 form2(Application);
+        form1.SetInfoWindow(&form2);
+        form1.show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "coder_window: %s\n", e.what());
+        return 1;
+    }
+}

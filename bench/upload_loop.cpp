@@ -1,0 +1,196 @@
+// One upload of a full buffer through PanelCycle and TComPort into a pseudo-terminal, for
+// counting instructions under callgrind: only the upload click is collected. `plain` shows
+// the progress on controls that only keep their captions; `widgets` on the program's own
+// panel and label, on screen (offscreen platform) and repainted per byte.
+//
+// ctcss-bench-loop plain|widgets
+
+#include "bench_data.h"
+#include "bench_pty.h"
+
+#include "link/serial_port.h"
+#include "transfer/panel_cycle.h"
+#include "vcl/label.h"
+#include "vcl/panel.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+extern char** environ;
+
+namespace {
+
+class PlainPanel : public IPanel {
+public:
+    void SetColor(TColor color) override { m_color = color; }
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
+    void SetEnabled(bool enabled) override { m_enabled = enabled; }
+    void Repaint() override {}
+
+private:
+    TColor m_color = clGray;
+    std::string m_caption;
+    bool m_enabled = true;
+};
+
+class PlainLabel : public ILabel {
+public:
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+    void Repaint() override {}
+
+private:
+    std::string m_caption;
+    bool m_visible = false;
+};
+
+class FixedDialog : public IOpenDialog {
+public:
+    explicit FixedDialog(std::filesystem::path file) : m_file(std::move(file)) {}
+    void SetFilter(const std::string&) override {}
+    void SetFileName(const std::filesystem::path&) override {}
+    bool Execute() override { return true; }
+    std::filesystem::path FileName() const override { return m_file; }
+
+private:
+    std::filesystem::path m_file;
+};
+
+class NoMessages : public IMessageBox {
+public:
+    void MessageBox(const std::string& text, const std::string& caption) override {
+        throw std::runtime_error("unexpected message \"" + caption + ": " + text + "\"");
+    }
+};
+
+// `cat` reading the master: a fast reader in a process of its own, which callgrind (without
+// --trace-children) neither slows down nor counts.
+class CatReader {
+public:
+    explicit CatReader(int master) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, master, STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        char cat[] = "cat";
+        char* argv[] = {cat, nullptr};
+        const int failed = ::posix_spawnp(&m_pid, "cat", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            throw std::runtime_error("cannot start cat as the reader");
+        }
+    }
+    ~CatReader() {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    CatReader(const CatReader&) = delete;
+    CatReader& operator=(const CatReader&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+int Run(int argc, char** argv) {
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode != "plain" && mode != "widgets") {
+        throw std::runtime_error("usage: ctcss-bench-loop plain|widgets");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QTemporaryDir directory;
+    if (!directory.isValid()) {
+        throw std::runtime_error("cannot make a temporary directory");
+    }
+    FixedDialog dialog(WriteBenchFile(directory.path().toStdString()));
+    NoMessages messages;
+
+    std::array<PlainPanel, CategoryCount> plainPanels;
+    std::array<PlainLabel, CategoryCount> plainLabels;
+    QWidget window;
+    std::array<PanelCycle::Controls, CategoryCount> controls{};
+    if (mode == "plain") {
+        for (std::size_t i = 0; i < CategoryCount; ++i) {
+            controls[i] = {&plainPanels[i], &plainLabels[i]};
+        }
+    } else {
+        auto* layout = new QVBoxLayout(&window);
+        for (std::size_t i = 0; i < CategoryCount; ++i) {
+            auto* panel = new TPanel(&window);
+            auto* label = new TLabel(&window);
+            panel->setMinimumSize(320, 40);
+            label->hide();
+            layout->addWidget(panel);
+            layout->addWidget(label);
+            controls[i] = {panel, label};
+        }
+        window.show();
+        while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    BenchPty pty;
+    CatReader reader(pty.Master());
+    TComPort port;
+    port.SetPort(pty.SlavePath());
+    port.Open();
+    PanelCycle cycle(controls, dialog, port, messages);
+    cycle.Click(CategoryId::VHF);
+    if (cycle.StateOf(CategoryId::VHF) != PanelCycle::State::Ready ||
+        cycle.Data().DataCount != static_cast<std::int32_t>(BenchUploadBytes - 1)) {
+        throw std::runtime_error("the bench file did not load as a full buffer");
+    }
+
+    const double start = MonotonicSeconds();
+    CALLGRIND_START_INSTRUMENTATION;
+    cycle.Click(CategoryId::VHF);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const double seconds = MonotonicSeconds() - start;
+
+    if (cycle.StateOf(CategoryId::VHF) != PanelCycle::State::Idle) {
+        throw std::runtime_error("the upload did not finish");
+    }
+    port.Close();
+    std::printf("%s: upload of %zu bytes in %.2f ms\n", mode.c_str(), BenchUploadBytes,
+                seconds * 1e3);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ctcss-bench-loop: %s\n", e.what());
+        return 1;
+    }
+}
