@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,11 +160,15 @@ int main(int argc, char** argv) {
     // The coder's events since the last check; an upload's event comes with its "$", so it
     // is there once every byte has arrived.
     std::mutex eventsMutex;
+    std::condition_variable eventsChanged;
     std::vector<SimEvent> events;
     coder.setEventCallback([&](const SimEvent& ev) {
         if (ev.kind != SimEvent::Kind::Line) {
-            std::lock_guard lock(eventsMutex);
-            events.push_back(ev);
+            {
+                std::lock_guard lock(eventsMutex);
+                events.push_back(ev);
+            }
+            eventsChanged.notify_all();
         }
     });
     long mismatches = 0;
@@ -204,8 +210,8 @@ int main(int argc, char** argv) {
             }
 
             if (!coder.waitForReceived(expected.size(), 10s)) {
-                report(n, "the coder received " + std::to_string(coder.received().size()) +
-                              " of " + std::to_string(expected.size()) + " bytes");
+                report(n, "the coder received " + std::to_string(coder.received().size()) + " of " +
+                              std::to_string(expected.size()) + " bytes");
                 expected = coder.received();
                 checkedUpTo = expected.size();
                 continue;
@@ -218,7 +224,13 @@ int main(int argc, char** argv) {
             checkedUpTo = expected.size();
             std::vector<SimEvent> seen;
             {
-                std::lock_guard lock(eventsMutex);
+                // The callback runs just after the bytes are published.
+                std::unique_lock lock(eventsMutex);
+                eventsChanged.wait_for(lock, 10s, [&] {
+                    return std::any_of(events.begin(), events.end(), [](const SimEvent& ev) {
+                        return ev.kind == SimEvent::Kind::Upload;
+                    });
+                });
                 seen.swap(events);
             }
             std::size_t uploads = 0;
