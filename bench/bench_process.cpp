@@ -82,6 +82,8 @@ ProcessRun RunTimed(const std::vector<std::string>& argv, const Redirect& redire
     run.seconds = MonotonicSeconds() - run.startedAt;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.maxRssKiB = usage.ru_maxrss;
+    run.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+    run.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
     if (output[0] >= 0) {
         // The children write a line or two, well within a pipe's buffer, so reading after
         // the exit cannot block them.

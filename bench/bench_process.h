@@ -6,11 +6,13 @@
 #include <vector>
 
 struct ProcessRun {
-    double startedAt = 0; // monotonic seconds just before the spawn
-    double seconds = 0;   // from just before the spawn to the reaped exit
-    int exitCode = -1;    // -1 when it ended by a signal
-    long maxRssKiB = 0;   // peak resident set of the process
-    std::string output;   // what it wrote to standard output
+    double startedAt = 0;   // monotonic seconds just before the spawn
+    double seconds = 0;     // from just before the spawn to the reaped exit
+    int exitCode = -1;      // -1 when it ended by a signal
+    double userSeconds = 0; // CPU time of the process
+    double systemSeconds = 0;
+    long maxRssKiB = 0; // peak resident set of the process
+    std::string output; // what it wrote to standard output
 };
 
 struct Redirect {

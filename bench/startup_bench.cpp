@@ -21,8 +21,9 @@ struct Samples {
     std::vector<double> rssMiB;
 };
 
-void Sample(const std::string& program, Samples& samples, bool counted) {
-    const ProcessRun run = RunTimed({program});
+void Sample(const std::vector<std::string>& argv, Samples& samples, bool counted) {
+    const ProcessRun run = RunTimed(argv);
+    const std::string& program = argv.front();
     double exposedAt = 0;
     if (run.exitCode != 0 || std::sscanf(run.output.c_str(), "exposed %lf", &exposedAt) != 1) {
         throw std::runtime_error(program + " did not report its first shown window (exit " +
@@ -65,10 +66,12 @@ int Run(int argc, char** argv) {
 
     Samples coderSamples;
     Samples bareSamples;
+    Samples labelSamples;
     constexpr int WarmUp = 2;
     for (int run = 0; run < runs + WarmUp; ++run) {
-        Sample(bare, bareSamples, run >= WarmUp);
-        Sample(coder, coderSamples, run >= WarmUp);
+        Sample({bare}, bareSamples, run >= WarmUp);
+        Sample({coder}, coderSamples, run >= WarmUp);
+        Sample({bare, "--label"}, labelSamples, run >= WarmUp);
     }
 
     std::printf("Start-up to the first shown window and peak memory, QT_QPA_PLATFORM=%s; %d "
@@ -80,15 +83,22 @@ int Run(int argc, char** argv) {
     const double bareRss = Summarise(bareSamples.rssMiB).median;
     PrintRow("bare window: to first shown, ms", bareSamples.shown, bareShown, 1e3);
     PrintRow("ctcss-coder: to first shown, ms", coderSamples.shown, bareShown, 1e3);
+    PrintRow("bare window + label: to first shown", labelSamples.shown, bareShown, 1e3);
     PrintRow("bare window: whole run, ms", bareSamples.total, bareTotal, 1e3);
     PrintRow("ctcss-coder: whole run, ms", coderSamples.total, bareTotal, 1e3);
+    PrintRow("bare window + label: whole run, ms", labelSamples.total, bareTotal, 1e3);
     PrintRow("bare window: peak RSS, MiB", bareSamples.rssMiB, bareRss, 1.0);
     PrintRow("ctcss-coder: peak RSS, MiB", coderSamples.rssMiB, bareRss, 1.0);
+    PrintRow("bare window + label: peak RSS, MiB", labelSamples.rssMiB, bareRss, 1.0);
 
     const double shownRatio = Summarise(coderSamples.shown).median / bareShown;
     const double rssRatio = Summarise(coderSamples.rssMiB).median / bareRss;
-    std::printf("\nstart-up ratio %.3f, memory ratio %.3f (target <= %.1f): %s, %s\n", shownRatio,
-                rssRatio, TargetRatio,
+    std::printf("\nctcss-coder against the bare window with a label: start-up %.3f, memory %.3f\n",
+                Summarise(coderSamples.shown).median / Summarise(labelSamples.shown).median,
+                Summarise(coderSamples.rssMiB).median / Summarise(labelSamples.rssMiB).median);
+    std::printf("ctcss-coder against the bare window: start-up ratio %.3f, memory ratio %.3f "
+                "(target <= %.1f): %s, %s\n",
+                shownRatio, rssRatio, TargetRatio,
                 shownRatio <= TargetRatio ? "start-up within" : "start-up MISSES",
                 rssRatio <= TargetRatio ? "memory within" : "memory MISSES");
     return 0;

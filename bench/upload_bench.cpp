@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,29 @@ Options ParseOptions(int argc, char** argv) {
     }
     return options;
 }
+
+// CPU seconds (user and system) this thread has used: less disturbed than wall time by
+// other work on a shared machine.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double CpuSeconds(const ProcessRun& run) {
+    return run.userSeconds + run.systemSeconds;
+}
+
+// A wall time and the CPU time of the same run.
+struct Sampled {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void Add(double wallSeconds, double cpuSeconds) {
+        wall.push_back(wallSeconds);
+        cpu.push_back(cpuSeconds);
+    }
+};
 
 // Every byte has to reach the reader, or the run measured something other than an upload.
 void ExpectBytes(const DrainThread& reader, std::size_t total, const char* what) {
@@ -93,8 +117,12 @@ public:
 
     // Seconds each handler took: the toggle opening the port, the load click, the upload
     // click, the toggle closing the port.
+    struct Time {
+        double wall = 0;
+        double cpu = 0;
+    };
     struct Times {
-        double open, load, upload, close;
+        Time open, load, upload, close;
     };
 
     Times Cycle() {
@@ -119,14 +147,15 @@ public:
     }
 
 private:
-    double Timed(const std::function<void()>& handler) {
+    Time Timed(const std::function<void()>& handler) {
+        const double cpuStart = ThreadCpuSeconds();
         const double start = MonotonicSeconds();
         m_app.Guard(handler);
-        const double seconds = MonotonicSeconds() - start;
+        const Time time{MonotonicSeconds() - start, ThreadCpuSeconds() - cpuStart};
         if (!m_messages.empty()) {
             Fail("the window showed \"" + m_messages.front() + "\"");
         }
-        return seconds;
+        return time;
     }
 
     [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("window: " + what); }
@@ -139,7 +168,8 @@ private:
 
 // One write call per byte from this process: the floor under any sender that writes a byte
 // at a time, as the program does.
-double RawWriteLoop(const std::string& path, const std::string& bytes) {
+void RawWriteLoop(const std::string& path, const std::string& bytes, Sampled& into) {
+    const double cpuStart = ThreadCpuSeconds();
     const double start = MonotonicSeconds();
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -152,13 +182,20 @@ double RawWriteLoop(const std::string& path, const std::string& bytes) {
         }
     }
     ::close(fd);
-    return MonotonicSeconds() - start;
+    into.Add(MonotonicSeconds() - start, ThreadCpuSeconds() - cpuStart);
 }
 
-void PrintRow(const char* name, const std::vector<double>& seconds, double catMedian) {
-    const Figures f = Summarise(seconds);
-    std::printf("%-44s %8.2f %8.2f %8.2f %8.4f %8.2f\n", name, f.median * 1e3, f.min * 1e3,
-                f.max * 1e3, f.median / LineSeconds, f.median / catMedian);
+void PrintRow(const char* name, const Sampled& sampled, double catMedian) {
+    const Figures f = Summarise(sampled.wall);
+    const Figures cpu = Summarise(sampled.cpu);
+    std::printf("%-46s %8.2f %8.2f %8.2f %8.4f %7.2f %8.2f\n", name, f.median * 1e3, f.min * 1e3,
+                f.max * 1e3, f.median / LineSeconds, f.median / catMedian, cpu.median * 1e3);
+}
+
+void ExpectExit(const ProcessRun& run, const std::string& what) {
+    if (run.exitCode != 0) {
+        throw std::runtime_error(what + " exited with " + std::to_string(run.exitCode));
+    }
 }
 
 int Run(int argc, char** argv) {
@@ -189,53 +226,58 @@ int Run(int argc, char** argv) {
     WindowDriver window(pty.SlavePath(), file);
     std::size_t expected = 0;
 
-    std::vector<double> cat, upload, raw, open, load, click, close, sequence;
+    Sampled cat, upload, dryRun, raw, open, load, click, close, sequence;
     constexpr int WarmUp = 2;
     for (int run = 0; run < options.runs + WarmUp; ++run) {
         const bool counted = run >= WarmUp;
 
         const ProcessRun catRun = RunTimed({"cat", lineFile.string()}, {pty.SlavePath()});
-        if (catRun.exitCode != 0) {
-            throw std::runtime_error("cat into " + pty.SlavePath() + " failed");
-        }
+        ExpectExit(catRun, "cat into " + pty.SlavePath());
         ExpectBytes(reader, expected += lineBytes.size(), "cat");
 
         const ProcessRun cliRun =
             RunTimed({options.upload, "--port", pty.SlavePath(), file.string()});
-        if (cliRun.exitCode != 0) {
-            throw std::runtime_error("ctcss-upload exited with " + std::to_string(cliRun.exitCode));
-        }
+        ExpectExit(cliRun, "ctcss-upload");
         ExpectBytes(reader, expected += lineBytes.size() + 1, "ctcss-upload");
 
-        const double rawSeconds = RawWriteLoop(pty.SlavePath(), lineBytes);
+        const ProcessRun dryRunRun =
+            RunTimed({options.upload, "--dry-run", file.string()}, {"/dev/null"});
+        ExpectExit(dryRunRun, "ctcss-upload --dry-run");
+
+        Sampled rawRun;
+        RawWriteLoop(pty.SlavePath(), lineBytes, rawRun);
         ExpectBytes(reader, expected += lineBytes.size(), "raw write loop");
 
-        const WindowDriver::Times times = window.Cycle();
+        const WindowDriver::Times t = window.Cycle();
         ExpectBytes(reader, expected += lineBytes.size() + 1, "window");
 
         if (counted) {
-            cat.push_back(catRun.seconds);
-            upload.push_back(cliRun.seconds);
-            raw.push_back(rawSeconds);
-            open.push_back(times.open);
-            load.push_back(times.load);
-            click.push_back(times.upload);
-            close.push_back(times.close);
-            sequence.push_back(times.open + times.load + times.upload + times.close);
+            cat.Add(catRun.seconds, CpuSeconds(catRun));
+            upload.Add(cliRun.seconds, CpuSeconds(cliRun));
+            dryRun.Add(dryRunRun.seconds, CpuSeconds(dryRunRun));
+            raw.Add(rawRun.wall.front(), rawRun.cpu.front());
+            open.Add(t.open.wall, t.open.cpu);
+            load.Add(t.load.wall, t.load.cpu);
+            click.Add(t.upload.wall, t.upload.cpu);
+            close.Add(t.close.wall, t.close.cpu);
+            sequence.Add(t.open.wall + t.load.wall + t.upload.wall + t.close.wall,
+                         t.open.cpu + t.load.cpu + t.upload.cpu + t.close.cpu);
         }
     }
 
-    const double catMedian = Summarise(cat).median;
-    std::printf("Upload of %zu bytes (start mark, %zu data bytes, \"$\") into %s, master drained "
-                "by a reader thread; %d runs after %d warm-up runs.\n",
-                BenchUploadBytes, BenchDataBytes, "a pseudo-terminal", options.runs, WarmUp);
+    const double catMedian = Summarise(cat.wall).median;
+    std::printf("Upload of %zu bytes (start mark, %zu data bytes, \"$\") into a pseudo-terminal, "
+                "master drained by a reader thread; %d runs after %d warm-up runs.\n",
+                BenchUploadBytes, BenchDataBytes, options.runs, WarmUp);
     std::printf("Line time at 19200 baud: %zu bytes x 10 bits / 19200 = %.1f ms; target %.2f "
                 "of it = %.1f ms.\n\n",
                 BenchUploadBytes, LineSeconds * 1e3, TargetShare, LineSeconds * TargetShare * 1e3);
-    std::printf("%-44s %8s %8s %8s %8s %8s\n", "", "median", "min", "max", "/line", "/cat");
-    std::printf("%-44s %8s %8s %8s %8s %8s\n", "", "ms", "ms", "ms", "", "");
+    std::printf("%-46s %8s %8s %8s %8s %7s %8s\n", "wall time unless marked cpu", "median", "min",
+                "max", "/line", "/cat", "cpu");
+    std::printf("%-46s %8s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "", "", "ms");
     PrintRow("cat line.bin > pty (process)", cat, catMedian);
     PrintRow("(a) ctcss-upload --port pty (process, +\"#\")", upload, catMedian);
+    PrintRow("    ctcss-upload --dry-run (process, no port)", dryRun, catMedian);
     PrintRow("(b) window: upload click (Panel3Click)", click, catMedian);
     PrintRow("    window: open + load + upload + close", sequence, catMedian);
     PrintRow("    window: open toggle (Button6Click)", open, catMedian);
@@ -243,11 +285,13 @@ int Run(int argc, char** argv) {
     PrintRow("    window: close toggle (Button6Click, \"#\")", close, catMedian);
     PrintRow("write() per byte, in-process (floor)", raw, catMedian);
 
-    const double a = Summarise(upload).median / LineSeconds;
-    const double b = Summarise(click).median / LineSeconds;
-    std::printf("\n(a) ctcss-upload: %.4f of the line time: %s\n", a,
+    const double a = Summarise(upload.wall).median / LineSeconds;
+    const double b = Summarise(click.wall).median / LineSeconds;
+    std::printf("\n(a) ctcss-upload: %.4f of the line time, %.2f x cat: %s\n", a,
+                Summarise(upload.wall).median / catMedian,
                 a <= TargetShare ? "within the target" : "MISSES the target");
-    std::printf("(b) window upload click: %.4f of the line time: %s\n", b,
+    std::printf("(b) window upload click: %.4f of the line time, %.2f x cat: %s\n", b,
+                Summarise(click.wall).median / catMedian,
                 b <= TargetShare ? "within the target" : "MISSES the target");
     return 0;
 }

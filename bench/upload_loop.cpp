@@ -1,15 +1,19 @@
 // One upload of a full buffer through PanelCycle and TComPort into a pseudo-terminal, for
 // counting instructions under callgrind: only the upload click is collected. `plain` shows
 // the progress on controls that only keep their captions; `widgets` on the program's own
-// panel and label, on screen (offscreen platform) and repainted per byte.
+// panel and label, on screen (offscreen platform) and repainted per byte; `window` is the
+// upload click of the program's main window itself.
 //
-// ctcss-bench-loop plain|widgets
+// ctcss-bench-loop plain|widgets|window
 
 #include "bench_data.h"
 #include "bench_pty.h"
 
+#include "ct1.h"
 #include "link/serial_port.h"
 #include "transfer/panel_cycle.h"
+#include "vcl/application.h"
+#include "vcl/com_combo_box.h"
 #include "vcl/label.h"
 #include "vcl/panel.h"
 
@@ -115,10 +119,55 @@ private:
     pid_t m_pid = -1;
 };
 
+void PrintTime(const char* mode, double seconds) {
+    std::printf("%s: upload of %zu bytes in %.2f ms\n", mode, BenchUploadBytes, seconds * 1e3);
+}
+
+void WaitExposed(QWidget& window) {
+    window.show();
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    QCoreApplication::processEvents();
+}
+
+int RunWindow(const std::string& portPath, const std::filesystem::path& file) {
+    TApplication app;
+    app.SetMessageSink([](const ShownMessage& message) {
+        throw std::runtime_error("unexpected message \"" + message.text.toStdString() + "\"");
+    });
+    TForm1 form1(app);
+    form1.ComComboBox1().AppendPorts({portPath});
+    form1.ComComboBox1().Select(portPath);
+    const QString chosen = QString::fromStdString(file.string());
+    form1.OpenDialog1().SetRunner(
+        [chosen](const QString&, const QString&) { return std::optional<QString>(chosen); });
+    WaitExposed(form1);
+    form1.Button6Click();
+    form1.Panel3Click();
+    if (!form1.ComPort1().Connected() ||
+        form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Ready) {
+        throw std::runtime_error("the window did not open the port and load the file");
+    }
+
+    const double start = MonotonicSeconds();
+    CALLGRIND_START_INSTRUMENTATION;
+    form1.Panel3Click();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const double seconds = MonotonicSeconds() - start;
+
+    if (form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Idle) {
+        throw std::runtime_error("the upload did not finish");
+    }
+    form1.Button6Click();
+    PrintTime("window", seconds);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "plain" && mode != "widgets") {
-        throw std::runtime_error("usage: ctcss-bench-loop plain|widgets");
+    if (mode != "plain" && mode != "widgets" && mode != "window") {
+        throw std::runtime_error("usage: ctcss-bench-loop plain|widgets|window");
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -128,8 +177,14 @@ int Run(int argc, char** argv) {
     if (!directory.isValid()) {
         throw std::runtime_error("cannot make a temporary directory");
     }
-    FixedDialog dialog(WriteBenchFile(directory.path().toStdString()));
+    const std::filesystem::path file = WriteBenchFile(directory.path().toStdString());
+    FixedDialog dialog(file);
     NoMessages messages;
+    BenchPty pty;
+    CatReader reader(pty.Master());
+    if (mode == "window") {
+        return RunWindow(pty.SlavePath(), file);
+    }
 
     std::array<PlainPanel, CategoryCount> plainPanels;
     std::array<PlainLabel, CategoryCount> plainLabels;
@@ -150,15 +205,9 @@ int Run(int argc, char** argv) {
             layout->addWidget(label);
             controls[i] = {panel, label};
         }
-        window.show();
-        while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
-        QCoreApplication::processEvents();
+        WaitExposed(window);
     }
 
-    BenchPty pty;
-    CatReader reader(pty.Master());
     TComPort port;
     port.SetPort(pty.SlavePath());
     port.Open();
@@ -179,8 +228,7 @@ int Run(int argc, char** argv) {
         throw std::runtime_error("the upload did not finish");
     }
     port.Close();
-    std::printf("%s: upload of %zu bytes in %.2f ms\n", mode.c_str(), BenchUploadBytes,
-                seconds * 1e3);
+    PrintTime(mode.c_str(), seconds);
     return 0;
 }
 
