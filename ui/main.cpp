@@ -11,39 +11,80 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef CTCSS_WITH_DEMO
 #include "demo_window.h"
 #endif
 
-int main(int argc, char* argv[]) {
-    QApplication qtApplication(argc, argv);
+namespace {
+
+struct Options {
+    QCommandLineOption port{
+        QStringLiteral("port"),
+        QStringLiteral("Adds PATH to the port list, after the system's ports, and selects the "
+                       "first one given. May be repeated."),
+        QStringLiteral("PATH")};
+#ifdef CTCSS_WITH_DEMO
+    QCommandLineOption demo{
+        QStringLiteral("demo"),
+        QStringLiteral("Starts a simulated coder on a pseudo-terminal, selects its port and "
+                       "shows what it receives in a window of its own.")};
+#endif
+
+    void AddTo(QCommandLineParser& parser) const {
+        parser.setApplicationDescription(
+            QStringLiteral("Data-update program of the CTCSS - DTMF coder. Without options it "
+                           "offers the system's serial ports."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(port);
+#ifdef CTCSS_WITH_DEMO
+        parser.addOption(demo);
+#endif
+    }
+};
+
+void SetNames() {
     QCoreApplication::setApplicationName(QStringLiteral("ctcss-coder"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CTCSS_VERSION));
+}
+
+// --help and --version need no window system; answering them before the GUI starts keeps
+// them working on a machine without a display.
+bool AsksOnlyForText(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const Options options;
+    if (AsksOnlyForText(argc, argv)) {
+        QCoreApplication textOnly(argc, argv);
+        SetNames();
+        QCommandLineParser parser;
+        options.AddTo(parser);
+        parser.process(textOnly); // prints and exits
+        return 0;
+    }
+
+    QApplication qtApplication(argc, argv);
+    SetNames();
 
     TApplication Application;
     Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Data-update program of the CTCSS - DTMF coder. Without options it "
-                       "offers the system's serial ports."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption portOption(
-        QStringLiteral("port"),
-        QStringLiteral("Adds PATH to the port list, after the system's ports, and selects the "
-                       "first one given. May be repeated."),
-        QStringLiteral("PATH"));
-    parser.addOption(portOption);
-#ifdef CTCSS_WITH_DEMO
-    const QCommandLineOption demoOption(
-        QStringLiteral("demo"),
-        QStringLiteral("Starts a simulated coder on a pseudo-terminal, selects its port and "
-                       "shows what it receives in a window of its own."));
-    parser.addOption(demoOption);
-#endif
+    options.AddTo(parser);
     parser.process(qtApplication);
 
     try {
@@ -51,12 +92,12 @@ int main(int argc, char* argv[]) {
 #ifdef CTCSS_WITH_DEMO
         // Made before the main window, so the coder is still there when the port closes.
         std::unique_ptr<DemoWindow> demo;
-        if (parser.isSet(demoOption)) {
+        if (parser.isSet(options.demo)) {
             demo = std::make_unique<DemoWindow>();
             extraPorts.push_back(demo->PortPath());
         }
 #endif
-        for (const QString& port : parser.values(portOption)) {
+        for (const QString& port : parser.values(options.port)) {
             extraPorts.push_back(port.toStdString());
         }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -94,9 +96,13 @@ TEST(Loader, LoadsAFileThatMayOnlyBeRead) {
 }
 
 TEST(Loader, RefusesAFileWithoutReadRights) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes do not deny reading on Windows";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
     }
+#endif
     TempDir dir;
     const auto file = dir.Write("secret.uhf", "XY$");
     std::filesystem::permissions(file, std::filesystem::perms::owner_write);

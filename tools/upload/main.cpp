@@ -3,14 +3,13 @@
 
 #include "ctcss_version.h"
 #include "link/serial_port.h"
+#include "terminal.h"
 #include "upload_job.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
 
     const std::string portName = parser.value(portOption).toStdString();
     TComPort port;
-    ProgressReport progress(::isatty(STDERR_FILENO) == 1);
+    ProgressReport progress(StderrIsTerminal());
     const SendOutcome outcome =
         SendUploads(port, portName, loaded.files,
                     [&progress](const UploadFile& f, std::size_t i, std::size_t sent,

@@ -1,0 +1,4 @@
+#pragma once
+
+// Whether standard error is a terminal, so progress can be drawn as a bar.
+bool StderrIsTerminal();
