@@ -1,7 +1,8 @@
 #pragma once
 
 // Ends a start-up benchmark at its first shown window: when a window is first exposed,
-// prints the moment its first paint is done and quits the message loop.
+// prints the moment its first paint is done and the resident memory at that moment, split
+// into anonymous (heap, pixmaps) and file-backed (libraries), then quits the message loop.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 class QuitOnFirstExpose : public QObject {
 public:
@@ -27,7 +30,8 @@ protected:
                 const double now = std::chrono::duration<double>(
                                        std::chrono::steady_clock::now().time_since_epoch())
                                        .count();
-                std::printf("exposed %.9f\n", now);
+                std::printf("exposed %.9f anon %ld file %ld\n", now, StatusKiB("RssAnon:"),
+                            StatusKiB("RssFile:"));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });
@@ -36,5 +40,23 @@ protected:
     }
 
 private:
+    // A "Name: value kB" line of /proc/self/status; -1 where there is none.
+    static long StatusKiB(const char* name) {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        if (status == nullptr) {
+            return -1;
+        }
+        char line[256];
+        long value = -1;
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::strncmp(line, name, std::strlen(name)) == 0) {
+                value = std::strtol(line + std::strlen(name), nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(status);
+        return value;
+    }
+
     bool m_seen = false;
 };

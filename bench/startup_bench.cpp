@@ -19,13 +19,18 @@ struct Samples {
     std::vector<double> shown; // spawn to the end of the first paint
     std::vector<double> total; // spawn to the reaped exit
     std::vector<double> rssMiB;
+    std::vector<double> anonMiB; // at the first shown window
+    std::vector<double> fileMiB;
 };
 
 void Sample(const std::vector<std::string>& argv, Samples& samples, bool counted) {
     const ProcessRun run = RunTimed(argv);
     const std::string& program = argv.front();
     double exposedAt = 0;
-    if (run.exitCode != 0 || std::sscanf(run.output.c_str(), "exposed %lf", &exposedAt) != 1) {
+    long anonKiB = 0;
+    long fileKiB = 0;
+    if (run.exitCode != 0 || std::sscanf(run.output.c_str(), "exposed %lf anon %ld file %ld",
+                                         &exposedAt, &anonKiB, &fileKiB) != 3) {
         throw std::runtime_error(program + " did not report its first shown window (exit " +
                                  std::to_string(run.exitCode) + ")");
     }
@@ -33,6 +38,8 @@ void Sample(const std::vector<std::string>& argv, Samples& samples, bool counted
         samples.shown.push_back(exposedAt - run.startedAt);
         samples.total.push_back(run.seconds);
         samples.rssMiB.push_back(static_cast<double>(run.maxRssKiB) / 1024.0);
+        samples.anonMiB.push_back(static_cast<double>(anonKiB) / 1024.0);
+        samples.fileMiB.push_back(static_cast<double>(fileKiB) / 1024.0);
     }
 }
 
@@ -90,6 +97,14 @@ int Run(int argc, char** argv) {
     PrintRow("bare window: peak RSS, MiB", bareSamples.rssMiB, bareRss, 1.0);
     PrintRow("ctcss-coder: peak RSS, MiB", coderSamples.rssMiB, bareRss, 1.0);
     PrintRow("bare window + label: peak RSS, MiB", labelSamples.rssMiB, bareRss, 1.0);
+    const double bareAnon = Summarise(bareSamples.anonMiB).median;
+    const double bareFile = Summarise(bareSamples.fileMiB).median;
+    PrintRow("bare window: anon RSS shown, MiB", bareSamples.anonMiB, bareAnon, 1.0);
+    PrintRow("ctcss-coder: anon RSS shown, MiB", coderSamples.anonMiB, bareAnon, 1.0);
+    PrintRow("bare + label: anon RSS shown, MiB", labelSamples.anonMiB, bareAnon, 1.0);
+    PrintRow("bare window: file RSS shown, MiB", bareSamples.fileMiB, bareFile, 1.0);
+    PrintRow("ctcss-coder: file RSS shown, MiB", coderSamples.fileMiB, bareFile, 1.0);
+    PrintRow("bare + label: file RSS shown, MiB", labelSamples.fileMiB, bareFile, 1.0);
 
     const double shownRatio = Summarise(coderSamples.shown).median / bareShown;
     const double rssRatio = Summarise(coderSamples.rssMiB).median / bareRss;
