@@ -139,13 +139,17 @@ void TComPort::ClosePort(bool announce) {
     }
     // QSerialPort::close() restores the old line settings at once, which would cut off
     // the last bytes (the close mark among them) still on their way out.
-    const bool drained = serial_platform::DrainOutput(*m_serial, DrainTimeout);
+    const auto drained = serial_platform::DrainOutput(*m_serial, DrainTimeout);
     m_serial->close();
     if (!announce) {
         return;
     }
     emit connectionChanged(false);
-    if (!drained) {
+    if (drained == serial_platform::DrainResult::DeviceGone) {
+        throw EComPort(EComPort::Kind::DeviceGone, m_name, "close",
+                       "the device is no longer available; anything still queued was lost");
+    }
+    if (drained == serial_platform::DrainResult::TimedOut) {
         // The port is closed either way; the caller must still learn that the tail of what
         // it wrote never reached the line.
         throw EComPort(EComPort::Kind::TimedOut, m_name, "close",

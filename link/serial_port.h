@@ -76,10 +76,15 @@ struct OpenFailure {
 OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
                                const QString& qtReason);
 
+enum class DrainResult {
+    Drained,    // everything written has left the driver
+    TimedOut,   // it did not leave within the time-out; the rest was discarded
+    DeviceGone, // the device no longer answers, so nothing can be said of what was queued
+};
+
 // Waits until what was written to the open port has left the driver, at most `timeout`;
 // whatever is still queued then is discarded so that closing cannot hang on it.
-// Returns false when the output did not drain in time.
-bool DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout);
+DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout);
 
 std::string DefaultPortName();
 

@@ -127,21 +127,21 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     }
 }
 
-bool DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
+DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     // At 19200 baud a byte takes about half a millisecond; polling the queue every few
     // milliseconds keeps the wait short without spinning.
     constexpr std::chrono::milliseconds pollInterval{5};
     const int fd = port.handle();
     if (fd < 0) {
-        return true;
+        return DrainResult::Drained;
     }
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         int queued = 0;
         if (::ioctl(fd, TIOCOUTQ, &queued) == -1) {
-            // The driver cannot tell (the device may have gone): do not wait blindly.
-            return false;
+            // The driver cannot tell: the device has gone (a hung-up terminal answers EIO).
+            return DrainResult::DeviceGone;
         }
         if (queued == 0) {
             break;
@@ -151,12 +151,12 @@ bool DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
             // Otherwise close() itself waits for the stuck bytes, up to the driver's
             // closing wait of many seconds.
             ::tcflush(fd, TCOFLUSH);
-            return false;
+            return DrainResult::TimedOut;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pollInterval, deadline - now));
     }
     // The queue is empty; this waits only for the last character in the transmitter.
-    return ::tcdrain(fd) == 0;
+    return ::tcdrain(fd) == 0 ? DrainResult::Drained : DrainResult::DeviceGone;
 }
 
 std::string DefaultPortName() {

@@ -21,10 +21,10 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     }
 }
 
-bool DrainOutput(QSerialPort& port, std::chrono::milliseconds) {
+DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds) {
     // FlushFileBuffers returns once the driver has sent everything; the port's own write
     // time-outs bound the wait.
-    return FlushFileBuffers(port.handle()) != 0;
+    return FlushFileBuffers(port.handle()) != 0 ? DrainResult::Drained : DrainResult::TimedOut;
 }
 
 std::string DefaultPortName() {
