@@ -1,0 +1,582 @@
+// What the program does when the port fails, against real pseudo-terminals: the real serial
+// port under the panel cycle and the toggle logic (with recording stand-ins for the window's
+// controls), and the built ctcss-upload run as a separate process. Every case checks the
+// message, that the state shown matches the port's real state, that no byte counted as sent
+// was lost or repeated, and that the program works again afterwards.
+
+#include "link/port_connection.h"
+#include "link/serial_port.h"
+#include "simulated_coder.h"
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/temp_dir.h"
+#include "tests/support/pty.h"
+#include "transfer/panel_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kind = EComPort::Kind;
+
+namespace {
+
+template <typename Action> std::optional<EComPort> Failure(Action&& action) {
+    try {
+        action();
+    } catch (const EComPort& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no EComPort was thrown";
+    return std::nullopt;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Letters only, so that a filler byte or a mark can never be taken for data.
+std::string Letters(std::size_t count) {
+    std::string data;
+    for (std::size_t i = 0; i < count; ++i) {
+        data.push_back(static_cast<char>('a' + i % 26));
+    }
+    return data;
+}
+
+std::string WithoutFiller(std::string bytes, char filler) {
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), filler), bytes.end());
+    return bytes;
+}
+
+// A count label that runs `hook` once, right after it has been repainted with `hookAt`:
+// the moment the upload has sent the data byte of that index.
+class HookedLabel : public FakeLabel {
+public:
+    using FakeLabel::FakeLabel;
+    void Repaint() override {
+        FakeLabel::Repaint();
+        if (hook && caption == hookAt) {
+            std::exchange(hook, nullptr)();
+        }
+    }
+    std::string hookAt;
+    std::function<void()> hook;
+};
+
+// The main window's logic with stand-in controls on the real serial port.
+class Program {
+public:
+    Program() {
+        for (const DataCategory& c : Categories) {
+            m_panels.push_back(std::make_unique<FakePanel>(std::string(c.panel), log));
+            m_labels.push_back(std::make_unique<HookedLabel>(std::string(c.label), log));
+        }
+        std::array<PanelCycle::Controls, CategoryCount> controls{};
+        for (std::size_t i = 0; i < CategoryCount; ++i) {
+            controls[i] = {m_panels[i].get(), m_labels[i].get()};
+        }
+        cycle = std::make_unique<PanelCycle>(controls, dialog, port, messages);
+        connection = std::make_unique<PortConnection>(port, toggle, messages, app);
+    }
+
+    FakePanel& Panel(CategoryId id) { return *m_panels[static_cast<std::size_t>(id)]; }
+    HookedLabel& Label(CategoryId id) { return *m_labels[static_cast<std::size_t>(id)]; }
+
+    // First click on an idle panel, with `content` chosen in the dialog.
+    void Load(CategoryId id, const std::string& content) {
+        dialog.answers.push_back(
+            m_dir.Write("data." + std::string(CategoryOf(id).extension), content));
+        cycle->Click(id);
+        ASSERT_EQ(cycle->StateOf(id), PanelCycle::State::Ready);
+    }
+
+    // The panel still shows the upload that failed, and the others stay locked.
+    void ExpectStoppedUpload(CategoryId id, const std::string& lastCount) {
+        EXPECT_EQ(cycle->StateOf(id), PanelCycle::State::Uploading);
+        EXPECT_EQ(cycle->Data().LoadedFlag(id), 1);
+        EXPECT_EQ(Panel(id).color, UploadingColor);
+        EXPECT_EQ(Panel(id).caption, UploadingCaption);
+        EXPECT_EQ(Label(id).caption, lastCount);
+        EXPECT_TRUE(Label(id).visible);
+        for (const DataCategory& c : Categories) {
+            EXPECT_EQ(Panel(c.id).enabled, c.id == id) << c.panel;
+        }
+    }
+
+    void ExpectIdleAfterUpload(CategoryId id) {
+        EXPECT_EQ(cycle->StateOf(id), PanelCycle::State::Idle);
+        EXPECT_EQ(Panel(id).caption, CategoryOf(id).resetCaption);
+        EXPECT_FALSE(Label(id).visible);
+        for (const DataCategory& c : Categories) {
+            EXPECT_TRUE(Panel(c.id).enabled) << c.panel;
+        }
+    }
+
+    EventLog log;
+    FakeOpenDialog dialog;
+    FakeMessageBox messages;
+    FakeCaption toggle;
+    FakeApplication app;
+    TComPort port;
+    std::unique_ptr<PanelCycle> cycle;
+    std::unique_ptr<PortConnection> connection;
+
+private:
+    TempDir m_dir;
+    std::vector<std::unique_ptr<FakePanel>> m_panels;
+    std::vector<std::unique_ptr<HookedLabel>> m_labels;
+};
+
+struct ProcessRun {
+    int exitCode = -1; // -1 when it did not end normally
+    std::string err;
+};
+
+// Runs `program` with `args` to its end.
+ProcessRun RunToEnd(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    ProcessRun run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+        ADD_FAILURE() << program.toStdString()
+                      << " did not run: " << process.errorString().toStdString();
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Where QSerialPort keeps the lock of `devicePath`: "LCK.." and the name under /dev with "/"
+// made "_", in the first of its lock folders this user may write to.
+std::string LockFileOf(const std::string& devicePath) {
+    const QStringList folders{"/var/lock",         "/etc/locks", "/var/spool/locks",
+                              "/var/spool/uucp",   "/tmp",       "/var/tmp",
+                              "/var/lock/lockdev", "/run/lock",  QDir::tempPath()};
+    QString name = Q(devicePath);
+    name.remove(0, name.startsWith(QLatin1String("/dev/")) ? 5 : 0);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (info.isReadable() && info.isWritable()) {
+            return (folder + QLatin1String("/LCK..") + name).toStdString();
+        }
+    }
+    return {};
+}
+
+using Faults = PtyTest;
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+TEST_F(Faults, PortsThatCannotOpenLeaveTheToggleClosedAndTheProgramUsable) {
+    TempDir dir;
+    const std::string plainFile = dir.Write("not-a-port", "data").string();
+    struct Case {
+        std::string name;
+        Kind kind;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"/dev/ctcss-no-such-port", Kind::NotFound, "does not exist (No such file or directory)"},
+        {"", Kind::NotFound, "(no port name): no port has been chosen"},
+        {plainFile, Kind::NotASerialPort, "is not a serial device (it is a regular file)"},
+        {"/dev/null", Kind::NotASerialPort, "is not a serial device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("port \"" + c.name + "\"");
+        Program program;
+        program.Load(CategoryId::UHF, "AB$");
+
+        const auto error = Failure([&] { program.connection->Button6Click(c.name); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind) << error->what();
+        EXPECT_TRUE(Contains(error->what(), "Cannot open serial port")) << error->what();
+        EXPECT_TRUE(Contains(error->what(), c.says)) << error->what();
+        EXPECT_FALSE(program.port.Connected());
+        EXPECT_EQ(program.toggle.caption, OpenCaption);
+        EXPECT_TRUE(program.messages.shown.empty()) << "the error display shows it, not a box";
+
+        // An upload now gets the "not open" message and stays ready.
+        program.cycle->Click(CategoryId::UHF);
+        ASSERT_EQ(program.messages.shown.size(), 1u);
+        EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
+        EXPECT_EQ(program.cycle->StateOf(CategoryId::UHF), PanelCycle::State::Ready);
+
+        // Choosing a real port works as if nothing had happened.
+        program.connection->Button6Click(pty->SlavePath());
+        EXPECT_EQ(program.toggle.caption, CloseCaption);
+        program.cycle->Click(CategoryId::UHF);
+        program.ExpectIdleAfterUpload(CategoryId::UHF);
+        program.connection->Button6Click(pty->SlavePath());
+        EXPECT_EQ(program.toggle.caption, OpenCaption);
+        EXPECT_EQ(pty->ReadUntilQuiet(), ">AB$#");
+    }
+}
+
+TEST_F(Faults, APortTheUserMayNotOpenNamesTheGroupToJoin) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run ctcss-upload as another user";
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0) << std::strerror(errno);
+    const auto file = dir.Write("a.vhf", "AB$");
+    ASSERT_EQ(::chmod(pty->SlavePath().c_str(), 0600), 0) << std::strerror(errno);
+    struct stat device {};
+    ASSERT_EQ(::stat(pty->SlavePath().c_str(), &device), 0);
+    ASSERT_EQ(device.st_uid, 0u);
+
+    const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                               QStringLiteral(CTCSS_UPLOAD_BINARY)};
+    const QStringList upload{"--port", Q(pty->SlavePath()), Q(file.string())};
+    const ProcessRun denied = RunToEnd(setpriv, asNobody + upload);
+    EXPECT_EQ(denied.exitCode, 4) << denied.err;
+    EXPECT_TRUE(Contains(denied.err, "\"" + pty->SlavePath() + "\": permission denied"))
+        << denied.err;
+    const group* owners = ::getgrgid(device.st_gid);
+    ASSERT_NE(owners, nullptr);
+    EXPECT_TRUE(Contains(denied.err, "sudo usermod -aG " + std::string(owners->gr_name) + " $USER"))
+        << denied.err;
+    EXPECT_TRUE(Contains(denied.err, "nothing was sent")) << denied.err;
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+    EXPECT_FALSE(std::filesystem::exists(LockFileOf(pty->SlavePath())));
+
+    // The owner still can.
+    const ProcessRun allowed = RunToEnd(QStringLiteral(CTCSS_UPLOAD_BINARY), upload);
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_EQ(pty->ReadUntilQuiet(), "<AB$#");
+}
+
+// A program holding the port keeps others out; once it is killed, its lock is stale and the
+// next run goes through and sends everything.
+TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
+    TempDir dir;
+    const std::string data = Letters(1899);
+    QStringList args{"--port", Q(pty->SlavePath())};
+    std::string line;
+    for (int i = 0; i < 30; ++i) {
+        args << Q(dir.Write("f" + std::to_string(i) + ".vhf", data + "$").string());
+        line += "<" + data + "$";
+    }
+    line += "#";
+
+    QProcess holder;
+    holder.start(QStringLiteral(CTCSS_UPLOAD_BINARY), args);
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    std::string received = pty->Read(4000, 10s);
+    ASSERT_EQ(received.size(), 4000u) << "the upload did not start";
+    // Stop the line under the running upload, and the program itself while its write waits,
+    // so that its write time-out cannot end it first on a busy machine.
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
+    ASSERT_EQ(::kill(static_cast<pid_t>(holder.processId()), SIGSTOP), 0) << std::strerror(errno);
+    received += pty->ReadUntilQuiet(150ms);
+
+    Program program;
+    const auto busy = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
+    EXPECT_TRUE(Contains(busy->what(), pty->SlavePath())) << busy->what();
+    EXPECT_TRUE(Contains(busy->what(), "another program holds the port")) << busy->what();
+    EXPECT_TRUE(Contains(busy->what(), "held by process " + std::to_string(holder.processId()) +
+                                           " (ctcss-upload)"))
+        << busy->what();
+    EXPECT_FALSE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit)
+        << "it ended on its own: " << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
+    received += pty->ReadUntilQuiet();
+    // What came is the start of the upload, cut short, and nothing else.
+    EXPECT_LT(received.size(), line.size() - 1);
+    EXPECT_EQ(received, line.substr(0, received.size()));
+    ASSERT_TRUE(std::filesystem::exists(LockFileOf(pty->SlavePath())))
+        << "the killed program's lock is left behind";
+
+    const auto again = dir.Write("again.dvs", "XY\r\n$");
+    const ProcessRun run = RunToEnd(QStringLiteral(CTCSS_UPLOAD_BINARY),
+                                    {"--port", Q(pty->SlavePath()), Q(again.string())});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(pty->ReadUntilQuiet(), "]XY$#");
+    // The window gets the port too, and leaves no lock behind.
+    program.connection->Button6Click(pty->SlavePath());
+    EXPECT_EQ(program.toggle.caption, CloseCaption);
+    program.connection->Button6Click(pty->SlavePath());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "#");
+    EXPECT_FALSE(std::filesystem::exists(LockFileOf(pty->SlavePath())));
+}
+
+// A lock file as QSerialPort writes it: a process that is gone does not hold the port, a
+// running one does.
+TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
+    const std::string lockPath = LockFileOf(pty->SlavePath());
+    ASSERT_FALSE(lockPath.empty()) << "no lock folder may be written to";
+    const auto writeLock = [&](qint64 pid, const std::string& application) {
+        std::ofstream(lockPath, std::ios::trunc)
+            << pid << '\n'
+            << application << '\n'
+            << QSysInfo::machineHostName().toStdString() << '\n';
+    };
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove(path); }
+    } cleanup{lockPath};
+
+    const pid_t gone = ::fork();
+    ASSERT_NE(gone, -1) << std::strerror(errno);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    writeLock(gone, "ctcss-upload");
+    {
+        Program program;
+        program.connection->Button6Click(pty->SlavePath());
+        EXPECT_TRUE(program.port.Connected());
+        EXPECT_EQ(program.toggle.caption, CloseCaption);
+        program.connection->Button6Click(pty->SlavePath());
+        EXPECT_EQ(pty->ReadUntilQuiet(), "#");
+    }
+
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {"30"});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    writeLock(running.processId(), "sleep");
+    {
+        Program program;
+        const auto busy = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
+        EXPECT_TRUE(Contains(busy->what(), "the lock " + lockPath + " is held by process " +
+                                               std::to_string(running.processId())))
+            << busy->what();
+        EXPECT_FALSE(program.port.Connected());
+        EXPECT_EQ(program.toggle.caption, OpenCaption);
+    }
+    running.kill();
+    running.waitForFinished();
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Uploading
+
+TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) {
+    SimulatedCoder first;
+    first.start();
+    Program program;
+    const std::string data = Letters(500);
+    program.Load(CategoryId::RH, data + "$");
+    program.connection->Button6Click(first.portPath());
+    ASSERT_TRUE(program.port.Connected());
+
+    // The device goes after data byte 100 has been written.
+    program.Label(CategoryId::RH).hookAt = "100";
+    program.Label(CategoryId::RH).hook = [&] { first.closeMaster(); };
+    const auto gone = Failure([&] { program.cycle->Click(CategoryId::RH); });
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
+    EXPECT_TRUE(Contains(gone->what(), "Cannot write to serial port \"" + first.portPath() +
+                                           "\": the device is no longer available"))
+        << gone->what();
+    EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
+    program.ExpectStoppedUpload(CategoryId::RH, "100");
+    // At most what was counted as sent reached the coder, in order.
+    const std::string sent = "[" + data.substr(0, 101);
+    const std::string got = first.received();
+    EXPECT_LE(got.size(), sent.size());
+    EXPECT_EQ(got, sent.substr(0, got.size()));
+
+    // The failure is reported once: the next click finds the port closed.
+    program.cycle->Click(CategoryId::RH);
+    ASSERT_EQ(program.messages.shown.size(), 1u);
+    EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
+
+    SimulatedCoder second;
+    second.start();
+    program.connection->Button6Click(second.portPath());
+    ASSERT_TRUE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, CloseCaption);
+    program.cycle->Click(CategoryId::RH);
+    program.ExpectIdleAfterUpload(CategoryId::RH);
+    ASSERT_TRUE(second.waitForReceived(data.size() + 2, 5s));
+    EXPECT_EQ(second.received(), "[" + data + "$");
+    const auto events = second.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().text, "upload: RH, 500 data bytes, ended with $");
+}
+
+TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
+    Program program;
+    const std::string data = Letters(300);
+    program.Load(CategoryId::VHF, "\r\n" + data + "\r\n$");
+    program.connection->Button6Click(pty->SlavePath());
+
+    // After data byte 50 the line stops and what it buffers fills up.
+    constexpr char filler = '\x01';
+    std::size_t filled = 0;
+    program.Label(CategoryId::VHF).hookAt = "50";
+    program.Label(CategoryId::VHF).hook = [&] {
+        ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
+        filled = pty->FillOutput(filler);
+    };
+    const auto timedOut = Failure([&] { program.cycle->Click(CategoryId::VHF); });
+    ASSERT_TRUE(timedOut);
+    RecordProperty("filled", static_cast<int>(filled));
+    EXPECT_EQ(timedOut->kind(), Kind::TimedOut) << timedOut->what();
+    EXPECT_TRUE(Contains(timedOut->what(), "Cannot write to serial port \"" + pty->SlavePath() +
+                                               "\": timed out after 1100 ms; the byte was "
+                                               "not sent"))
+        << timedOut->what();
+    EXPECT_TRUE(program.port.Connected()) << "a time-out leaves the port open";
+    program.ExpectStoppedUpload(CategoryId::VHF, "50");
+
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
+    const std::string before = WithoutFiller(pty->ReadUntilQuiet(), filler);
+    // Bytes counted as sent may still have been in the driver when the failed byte was
+    // dropped; what came is a start of the upload, without the failed byte 51.
+    const std::string sent = "<" + data.substr(0, 51);
+    EXPECT_LE(before.size(), sent.size());
+    EXPECT_EQ(before, sent.substr(0, before.size()));
+
+    program.cycle->Click(CategoryId::VHF);
+    program.ExpectIdleAfterUpload(CategoryId::VHF);
+    program.connection->Button6Click(pty->SlavePath());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "<" + data + "$#") << "every byte once, from the start mark";
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing and leaving
+
+TEST_F(Faults, ACloseMarkThatCannotGoOutIsReportedAndThePortEndsClosed) {
+    Program program;
+    program.connection->Button6Click(pty->SlavePath());
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
+    pty->FillOutput('\x01');
+
+    program.connection->Button6Click(pty->SlavePath());
+    ASSERT_EQ(program.messages.shown.size(), 1u);
+    EXPECT_EQ(program.messages.shown[0].text, InvalidPortText);
+    EXPECT_EQ(program.messages.shown[0].caption, InvalidPortCaption);
+    EXPECT_FALSE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
+    EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "") << "the failed \"#\" came later";
+    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Button6Click(pty->SlavePath());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "#");
+    EXPECT_EQ(program.messages.shown.size(), 1u);
+}
+
+TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
+    Program program;
+    program.connection->Button6Click(pty->SlavePath());
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
+    pty->FillOutput('\x01');
+
+    const auto error = Failure([&] { program.connection->Button5Click(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut);
+    EXPECT_TRUE(Contains(error->what(), pty->SlavePath())) << error->what();
+    EXPECT_EQ(program.app.terminated, 0);
+    EXPECT_TRUE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, CloseCaption);
+
+    ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
+    EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "");
+    program.connection->Button5Click();
+    EXPECT_EQ(program.app.terminated, 1);
+    EXPECT_FALSE(program.port.Connected());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "#");
+}
+
+TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
+    Program program;
+    program.connection->Button6Click(pty->SlavePath());
+    pty->CloseMaster();
+
+    const auto error = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(Contains(error->what(), "Cannot close serial port \"" + pty->SlavePath() + "\""))
+        << error->what();
+    EXPECT_EQ(error->kind(), Kind::DeviceGone) << error->what();
+    EXPECT_TRUE(Contains(error->what(), "the device is no longer available")) << error->what();
+    EXPECT_FALSE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+    EXPECT_TRUE(program.messages.shown.empty());
+
+    auto replacement = OpenPty();
+    ASSERT_TRUE(replacement);
+    program.connection->Button6Click(replacement->SlavePath());
+    EXPECT_EQ(program.toggle.caption, CloseCaption);
+    program.connection->Button6Click(replacement->SlavePath());
+    EXPECT_EQ(replacement->ReadUntilQuiet(), "#");
+}
+
+TEST_F(Faults, AFailedReopenUnderANewNameClosesTheOldPortSilently) {
+    auto other = OpenPty();
+    ASSERT_TRUE(other);
+    Program program;
+    program.connection->Button6Click(pty->SlavePath());
+
+    const auto error =
+        Failure([&] { program.connection->Button6Click("/dev/ctcss-no-such-port"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::NotFound);
+    EXPECT_TRUE(Contains(error->what(), "\"/dev/ctcss-no-such-port\"")) << error->what();
+    EXPECT_FALSE(program.port.Connected());
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+    EXPECT_TRUE(program.messages.shown.empty());
+
+    program.connection->Button6Click(other->SlavePath());
+    EXPECT_EQ(program.toggle.caption, CloseCaption);
+    program.connection->Button6Click(other->SlavePath());
+    EXPECT_EQ(other->ReadUntilQuiet(), "#");
+    EXPECT_EQ(pty->ReadUntilQuiet(), "") << "the old port was told nothing";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // QSerialPort and QProcess need an application object.
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
