@@ -458,7 +458,6 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     };
     const auto timedOut = Failure([&] { program.cycle->Click(CategoryId::VHF); });
     ASSERT_TRUE(timedOut);
-    RecordProperty("filled", static_cast<int>(filled));
     EXPECT_EQ(timedOut->kind(), Kind::TimedOut) << timedOut->what();
     EXPECT_TRUE(Contains(timedOut->what(), "Cannot write to serial port \"" + pty->SlavePath() +
                                                "\": timed out after 1100 ms; the byte was "
@@ -469,11 +468,9 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     const std::string before = WithoutFiller(pty->ReadUntilQuiet(), filler);
-    // Bytes counted as sent may still have been in the driver when the failed byte was
-    // dropped; what came is a start of the upload, without the failed byte 51.
-    const std::string sent = "<" + data.substr(0, 51);
-    EXPECT_LE(before.size(), sent.size());
-    EXPECT_EQ(before, sent.substr(0, before.size()));
+    RecordProperty("filled", static_cast<int>(filled));
+    // Every byte counted as sent arrived, and the one that failed did not come later.
+    EXPECT_EQ(before, "<" + data.substr(0, 51));
 
     program.cycle->Click(CategoryId::VHF);
     program.ExpectIdleAfterUpload(CategoryId::VHF);
