@@ -59,3 +59,9 @@ void PortConnection::Button5Click() {
     m_port.Close();
     m_app.Terminate();
 }
+
+void PortConnection::PortClosed() {
+    if (!m_port.Connected()) {
+        m_toggle.SetCaption(OpenCaption);
+    }
+}

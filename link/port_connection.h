@@ -17,6 +17,10 @@ public:
     // Sends "#" when the port is open, closes it and ends the program.
     void Button5Click();
 
+    // The port has closed; when that happened outside the toggle (its device vanished), the
+    // toggle must offer to open it again.
+    void PortClosed();
+
 private:
     IComPort& m_port;
     ICaption& m_toggle;

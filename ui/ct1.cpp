@@ -41,6 +41,12 @@ TForm1::TForm1(TApplication& app, QWidget* parent)
     Connect(m_app, m_ui->Button6, &TButton::clicked, this, &TForm1::Button6Click);
     Connect(m_app, m_ui->Button7, &TButton::clicked, this, &TForm1::Button7Click);
     Connect(m_app, m_ui->ComLed1, &TComLed::OnChange, this, &TForm1::ComLed1Change);
+    // A device that vanishes closes the port behind the toggle's back.
+    connect(&m_comPort1, &TComPort::connectionChanged, this, [this](bool connected) {
+        if (!connected) {
+            m_connection->PortClosed();
+        }
+    });
 
     m_ui->Button5->setFocus();
 }

@@ -116,6 +116,18 @@ TEST_F(PortConnectionTest, CloseThatLosesBytesIsReportedWithTheToggleReadyToOpen
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
 }
 
+TEST_F(PortConnectionTest, PortThatClosedByItselfTurnsTheToggleBack) {
+    connection.Button6Click("ttyS0");
+    connection.PortClosed(); // a notification while still open changes nothing
+    EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
+
+    port.Close(); // as when the device vanishes
+    connection.PortClosed();
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+    connection.Button6Click("ttyS0");
+    EXPECT_TRUE(port.Connected());
+}
+
 TEST_F(PortConnectionTest, ExitSaysCloseMarkOnlyWhenOpen) {
     connection.Button5Click();
     EXPECT_EQ(app.terminated, 1);

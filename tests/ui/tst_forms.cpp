@@ -422,6 +422,9 @@ void TestForms::failedUploadKeepsItsLook() {
     QCOMPARE(Panel("Panel2")->text(), Utf8(UploadingCaption));
     QVERIFY(!Panel("Panel3")->isEnabled());
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::RH), PanelCycle::State::Uploading);
+    // The port closed with its device; the toggle offers to open it again.
+    QVERIFY(!m_form1->ComPort1().Connected());
+    QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
 }
 
 void TestForms::openFailureShowsError() {
