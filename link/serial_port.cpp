@@ -77,7 +77,10 @@ int TComPort::WriteStr(std::string_view bytes) {
         return 0;
     }
     const auto timeout = WriteTimeout(static_cast<int>(size));
-    m_serial->clearError();
+    // clearError() emits a signal each time; only pay for it when there is an error to clear.
+    if (m_serial->error() != QSerialPort::NoError) {
+        m_serial->clearError();
+    }
     if (m_serial->write(bytes.data(), size) != size) {
         FailWrite(m_serial->error(), m_serial->errorString(), size, timeout);
     }
