@@ -2,16 +2,21 @@
 
 #include "link/com_port.h"
 #include "link/serial_port.h"
+#include "resources.h"
 #include "simulated_coder.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 #include "vcl/com_led.h"
+#include "vcl/image.h"
+#include "vcl/label.h"
 #include "vcl/look.h"
 #include "vcl/open_dialog.h"
 #include "vcl/panel.h"
 
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +86,10 @@ private slots:
 
     void panelLook();
     void panelClicks();
+
+    void labelDrawsAsQLabel_data();
+    void labelDrawsAsQLabel();
+    void imageStretchesPicture();
 
     void comboBoxSelection();
     void ledFollowsPort();
@@ -312,6 +321,86 @@ void TestControls::panelClicks() {
                          "Mouse event \"MouseRelease\" not accepted by receiving widget");
     QTest::mouseClick(&panel, Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
+}
+
+void TestControls::labelDrawsAsQLabel_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("caption");
+    const int centre = Qt::AlignCenter;
+    const int topLeft = Qt::AlignLeft | Qt::AlignTop;
+    const int bottomRight = Qt::AlignRight | Qt::AlignBottom;
+    // The count labels' own look, then what must take QLabel's path: other alignments, a
+    // caption wider than the label, spaces, non-ASCII, a proportional font.
+    const struct {
+        const char* family;
+        int height;
+        int alignment;
+        const char* caption;
+    } table[] = {
+        {"Courier New", 12, centre, "0"},          {"Courier New", 12, centre, "7"},
+        {"Courier New", 12, centre, "-1"},         {"Courier New", 12, centre, "1066"},
+        {"Courier New", 12, centre, "1899"},       {"Courier New", 19, centre, "KORVIL"},
+        {"Courier New", 12, topLeft, "42"},        {"Courier New", 12, bottomRight, "42"},
+        {"Courier New", 12, centre, "1234567890"}, {"Courier New", 12, centre, "1 2"},
+        {"Courier New", 12, centre, "\u00e9"},     {"Arial", 19, centre, "1899"},
+    };
+    for (const auto& row : table) {
+        QTest::addRow("%s %d %x %s", row.family, row.height, row.alignment, row.caption)
+            << QString::fromLatin1(row.family) << row.height << row.alignment
+            << QString::fromUtf8(row.caption);
+    }
+}
+
+void TestControls::labelDrawsAsQLabel() {
+    QFETCH(QString, family);
+    QFETCH(int, height);
+    QFETCH(int, alignment);
+    QFETCH(QString, caption);
+    TLabel label;
+    QLabel reference;
+    for (QLabel* l : {static_cast<QLabel*>(&label), &reference}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(VclFont(family, height));
+        l->setAlignment(Qt::Alignment(alignment));
+        l->setGeometry(0, 0, 49, 17);
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(clMaroon));
+        l->setPalette(palette);
+        l->setText(caption);
+    }
+    const QImage drawn = label.grab().toImage();
+    QCOMPARE(drawn, reference.grab().toImage());
+    // Not a comparison of two blanks: the caption left its marks.
+    label.setText(QString());
+    QVERIFY(label.grab().toImage() != drawn);
+}
+
+void TestControls::imageStretchesPicture() {
+    InitResources();
+    const QString picture = QStringLiteral(":/main-background.bmp");
+    TImage image;
+    image.setGeometry(0, 0, 497, 313);
+    image.setPicture(picture);
+    image.setStretch(true);
+    // A picture without transparency covers what lies beneath: Qt skips painting that.
+    QVERIFY(image.testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage expected =
+        QImage(picture).scaled(497, 313, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(image.grab().toImage().convertToFormat(expected.format()), expected);
+
+    // Resized, the picture is scaled anew from the file.
+    image.resize(200, 100);
+    QCOMPARE(image.Shown().size(), QSize(200, 100));
+
+    // A picture that cannot be read draws nothing and covers nothing.
+    TImage missing;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read the picture :/none.bmp"));
+    missing.setPicture(QStringLiteral(":/none.bmp"));
+    missing.setStretch(true);
+    QVERIFY(!missing.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(missing.Shown().isNull());
 }
 
 void TestControls::comboBoxSelection() {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -615,7 +616,9 @@ QImage smallIcon() {
 
 bool save(const QImage& img, const QDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
-    QImageWriter writer(path, "png");
+    // The format follows the name: the backgrounds are 24-bit bitmaps, which the program reads
+    // without decompressing; the icons keep their transparency as PNG.
+    QImageWriter writer(path, QFileInfo(path).suffix().toLatin1());
     if (!writer.write(img)) {
         std::fprintf(stderr, "make-pictures: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(writer.errorString()));
@@ -638,8 +641,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool ok = save(mainBackground(), dir, "main-background.png");
-    ok = save(infoBackground(), dir, "info-background.png") && ok;
+    bool ok = save(mainBackground(), dir, "main-background.bmp");
+    ok = save(infoBackground(), dir, "info-background.bmp") && ok;
     ok = save(smallIcon(), dir, "icon-16.png") && ok;
     for (int size : {32, 48, 64, 128, 256})
         ok = save(smoothIcon(size), dir, QString("icon-%1.png").arg(size)) && ok;
