@@ -427,6 +427,12 @@ void TestControls::comboBoxSelection() {
     QVERIFY(combo.Select("/tmp/coder-a"));
     QCOMPARE(combo.Text(), std::string("/tmp/coder-a"));
     QVERIFY(!combo.Select("/tmp/CODER-A"));
+
+    // A device path is shown without its folder, so it fits the narrow list, and opened whole.
+    combo.AppendPorts({"/dev/pts/7"});
+    QVERIFY(combo.Select("/dev/pts/7"));
+    QCOMPARE(combo.currentText(), QStringLiteral("pts/7"));
+    QCOMPARE(combo.Text(), std::string("/dev/pts/7"));
 }
 
 void TestControls::ledFollowsPort() {

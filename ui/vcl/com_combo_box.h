@@ -26,5 +26,9 @@ public:
     // Selects `name` (exact match); false when it is not listed.
     bool Select(const std::string& name);
 
-    std::string Text() const { return currentText().toStdString(); }
+    // The chosen port's name as it is opened (a path given in full stays in full).
+    std::string Text() const;
+
+private:
+    void AddPort(const QString& name, const QString& description);
 };
