@@ -10,7 +10,12 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -171,8 +176,13 @@ TEST_F(UploadCli, VanishedCoderIsAPortFailure) {
     SimulatedCoder sim;
     sim.start();
     const auto path = sim.portPath();
+    // Holding the slave keeps its number from going to another test's new terminal while the
+    // node is gone, so the upload really finds no device there.
+    const int held = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0) << std::strerror(errno);
     sim.closeMaster();
     const ProcessRun run = Upload({"--port", QString::fromStdString(path), Q(vhf)});
+    ::close(held);
     EXPECT_EQ(run.exitCode, 4) << run.err;
     EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
 }
