@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTCSS_BUILD_TESTS=OFF >/dev/null
-cmake --build build
+cmake --build build --target ctcss-coder ctcss-upload ctcss-coder-sim
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. On a machine without a desktop, run the window under Xvfb:" >&2
   echo "  xvfb-run -a build/ui/ctcss-coder $*" >&2
