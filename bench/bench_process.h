@@ -32,3 +32,7 @@ struct Figures {
 };
 
 Figures Summarise(std::vector<double> values);
+
+// A benchmark's main: runs `run`, and reports an exception that escapes it as
+// "name: message" with exit status 1.
+int RunReportingFailure(const char* name, int (*run)(int, char**), int argc, char** argv);

@@ -8,6 +8,7 @@
 #include "link/port_connection.h"
 #include "link/serial_port.h"
 #include "simulated_coder.h"
+#include "tests/fakes/fakes.h"
 #include "transfer/panel_cycle.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The controls only need to exist: the soak checks the bytes and the cycle's state.
+// The panels and labels only need to exist: the soak checks the bytes and the cycle's state.
+// Not the recording fakes of the tests, whose logs would grow with every byte of every upload.
 class QuietPanel : public IPanel {
 public:
     void SetColor(TColor) override {}
@@ -43,36 +45,6 @@ public:
     void SetVisible(bool) override {}
     void Repaint() override {}
     std::string caption;
-};
-
-class QuietCaption : public ICaption {
-public:
-    void SetCaption(const std::string&) override {}
-};
-
-class QuietApplication : public IApplication {
-public:
-    void Terminate() override {}
-};
-
-class CountingMessageBox : public IMessageBox {
-public:
-    void MessageBox(const std::string& text, const std::string& caption) override {
-        ++shown;
-        last = caption + ": " + text;
-    }
-    int shown = 0;
-    std::string last;
-};
-
-// Always answers with the file prepared for the next load.
-class ScriptedDialog : public IOpenDialog {
-public:
-    void SetFilter(const std::string&) override {}
-    void SetFileName(const std::filesystem::path&) override {}
-    bool Execute() override { return true; }
-    std::filesystem::path FileName() const override { return next; }
-    std::filesystem::path next;
 };
 
 struct RandomFile {
@@ -145,10 +117,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < CategoryCount; ++i) {
         controls[i] = {&panels[i], &labels[i]};
     }
-    ScriptedDialog dialog;
-    CountingMessageBox messages;
-    QuietCaption toggle;
-    QuietApplication application;
+    FakeOpenDialog dialog;
+    FakeMessageBox messages;
+    FakeCaption toggle;
+    FakeApplication application;
     TComPort port;
     PanelCycle cycle(controls, dialog, port, messages);
     PortConnection connection(port, toggle, messages, application);
@@ -192,9 +164,10 @@ int main(int argc, char** argv) {
             }
             const auto id = static_cast<CategoryId>(category(rng));
             const RandomFile file = MakeFile(rng);
-            dialog.next = std::filesystem::path(dir.path().toStdString()) /
-                          ("upload." + std::string(CategoryOf(id).extension));
-            std::ofstream(dialog.next, std::ios::binary | std::ios::trunc) << file.content;
+            const auto path = std::filesystem::path(dir.path().toStdString()) /
+                              ("upload." + std::string(CategoryOf(id).extension));
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << file.content;
+            dialog.answers = {path};
 
             cycle.Click(id);
             if (cycle.StateOf(id) != PanelCycle::State::Ready ||
@@ -204,9 +177,12 @@ int main(int argc, char** argv) {
             }
             cycle.Click(id);
             expected += CategoryOf(id).startMark + file.data + '$';
-            if (cycle.StateOf(id) != PanelCycle::State::Idle || messages.shown != 0) {
-                report(n, "the upload did not end idle: " + messages.last);
-                messages.shown = 0;
+            if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty()) {
+                report(n, "the upload did not end idle" +
+                              (messages.shown.empty() ? std::string()
+                                                      : ": " + messages.shown.back().caption +
+                                                            ": " + messages.shown.back().text));
+                messages.shown.clear();
             }
 
             if (!coder.waitForReceived(expected.size(), 10s)) {

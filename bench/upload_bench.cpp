@@ -299,10 +299,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ctcss-bench-upload: %s\n", e.what());
-        return 1;
-    }
+    return RunReportingFailure("ctcss-bench-upload", Run, argc, argv);
 }

@@ -7,6 +7,7 @@
 // ctcss-bench-loop plain|widgets|window
 
 #include "bench_data.h"
+#include "bench_process.h"
 #include "bench_pty.h"
 
 #include "ct1.h"
@@ -235,10 +236,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ctcss-bench-loop: %s\n", e.what());
-        return 1;
-    }
+    return RunReportingFailure("ctcss-bench-loop", Run, argc, argv);
 }

@@ -18,8 +18,6 @@ public:
     std::optional<SimEvent> Finish();
 
     bool InUpload() const { return m_category.has_value(); }
-    // Data bytes received so far of the upload in progress.
-    std::size_t PendingBytes() const { return m_data.size(); }
 
 private:
     SimEvent UploadEvent(bool ended);

@@ -35,7 +35,6 @@ public:
     TApplication() = default;
 
     void SetTitle(const QString& title) { m_title = title; }
-    const QString& Title() const { return m_title; }
 
     // A box with an OK button and no icon.
     void MessageBox(const std::string& text, const std::string& caption) override;

@@ -3,8 +3,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixelFormat>
-#include <QStyle>
-#include <QStyleOption>
 #include <QtDebug>
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
@@ -58,14 +56,9 @@ QPixmap TImage::Shown() {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    QPixmap shown = Shown();
+    const QPixmap shown = Shown();
     if (shown.isNull()) {
         return;
-    }
-    if (!isEnabled()) {
-        QStyleOption option;
-        option.initFrom(this);
-        shown = style()->generatedIconPixmap(QIcon::Disabled, shown, &option);
     }
     // Qt clips to the part asked for: a label above repaints a small piece at a time.
     QPainter painter(this);

@@ -44,12 +44,11 @@ QColor ToQColor(TColor color) {
 }
 
 std::optional<QColor> NamedColor(const QString& name) {
-    static const std::array<std::pair<const char*, TColor>, 5> fixed{{
+    static const std::array<std::pair<const char*, TColor>, 4> fixed{{
         {"clGray", clGray},
         {"clMaroon", clMaroon},
         {"clNavy", clNavy},
         {"clWhite", clWhite},
-        {"clBlack", 0x000000},
     }};
     for (const auto& [n, c] : fixed) {
         if (name == QLatin1String(n)) {
