@@ -5,11 +5,11 @@
 //
 // Prints "N uploads, M mismatches, T s" last; exits 1 when anything did not match.
 
-#include "link/port_connection.h"
-#include "link/serial_port.h"
+#include "core/port_connection.h"
+#include "qt/serial/serial_port.h"
 #include "simulated_coder.h"
 #include "tests/fakes/fakes.h"
-#include "transfer/panel_cycle.h"
+#include "core/panel_cycle.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@
 
 #include "ct1.h"
 #include "info.h"
-#include "transfer/panel_cycle.h"
+#include "core/panel_cycle.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 

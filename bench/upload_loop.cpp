@@ -11,8 +11,8 @@
 #include "bench_pty.h"
 
 #include "ct1.h"
-#include "link/serial_port.h"
-#include "transfer/panel_cycle.h"
+#include "qt/serial/serial_port.h"
+#include "core/panel_cycle.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 #include "vcl/label.h"

@@ -9,5 +9,5 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$BUILD_DIR" --target ctcss-screenshots
-QT_QPA_PLATFORM=offscreen "$BUILD_DIR/ui/ctcss-screenshots" docs/main-window.png docs/info-window.png
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/qt/ui/ctcss-screenshots" docs/main-window.png docs/info-window.png
 echo "Wrote docs/main-window.png and docs/info-window.png"

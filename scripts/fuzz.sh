@@ -11,6 +11,6 @@ command -v clang++ >/dev/null || {
 OUT=build-fuzz
 mkdir -p "$OUT" fuzz-corpus
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
-  transfer/loader.cpp transfer/categories.cpp tests/fuzz/loader_fuzz.cpp -o "$OUT/loader_fuzz"
+  core/loader.cpp core/categories.cpp tests/fuzz/loader_fuzz.cpp -o "$OUT/loader_fuzz"
 "$OUT/loader_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 -print_final_stats=1 \
   fuzz-corpus tests/fuzz/seeds

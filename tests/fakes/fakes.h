@@ -3,8 +3,8 @@
 // Recording stand-ins for the window's controls and the serial port, so the transfer and
 // link logic can be driven and checked without a window or a device.
 
-#include "link/com_port.h"
-#include "transfer/controls.h"
+#include "core/com_port.h"
+#include "core/controls.h"
 
 #include <filesystem>
 #include <functional>

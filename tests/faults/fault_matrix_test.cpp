@@ -4,13 +4,13 @@
 // message, that the state shown matches the port's real state, that no byte counted as sent
 // was lost or repeated, and that the program works again afterwards.
 
-#include "link/port_connection.h"
-#include "link/serial_port.h"
+#include "core/port_connection.h"
+#include "qt/serial/serial_port.h"
 #include "simulated_coder.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
 #include "tests/support/pty.h"
-#include "transfer/panel_cycle.h"
+#include "core/panel_cycle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target for the data-file reader: whatever the bytes, the reader must end, stay inside
 // the buffer, and store exactly the bytes a data file means.
 
-#include "transfer/load_state.h"
-#include "transfer/loader.h"
+#include "core/load_state.h"
+#include "core/loader.h"
 
 #include <cstddef>
 #include <cstdint>

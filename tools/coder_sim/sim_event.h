@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/categories.h"
+#include "core/categories.h"
 
 #include <optional>
 #include <string>

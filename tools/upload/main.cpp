@@ -2,7 +2,7 @@
 // window does.
 
 #include "ctcss_version.h"
-#include "link/serial_port.h"
+#include "qt/serial/serial_port.h"
 #include "terminal.h"
 #include "upload_job.h"
 

@@ -1,7 +1,7 @@
 #include "upload_job.h"
 
-#include "link/protocol.h"
-#include "transfer/loader.h"
+#include "core/wire.h"
+#include "core/loader.h"
 
 #include <string_view>
 

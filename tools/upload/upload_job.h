@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/com_port.h"
-#include "transfer/categories.h"
-#include "transfer/load_state.h"
+#include "core/com_port.h"
+#include "core/categories.h"
+#include "core/load_state.h"
 
 #include <cstddef>
 #include <filesystem>

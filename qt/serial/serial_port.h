@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/com_port.h"
+#include "core/line_settings.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The one serial port of the program, on QtSerialPort. Opens write-only and exclusive,
+// sets the coder's line, writes one call at a time with the write time-out, and waits
+// (bounded) for what was written to leave before it closes.
+class TComPort : public QObject, public IComPort {
+    Q_OBJECT
+public:
+    explicit TComPort(QObject* parent = nullptr);
+    ~TComPort() override;
+
+    std::string Port() const override;
+    void SetPort(const std::string& name) override;
+    bool Connected() const override;
+    void SetConnected(bool connected) override;
+    int WriteStr(std::string_view bytes) override;
+
+signals:
+    // Emitted after the port has opened (true) or closed (false).
+    void connectionChanged(bool connected);
+
+private:
+    void OpenPort();
+    // Waits (bounded) for the output to leave, then closes; `announce` emits connectionChanged
+    // and throws EComPort (closed all the same) when bytes had to be discarded.
+    void ClosePort(bool announce = true);
+    // Applies the coder's line to the freshly opened port.
+    void ConfigureLine();
+    // Throws the failed write's error; a vanished device closes the port first.
+    [[noreturn]] void FailWrite(QSerialPort::SerialPortError error, const QString& qtReason,
+                                qint64 unsent, std::chrono::milliseconds timeout);
+    // The one place that turns a failure of QSerialPort into EComPort.
+    EComPort MakeError(const char* action, QSerialPort::SerialPortError error,
+                       const QString& qtReason) const;
+
+    std::unique_ptr<QSerialPort> m_serial;
+    std::string m_name;
+};
+
+struct PortInfo {
+    std::string name;        // what TComPort::SetPort takes ("ttyS0", "COM3", or a full path)
+    std::string description; // maker and product where the system knows them
+};
+
+// The system's serial ports, sorted by name without regard to case.
+std::vector<PortInfo> SystemPorts();
+
+// Sorts ports by name as text without regard to case, so "COM10" comes before "COM2".
+void SortPortsByName(std::vector<PortInfo>& ports);
+
+// The platform's first serial port: "COM1" on Windows, "ttyS0" elsewhere.
+std::string DefaultPortName();
+
+// The per-platform parts of TComPort (serial_port_unix.cpp, serial_port_win.cpp).
+namespace serial_platform {
+
+struct OpenFailure {
+    EComPort::Kind kind;
+    std::string reason;
+};
+
+// Why QSerialPort could not open `name`, looked up on the system itself (the device file,
+// its owner group, a lock held by another program), with what the user can do about it.
+OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
+                               const QString& qtReason);
+
+enum class DrainResult {
+    Drained,    // everything written has left the driver
+    TimedOut,   // it did not leave within the time-out; the rest was discarded
+    DeviceGone, // the device no longer answers, so nothing can be said of what was queued
+};
+
+// Waits until what was written to the open port has left the driver, at most `timeout`;
+// whatever is still queued then is discarded so that closing cannot hang on it.
+DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout);
+
+std::string DefaultPortName();
+
+} // namespace serial_platform

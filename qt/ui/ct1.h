@@ -1,0 +1,54 @@
+#pragma once
+
+#include "qt/serial/serial_port.h"
+#include "vcl/open_dialog.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+class PanelCycle;
+class PortConnection;
+class TApplication;
+class TComComboBox;
+class TForm2;
+
+// The main window: the four category panels with their count labels, the port list, the
+// LED, the port toggle, the exit button and the "i" button. It owns the serial port.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(TApplication& app, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The window the "i" button shows.
+    void SetInfoWindow(TForm2* info) { m_info = info; }
+
+    TComPort& ComPort1() { return m_comPort1; }
+    TOpenDialog& OpenDialog1() { return m_openDialog1; }
+    TComComboBox& ComComboBox1();
+    const PanelCycle& Cycle() const { return *m_cycle; }
+
+    void Panel1Click();
+    void Panel2Click();
+    void Panel3Click();
+    void Panel4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void ComLed1Change(bool lit);
+
+private:
+    TApplication& m_app;
+    // Before the widgets, so that the LED can follow it from the start.
+    TComPort m_comPort1;
+    std::unique_ptr<Ui::TForm1> m_ui;
+    TOpenDialog m_openDialog1;
+    std::unique_ptr<PanelCycle> m_cycle;
+    std::unique_ptr<PortConnection> m_connection;
+    TForm2* m_info = nullptr;
+};

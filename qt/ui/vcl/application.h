@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/controls.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A silent exception: it leaves a handler without any message being shown.
+class EAbort : public std::runtime_error {
+public:
+    EAbort() : std::runtime_error("Operation aborted") {}
+};
+
+// A message box as it is about to be shown.
+struct ShownMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// The program's application object: its title, its message boxes and the standard error
+// display for exceptions that escape an event handler.
+class TApplication : public IMessageBox, public IApplication {
+public:
+    // Receives every box instead of it being shown (tests); none restores real boxes.
+    using MessageSink = std::function<void(const ShownMessage&)>;
+
+    TApplication() = default;
+
+    void SetTitle(const QString& title) { m_title = title; }
+
+    // A box with an OK button and no icon.
+    void MessageBox(const std::string& text, const std::string& caption) override;
+    // Ends the message loop once the running handler returns.
+    void Terminate() override;
+    bool Terminated() const { return m_terminated; }
+
+    // The standard error display: the stop icon, the title as caption, the message with
+    // a full stop as the end of a sentence.
+    void ShowException(const std::exception& e);
+
+    // What the standard error display makes of an exception caught by a handler's guard:
+    // EAbort is dropped, everything else is shown.
+    void HandleException(std::exception_ptr error) noexcept;
+
+    // Runs `handler`; an exception escaping it goes to the standard error display and the
+    // program goes on.
+    template <typename Handler> void Guard(Handler&& handler) noexcept {
+        try {
+            handler();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+
+    void SetMessageSink(MessageSink sink) { m_sink = std::move(sink); }
+
+private:
+    void Show(const ShownMessage& message);
+
+    QString m_title;
+    MessageSink m_sink;
+    bool m_terminated = false;
+};
+
+// The text of the standard error display: a full stop is added unless the message is empty
+// or already ends in "." or a character that sorts before it (a space, "!", ")" ...).
+std::string ErrorDisplayText(std::string_view message);
+
+// Connects `signal` of `sender` to the handler `slot` of `receiver` through the
+// application's guard, so that no exception escapes into Qt's event dispatch.
+template <typename Sender, typename Signal, typename Receiver, typename... Args>
+QMetaObject::Connection Connect(TApplication& app, Sender* sender, Signal signal,
+                                Receiver* receiver, void (Receiver::*slot)(Args...)) {
+    return QObject::connect(sender, signal, receiver, [&app, receiver, slot](Args... args) {
+        app.Guard([&] { (receiver->*slot)(args...); });
+    });
+}

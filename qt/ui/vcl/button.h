@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/controls.h"
+
+#include <QPushButton>
+
+// A push button that Enter presses as well as Space while it has the focus, as buttons on
+// the designed windows do, dialog or not.
+class TButton : public QPushButton, public ICaption {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+    void SetCaption(const std::string& caption) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

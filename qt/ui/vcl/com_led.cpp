@@ -1,0 +1,62 @@
+#include "com_led.h"
+
+#include "qt/serial/serial_port.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+TComLed::TComLed(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    m_darken.setSingleShot(true);
+    m_darken.setInterval(DarkenDelay);
+    // When the delay is over the light shows what the port really is, so a close that was
+    // followed by a reopen which stayed open leaves the light on.
+    connect(&m_darken, &QTimer::timeout, this,
+            [this] { SetLit(m_port != nullptr && m_port->Connected()); });
+}
+
+void TComLed::SetComPort(TComPort* port) {
+    if (m_port != nullptr) {
+        disconnect(m_port, nullptr, this, nullptr);
+    }
+    m_port = port;
+    m_darken.stop();
+    if (m_port != nullptr) {
+        connect(m_port, &TComPort::connectionChanged, this, &TComLed::PortChanged);
+    }
+    SetLit(m_port != nullptr && m_port->Connected());
+}
+
+void TComLed::PortChanged(bool connected) {
+    if (connected) {
+        SetLit(true);
+    } else if (!m_darken.isActive()) {
+        // A pending darkening is neither restarted nor stopped by a reopen in between.
+        m_darken.start();
+    }
+}
+
+void TComLed::SetLit(bool lit) {
+    if (lit == m_lit) {
+        return;
+    }
+    m_lit = lit;
+    emit OnChange(m_lit);
+}
+
+void TComLed::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5);
+
+    // A dark rim, then a dome that is bright green when lit and olive-dark when not.
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.0));
+    const QColor centre = m_lit ? QColor(0xA0, 0xFF, 0xA0) : QColor(0x40, 0x60, 0x40);
+    const QColor edge = m_lit ? QColor(0x00, 0xC0, 0x00) : QColor(0x10, 0x30, 0x10);
+    QRadialGradient dome(body.center() - QPointF(body.width() / 5, body.height() / 5),
+                         body.width() * 0.7);
+    dome.setColorAt(0.0, centre);
+    dome.setColorAt(1.0, edge);
+    painter.setBrush(dome);
+    painter.drawEllipse(body);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/controls.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The open-file dialog of a load. No read-only box, resizable, and a typed name of a file
+// that does not exist is accepted (the load then reports it).
+class TOpenDialog : public IOpenDialog {
+public:
+    // Runs a dialog with the Qt name filter and starting file name; the chosen file, or
+    // nothing when the user cancelled.
+    using Runner =
+        std::function<std::optional<QString>(const QString& nameFilter, const QString& fileName)>;
+
+    explicit TOpenDialog(QWidget* parent = nullptr);
+
+    void SetFilter(const std::string& filter) override;
+    void SetFileName(const std::filesystem::path& name) override;
+    bool Execute() override;
+    std::filesystem::path FileName() const override;
+
+    // The Qt name filter made of the designed "description|pattern|..." filter.
+    QString NameFilter() const { return m_nameFilter; }
+
+    // Replaces the file dialog, for scripted runs (tests).
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
+
+private:
+    std::optional<QString> RunFileDialog(const QString& nameFilter, const QString& fileName);
+
+    QWidget* m_parent;
+    Runner m_runner;
+    QString m_nameFilter;
+    QString m_fileName;
+};
+
+// "VHF files (*.vhf)|*.vhf" -> "VHF files (*.vhf)". Pairs of description and pattern
+// become Qt filters separated by ";;"; a description without its patterns in parentheses
+// gets them appended, since Qt reads the patterns from there.
+QString QtNameFilter(const QString& vclFilter);
+
+// A path from the dialog as the file system spells it.
+std::filesystem::path ToPath(const QString& name);
+QString FromPath(const std::filesystem::path& path);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/controls.h"
+
+#include <QWidget>
+
+// The raised, coloured, captioned panel the user clicks like a button. It takes no focus,
+// and a disabled panel looks the same as an enabled one: only its clicks are ignored.
+class TPanel : public QWidget, public IPanel {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+public:
+    // Width of each of the two raised bevels, outer and inner.
+    static constexpr int BevelWidth = 2;
+
+    explicit TPanel(QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    TColor color() const { return m_color; }
+
+    void SetColor(TColor color) override;
+    void SetCaption(const std::string& caption) override;
+    void SetEnabled(bool enabled) override { setEnabled(enabled); }
+    void Repaint() override { repaint(); }
+
+signals:
+    // A press and release of the left button inside the panel.
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    TColor m_color = clGray;
+    QString m_text;
+    bool m_pressed = false;
+};

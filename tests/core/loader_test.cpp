@@ -1,0 +1,151 @@
+#include "core/loader.h"
+
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string Stored(const LoadState& state) {
+    return std::string(state.DataBuffer.data(), static_cast<std::size_t>(state.DataCount));
+}
+
+struct LoaderCase {
+    const char* name;
+    std::string content;
+    LoadStatus status;
+    std::string stored; // expected DataBuffer contents when loaded
+};
+
+std::ostream& operator<<(std::ostream& os, const LoaderCase& c) {
+    return os << c.name;
+}
+
+class LoaderCases : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderCases, StoresTheBytesUpToTheFirstTerminator) {
+    const LoaderCase& c = GetParam();
+    TempDir dir;
+    LoadState state;
+    state.DataCount = 77; // whatever an earlier load left
+
+    const LoadResult result = ReadDataFile(dir.Write("data.vhf", c.content), state);
+
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == LoadStatus::Loaded) {
+        EXPECT_EQ(Stored(state), c.stored);
+        EXPECT_EQ(state.DataBuffer[static_cast<std::size_t>(state.DataCount - 1)], '$');
+    } else {
+        EXPECT_EQ(state.DataCount, 0);
+    }
+}
+
+const std::string Max = std::string(1899, 'A') + "$";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoaderCases,
+    ::testing::Values(
+        LoaderCase{"crlf_dropped_rest_unread", "AB\r\nCD$XYZ", LoadStatus::Loaded, "ABCD$"},
+        LoaderCase{"lf_only_same_as_crlf", "AB\nCD$XYZ", LoadStatus::Loaded, "ABCD$"},
+        LoaderCase{"lone_cr_dropped", "A\rB$", LoadStatus::Loaded, "AB$"},
+        LoaderCase{"mixed_line_ends", "\r\n\n\rA\n\r\r\nB\r$\n", LoadStatus::Loaded, "AB$"},
+        LoaderCase{"terminator_first", "$ABC", LoadStatus::Loaded, "$"},
+        LoaderCase{"only_first_terminator", "A$B$", LoadStatus::Loaded, "A$"},
+        LoaderCase{"nul_and_ff_kept", std::string("A\0\xFF#<$", 6), LoadStatus::Loaded,
+                   std::string("A\0\xFF#<$", 6)},
+        LoaderCase{"exactly_full", Max, LoadStatus::Loaded, Max},
+        LoaderCase{"full_with_line_ends", "\r\n" + Max.substr(0, 1000) + "\r\n" + Max.substr(1000),
+                   LoadStatus::Loaded, Max},
+        LoaderCase{"one_byte_too_many", "B" + Max, LoadStatus::TooLarge, ""},
+        LoaderCase{"huge_file", std::string(100000, 'Z') + "$", LoadStatus::TooLarge, ""},
+        LoaderCase{"empty", "", LoadStatus::NoTerminator, ""},
+        LoaderCase{"no_terminator", "ABC\r\n", LoadStatus::NoTerminator, ""},
+        LoaderCase{"ctrl_z_ends_the_file", "AB\x1A$", LoadStatus::NoTerminator, ""},
+        LoaderCase{"ctrl_z_after_terminator", "AB$\x1A", LoadStatus::Loaded, "AB$"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loader, RefusesWhatCannotBeOpenedAndSaysWhy) {
+    TempDir dir;
+    LoadState state;
+
+    const LoadResult missing = ReadDataFile(dir.path() / "missing.vhf", state);
+    EXPECT_EQ(missing.status, LoadStatus::CannotOpen);
+    EXPECT_NE(missing.reason, "");
+    const std::string text = LoadErrorText(missing);
+    EXPECT_NE(text.find("missing.vhf"), std::string::npos) << text;
+    EXPECT_NE(text.find(missing.reason), std::string::npos) << text;
+
+    const LoadResult folder = ReadDataFile(dir.path(), state);
+    EXPECT_EQ(folder.status, LoadStatus::CannotOpen);
+    EXPECT_NE(folder.reason, "");
+}
+
+TEST(Loader, LoadsAFileThatMayOnlyBeRead) {
+    TempDir dir;
+    const auto file = dir.Write("readonly.uhf", "XY$");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+    LoadState state;
+    EXPECT_EQ(ReadDataFile(file, state).status, LoadStatus::Loaded);
+    EXPECT_EQ(Stored(state), "XY$");
+}
+
+TEST(Loader, RefusesAFileWithoutReadRights) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes do not deny reading on Windows";
+#else
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+#endif
+    TempDir dir;
+    const auto file = dir.Write("secret.uhf", "XY$");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+    LoadState state;
+    const LoadResult result = ReadDataFile(file, state);
+    EXPECT_EQ(result.status, LoadStatus::CannotOpen);
+    EXPECT_NE(LoadErrorText(result).find("Permission denied"), std::string::npos);
+}
+
+TEST(Loader, RefusalMessagesNameTheFile) {
+    for (LoadStatus status : {LoadStatus::CannotOpen, LoadStatus::NoTerminator,
+                              LoadStatus::TooLarge, LoadStatus::ReadError}) {
+        const std::string text = LoadErrorText({status, "/data/repeaters.rhx", ""});
+        EXPECT_NE(text.find("/data/repeaters.rhx"), std::string::npos) << text;
+    }
+    EXPECT_NE(LoadErrorText({LoadStatus::TooLarge, "f", ""}).find("1900"), std::string::npos);
+}
+
+TEST(LoadCategory, SetsTheFilterAndAnEmptyNameBeforeRunningTheDialog) {
+    TempDir dir;
+    FakeOpenDialog dialog;
+    dialog.answers = {dir.Write("a.rhx", "Q$")};
+    LoadState state;
+
+    const LoadResult result = LoadCategory(CategoryId::RH, dialog, state);
+
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(dialog.filter, "RH files (*.rhx)|*.rhx");
+    EXPECT_EQ(dialog.fileNameWhenRun, std::filesystem::path());
+    EXPECT_EQ(Stored(state), "Q$");
+}
+
+TEST(LoadCategory, CancelLeavesTheBufferAlone) {
+    FakeOpenDialog dialog;
+    dialog.answers = {std::nullopt};
+    LoadState state;
+    state.DataBuffer[0] = 'K';
+    state.DataCount = 9;
+
+    EXPECT_EQ(LoadCategory(CategoryId::DV, dialog, state).status, LoadStatus::Cancelled);
+    EXPECT_EQ(dialog.filter, "DIGIT files (*.dvs)|*.dvs");
+    EXPECT_EQ(state.DataCount, 9);
+    EXPECT_EQ(state.DataBuffer[0], 'K');
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "qt/serial/serial_port.h"
+
+#include "tests/fakes/temp_dir.h"
+#include "tests/support/pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kind = EComPort::Kind;
+
+namespace {
+
+// The connectionChanged signals a port has emitted, in order.
+std::vector<bool> Changes(const QSignalSpy& spy) {
+    std::vector<bool> changes;
+    for (const auto& arguments : spy) {
+        changes.push_back(arguments.at(0).toBool());
+    }
+    return changes;
+}
+
+// Runs `action`, expects it to throw EComPort and returns the error.
+template <typename Action> std::optional<EComPort> Failure(Action&& action) {
+    try {
+        action();
+    } catch (const EComPort& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no EComPort was thrown";
+    return std::nullopt;
+}
+
+// How the process's other descriptors on `path` were opened (O_RDONLY, O_WRONLY or O_RDWR),
+// read from /proc; empty where the system has no /proc.
+std::vector<int> AccessModesOf(const std::string& path, int except) {
+    namespace fs = std::filesystem;
+    std::vector<int> modes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        const std::string fd = entry.path().filename().string();
+        if (fd == std::to_string(except) || fs::read_symlink(entry.path(), error) != path) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + fd);
+        std::string field;
+        while (info >> field) {
+            if (field == "flags:") {
+                int flags = 0;
+                info >> std::oct >> flags;
+                modes.push_back(flags & O_ACCMODE);
+            }
+        }
+    }
+    return modes;
+}
+
+std::string AllByteValues() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+} // namespace
+
+using SerialPortTest = PtyTest;
+
+TEST_F(SerialPortTest, OpensByFullPathWithTheCoderLine) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    ASSERT_TRUE(port.Connected());
+    EXPECT_EQ(Changes(changed), std::vector<bool>{true});
+    if (std::filesystem::exists("/proc/self/fdinfo")) {
+        // The program never reads: the port is open for writing only.
+        EXPECT_EQ(AccessModesOf(pty->SlavePath(), pty->Slave()), std::vector<int>{O_WRONLY});
+    }
+    const auto line = pty->SlaveSettings();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(cfgetospeed(&*line), B19200);
+    EXPECT_EQ(cfgetispeed(&*line), B19200);
+    EXPECT_EQ(line->c_cflag & CSIZE, tcflag_t{CS8});
+    EXPECT_EQ(line->c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | IXANY), 0u);
+    // Raw: no line editing, echo, signals or output processing (no "\n" to "\r\n").
+    EXPECT_EQ(line->c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(line->c_oflag & OPOST, 0u);
+    EXPECT_EQ(line->c_iflag & (ISTRIP | INLCR | IGNCR | ICRNL | PARMRK), 0u);
+}
+
+TEST_F(SerialPortTest, BytesArriveExactly) {
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    // One call per byte, as an upload writes, then one call with several.
+    const std::string every = AllByteValues();
+    for (const char byte : every) {
+        ASSERT_EQ(port.WriteStr(std::string_view(&byte, 1)), 1);
+    }
+    const std::string mixed("\x00\xFF\n\r\r\n$#", 8);
+    EXPECT_EQ(port.WriteStr(mixed), 8);
+
+    EXPECT_EQ(pty->Read(every.size() + mixed.size(), 5s), every + mixed);
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+TEST_F(SerialPortTest, CloseLetsTheLastBytesArrive) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    // An upload's worth of bytes and the close mark, then close straight away.
+    std::string sent;
+    for (int i = 0; i < 1900; ++i) {
+        sent.push_back(static_cast<char>('0' + i % 64));
+    }
+    sent += '#';
+    for (const char byte : sent) {
+        port.WriteStr(std::string_view(&byte, 1));
+    }
+    port.Close();
+
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(pty->Read(sent.size(), 5s), sent);
+}
+
+TEST_F(SerialPortTest, OpenAndCloseAnnounceOnlyRealChanges) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+
+    port.Close(); // already closed
+    port.Open();
+    port.Open(); // already open
+    port.SetConnected(true);
+    port.Close();
+    port.SetConnected(false);
+    port.Open(); // a closed port opens again
+
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(pty->ReadUntilQuiet(), "") << "opening and closing send nothing";
+}
+
+TEST_F(SerialPortTest, OpenFailuresSayWhyAndNameThePort) {
+    TempDir dir;
+    const std::string plainFile = dir.Write("not-a-port", "data").string();
+    struct Case {
+        std::string name;
+        Kind kind;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"/dev/ctcss-no-such-port", Kind::NotFound, "does not exist"},
+        {"ttyCTCSSnone", Kind::NotFound, "/dev/ttyCTCSSnone does not exist"},
+        {"", Kind::NotFound, "(no port name)"},
+        {plainFile, Kind::NotASerialPort, "regular file"},
+        {"/dev/null", Kind::NotASerialPort, "not a serial device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("port \"" + c.name + "\"");
+        TComPort port;
+        QSignalSpy changed(&port, &TComPort::connectionChanged);
+        port.SetPort(c.name);
+
+        const auto error = Failure([&] { port.Open(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind) << error->what();
+        EXPECT_EQ(error->port(), c.name);
+        EXPECT_EQ(error->action(), "open");
+        const std::string message = error->what();
+        if (!c.name.empty()) {
+            EXPECT_NE(message.find("\"" + c.name + "\""), std::string::npos) << message;
+        }
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_FALSE(port.Connected());
+        EXPECT_TRUE(changed.isEmpty());
+    }
+}
+
+TEST_F(SerialPortTest, APortHeldByAnotherIsInUse) {
+    TComPort holder;
+    holder.SetPort(pty->SlavePath());
+    holder.Open();
+
+    TComPort second;
+    second.SetPort(pty->SlavePath());
+    const auto error = Failure([&] { second.Open(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
+    EXPECT_NE(std::string(error->what()).find("another program holds the port"), std::string::npos)
+        << error->what();
+    EXPECT_FALSE(second.Connected());
+
+    // The failed attempt took nothing from the holder.
+    EXPECT_EQ(holder.WriteStr("#"), 1);
+    EXPECT_EQ(pty->Read(1, 2s), "#");
+}
+
+TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {
+    auto other = OpenPty();
+    ASSERT_TRUE(other);
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+    port.WriteStr("a");
+    ASSERT_EQ(pty->Read(1, 2s), "a");
+
+    port.SetPort(pty->SlavePath()); // the same name: nothing happens
+    port.SetPort(other->SlavePath());
+
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.Port(), other->SlavePath());
+    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false, true}));
+    port.WriteStr("b");
+    EXPECT_EQ(other->Read(1, 2s), "b");
+    EXPECT_EQ(pty->ReadUntilQuiet(), "") << "the old port got bytes";
+    const auto line = other->SlaveSettings();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(cfgetospeed(&*line), B19200);
+}
+
+TEST_F(SerialPortTest, RenamingAClosedPortOnlyTakesTheName) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort("/dev/ctcss-no-such-port");
+    port.SetPort(pty->SlavePath());
+
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Port(), pty->SlavePath());
+    EXPECT_TRUE(changed.isEmpty());
+}
+
+TEST_F(SerialPortTest, AFailedReopenUnderTheNewNameLeavesThePortClosed) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    const auto error = Failure([&] { port.SetPort("/dev/ctcss-no-such-port"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::NotFound);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Port(), "/dev/ctcss-no-such-port");
+    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+TEST_F(SerialPortTest, WritingToAClosedPortFails) {
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    const auto error = Failure([&] { port.WriteStr("#"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::NotOpen);
+    EXPECT_EQ(error->action(), "write");
+    EXPECT_NE(std::string(error->what()).find(pty->SlavePath()), std::string::npos);
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+TEST_F(SerialPortTest, AWriteThatTimesOutFailsAndIsNeverSentLater) {
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    // Stop the output and fill what the pseudo-terminal buffers, so nothing more fits.
+    pty->FillOutput('f');
+    ASSERT_EQ(tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
+
+    const auto error = Failure([&] { port.WriteStr("X"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut);
+    EXPECT_NE(std::string(error->what()).find("timed out after 1100 ms; the byte was not sent"),
+              std::string::npos)
+        << error->what();
+    EXPECT_TRUE(port.Connected()) << "a time-out does not close the port";
+
+    // Once the line moves again, the failed byte must not turn up, neither on its own nor
+    // ahead of the next byte written.
+    ASSERT_EQ(tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
+    const std::string drained = pty->ReadUntilQuiet();
+    EXPECT_EQ(drained.find('X'), std::string::npos);
+    EXPECT_EQ(port.WriteStr("Y"), 1);
+    EXPECT_EQ(pty->Read(2, 1s), "Y");
+}
+
+TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceAndClosesThePort) {
+    TComPort port;
+    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+
+    pty->CloseMaster();
+
+    const auto gone = Failure([&] { port.WriteStr("#"); });
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
+    EXPECT_NE(std::string(gone->what()).find(pty->SlavePath()), std::string::npos);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+
+    const auto after = Failure([&] { port.WriteStr("#"); });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->kind(), Kind::NotOpen);
+    port.Close(); // nothing left to close
+    EXPECT_EQ(changed.size(), 2);
+}
+
+TEST(SystemPortsTest, SortsNamesAsTextWithoutRegardToCase) {
+    std::vector<PortInfo> ports{{"COM2", "b"}, {"ttyUSB0", ""}, {"com10", "a"},
+                                {"COM1", ""},  {"ttyS0", ""},   {"COM10", "c"}};
+    SortPortsByName(ports);
+    std::vector<std::string> names;
+    for (const auto& port : ports) {
+        names.push_back(port.name);
+    }
+    // Equal names keep their order; descriptions travel with their names.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"COM1", "com10", "COM10", "COM2", "ttyS0", "ttyUSB0"}));
+    EXPECT_EQ(ports[1].description, "a");
+    EXPECT_EQ(ports[2].description, "c");
+}
