@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "application.h"
+
+#include "win32/common/text.h"
+
+#include <stdexcept>
+
+HWND TApplication::Owner() const {
+    // The window the user works in, so the box comes up in front of it.
+    HWND active = GetActiveWindow();
+    if (active != nullptr) {
+        return active;
+    }
+    return m_mainWindow != nullptr && IsWindowVisible(m_mainWindow) ? m_mainWindow : nullptr;
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+    ::MessageBoxW(Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK);
+}
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    ::MessageBoxW(Owner(), Utf8ToWide(ErrorDisplayText(error.what())).c_str(),
+                  Utf8ToWide(m_title).c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(std::runtime_error("Unknown error"));
+        }
+    } catch (...) {
+        // Nothing is left that could show it, and the system's code must not see it.
+    }
+}

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "application.h"
+#include "forms_table.h"
+#include "look.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TGraphicControl;
+
+// A window built from its design: fixed size (no sizing border, no maximise button), the
+// designed client area scaled to the screen's dots per inch, centred on the desktop the
+// first time it is shown. It paints its graphic controls itself and moves the focus with
+// Tab along the designed tab order.
+class TForm {
+public:
+    TForm(const forms::Form& design, TApplication& app, HINSTANCE instance);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    HWND Handle() const { return m_window; }
+    HINSTANCE Instance() const { return m_instance; }
+    TApplication& App() const { return m_app; }
+    UINT Dpi() const { return m_dpi; }
+    const forms::Form& Design() const { return m_design; }
+    // The designed control `name`; throws std::logic_error when the design has none.
+    const forms::Control& Designed(std::string_view name) const;
+    RECT Place(const forms::Control& control) const { return ScaledRect(control.geometry, m_dpi); }
+
+    // Gives the message to the form before it is dispatched; true when the form has
+    // handled it (Tab) and it must not be dispatched.
+    virtual bool PreTranslate(MSG& message);
+
+    // Graphic controls register themselves here, in creation order.
+    void AddGraphic(TGraphicControl* control) { m_graphics.push_back(control); }
+    // Paints the form's part `box` again; `now` before returning.
+    void InvalidateBox(const RECT& box, bool now);
+
+    // Sets the window's icon from the program's resources.
+    void SetIcon(int iconId);
+
+protected:
+    // Makes the window (hidden). Controls are made afterwards by the derived form.
+    void CreateWindowOf();
+    // Shows the window; the first time it is centred on the desktop.
+    void ShowForm();
+    // The window procedure of the derived form; the default does what the form itself needs.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND from a child control.
+    virtual void Command(int id, int code, HWND control);
+    // The designed tab order as windows, filled by the derived form.
+    std::vector<HWND> m_tabOrder;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void MoveFocus(bool backwards);
+
+    const forms::Form& m_design;
+    TApplication& m_app;
+    HINSTANCE m_instance;
+    HWND m_window = nullptr;
+    UINT m_dpi = 96;
+    COLORREF m_color = 0;
+    bool m_placed = false;
+    HWND m_lastFocus = nullptr;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    std::vector<TGraphicControl*> m_graphics;
+};
+
+// Window styles of a fixed-size form with system menu and minimise button.
+inline constexpr DWORD FormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;

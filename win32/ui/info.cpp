@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "info.h"
+
+#include "resources.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#ifndef CTCSS_DOWNLOAD_HOST
+#error "CTCSS_DOWNLOAD_HOST names the host of the download page (a setting of the build)"
+#endif
+
+namespace {
+
+constexpr int Button1Id = 101;
+
+} // namespace
+
+TForm2::TForm2(TApplication& app, HINSTANCE instance) : TForm(forms::Form2, app, instance) {
+    CreateWindowOf();
+    SetIcon(ProgramIconId);
+    for (const forms::Control& design : Design().controls) {
+        const std::string_view name = design.name;
+        switch (design.kind) {
+        case forms::Kind::TImage:
+            m_graphics.push_back(
+                std::make_unique<TImage>(*this, design, LoadPicture(instance, design.picture)));
+            break;
+        case forms::Kind::TBevel: {
+            auto bevel = std::make_unique<TBevel>(*this, design);
+            m_bevel1 = bevel.get();
+            m_graphics.push_back(std::move(bevel));
+            break;
+        }
+        case forms::Kind::TLabel: {
+            auto label = std::make_unique<TLabel>(*this, design);
+            if (name == "Label4") {
+                m_label4 = label.get();
+            }
+            m_graphics.push_back(std::move(label));
+            break;
+        }
+        case forms::Kind::TButton:
+            m_button1 = std::make_unique<TButton>(*this, design, Button1Id);
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_label4 == nullptr || m_bevel1 == nullptr || !m_button1) {
+        throw std::logic_error("The info window's design lacks a control");
+    }
+    m_tabOrder.push_back(m_button1->Handle());
+    m_label4->SetCaption(DownloadAddress());
+    FitAddress();
+}
+
+std::string TForm2::DownloadAddress() {
+    return CTCSS_DOWNLOAD_HOST "/ctcssdata";
+}
+
+void TForm2::FitAddress() {
+    const int margin = Scaled(4, Dpi());
+    const int needed = m_label4->TextWidth() + margin;
+    RECT box = m_label4->Bounds();
+    if (needed <= box.right - box.left) {
+        return;
+    }
+    RECT inside = m_bevel1->Bounds();
+    InflateRect(&inside, -1, -1);
+    const int width = std::min(needed, static_cast<int>(inside.right - inside.left));
+    const int centre = (box.left + box.right) / 2;
+    box.left = centre - width / 2;
+    box.right = box.left + width;
+    if (box.right > inside.right) {
+        OffsetRect(&box, inside.right - box.right, 0);
+    }
+    if (box.left < inside.left) {
+        OffsetRect(&box, inside.left - box.left, 0);
+    }
+    m_label4->SetBounds(box);
+}
+
+void TForm2::Show() {
+    ShowForm();
+    SetFocus(m_button1->Handle());
+}
+
+void TForm2::Button1Click() {
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        // Closing only hides it; it lives as long as the program.
+        Button1Click();
+        return 0;
+    }
+    return TForm::HandleMessage(message, wParam, lParam);
+}
+
+void TForm2::Command(int id, int code, HWND) {
+    if (id == Button1Id && code == BN_CLICKED) {
+        Button1Click();
+    }
+}

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "look.h"
+
+#include "win32/common/text.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+UINT DpiOf(HWND window) {
+    // GetDpiForWindow exists from Windows 10 1607 on; before, the screen's one setting holds.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow != nullptr && window != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0) {
+            return dpi;
+        }
+    }
+    UINT dpi = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi != 0 ? dpi : 96;
+}
+
+RECT ScaledRect(const forms::Rect& designed, UINT dpi) {
+    const int left = Scaled(designed.x, dpi);
+    const int top = Scaled(designed.y, dpi);
+    return RECT{left, top, left + Scaled(designed.width, dpi), top + Scaled(designed.height, dpi)};
+}
+
+COLORREF NamedColor(const char* name, COLORREF fallback) {
+    if (name == nullptr || *name == '\0') {
+        return fallback;
+    }
+    static constexpr std::array<std::pair<const char*, TColor>, 4> fixed{{
+        {"clGray", clGray},
+        {"clMaroon", clMaroon},
+        {"clNavy", clNavy},
+        {"clWhite", clWhite},
+    }};
+    for (const auto& [n, c] : fixed) {
+        if (std::strcmp(name, n) == 0) {
+            return ToColorRef(c);
+        }
+    }
+    static constexpr std::array<std::pair<const char*, int>, 5> scheme{{
+        {"clBtnFace", COLOR_BTNFACE},
+        {"clInfoBk", COLOR_INFOBK},
+        {"clBtnShadow", COLOR_BTNSHADOW},
+        {"clBtnHighlight", COLOR_BTNHIGHLIGHT},
+        {"clWindowText", COLOR_WINDOWTEXT},
+    }};
+    for (const auto& [n, index] : scheme) {
+        if (std::strcmp(name, n) == 0) {
+            return GetSysColor(index);
+        }
+    }
+    return fallback;
+}
+
+HFONT DesignedFont(const char* family, int height, bool bold, bool italic, UINT dpi) {
+    // A negative height asks for the character height, as the designer gives it.
+    const std::wstring face = Utf8ToWide(family);
+    return CreateFontW(-Scaled(height, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                       italic ? TRUE : FALSE, FALSE, FALSE, EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       face.c_str());
+}
+
+HFONT DesignedFont(const forms::Control& control, UINT dpi) {
+    return DesignedFont(control.fontFamily, control.fontHeight, control.bold, control.italic, dpi);
+}
+
+UINT DrawTextFlags(unsigned alignment) {
+    UINT flags = DT_SINGLELINE | DT_NOPREFIX;
+    if (alignment & forms::AlignHCenter) {
+        flags |= DT_CENTER;
+    } else if (alignment & forms::AlignRight) {
+        flags |= DT_RIGHT;
+    }
+    if (alignment & forms::AlignVCenter) {
+        flags |= DT_VCENTER;
+    } else if (alignment & forms::AlignBottom) {
+        flags |= DT_BOTTOM;
+    }
+    return flags;
+}

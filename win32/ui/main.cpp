@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ctcss-coder: the data-update program of the CTCSS - DTMF coder, on Win32.
+
+#include "application.h"
+#include "ct1.h"
+#include "forms_table.h"
+#include "info.h"
+#include "win32/serial/serial_port.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <exception>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common);
+
+    TApplication Application(forms::Form1.title);
+    try {
+        // The port outlives the windows: closing the main window closes it only here.
+        TComPort comPort1;
+        TForm1 form1(Application, instance, comPort1, [] { return SystemPortNames(); });
+        TForm2 form2(Application, instance);
+        form1.SetInfoWindow(&form2);
+        Application.SetMainWindow(form1.Handle());
+        form1.Show();
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (form1.PreTranslate(message) || form2.PreTranslate(message)) {
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    } catch (const std::exception& e) {
+        Application.ShowException(e);
+    }
+    return 0;
+}

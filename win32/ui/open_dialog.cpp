@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "open_dialog.h"
+
+#include "win32/common/text.h"
+
+#include <commdlg.h>
+
+#include <stdexcept>
+#include <vector>
+
+std::wstring SystemFilter(const std::string& filter) {
+    std::wstring wide = Utf8ToWide(filter);
+    for (wchar_t& c : wide) {
+        if (c == L'|') {
+            c = L'\0';
+        }
+    }
+    wide.push_back(L'\0');
+    wide.push_back(L'\0');
+    return wide;
+}
+
+void TOpenDialog::SetFilter(const std::string& filter) {
+    m_filter = SystemFilter(filter);
+}
+
+void TOpenDialog::SetFileName(const std::filesystem::path& name) {
+    m_fileName = name;
+}
+
+bool TOpenDialog::Execute() {
+    // Long enough for any path the system allows.
+    std::vector<wchar_t> buffer(32768, L'\0');
+    const std::wstring& initial = m_fileName.native();
+    if (initial.size() < buffer.size()) {
+        std::copy(initial.begin(), initial.end(), buffer.begin());
+    }
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = m_owner;
+    ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.Flags = Options;
+    if (GetOpenFileNameW(&ofn) == FALSE) {
+        if (const DWORD error = CommDlgExtendedError(); error != 0) {
+            throw std::runtime_error("Cannot show the open dialog: error " + std::to_string(error));
+        }
+        return false; // cancelled
+    }
+    m_fileName = std::filesystem::path(std::wstring(buffer.data()));
+    return !m_fileName.empty();
+}

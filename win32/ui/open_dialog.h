@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/controls.h"
+
+#include <commdlg.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+// The system's open-file dialog with the designed options: no read-only check box, a
+// resizable dialog, no check that a typed name exists; the system's own title.
+class TOpenDialog : public IOpenDialog {
+public:
+    explicit TOpenDialog(HWND owner = nullptr) : m_owner(owner) {}
+    void SetOwner(HWND owner) { m_owner = owner; }
+
+    void SetFilter(const std::string& filter) override;
+    void SetFileName(const std::filesystem::path& name) override;
+    bool Execute() override;
+    std::filesystem::path FileName() const override { return m_fileName; }
+
+    static constexpr DWORD Options = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+
+private:
+    HWND m_owner;
+    std::wstring m_filter; // pairs of NUL-terminated strings, ended by one more NUL
+    std::filesystem::path m_fileName;
+};
+
+// "description|pattern|description|pattern" as the system's filter: each part ended by a
+// NUL, the whole by a second NUL.
+std::wstring SystemFilter(const std::string& filter);
