@@ -7,8 +7,9 @@
 #include "info.h"
 #include "win32/serial/serial_port.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include <exception>
 

@@ -3,8 +3,9 @@
 
 #include "core/controls.h"
 
-#include <commdlg.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commdlg.h>
 
 #include <filesystem>
 #include <string>
