@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "com_combo_box.h"
 
-#include "qt/serial/serial_port.h"
-
 #include <QAbstractItemView>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -15,18 +15,20 @@ QString ShownName(const QString& name) {
     return name.startsWith(devices) ? name.mid(devices.size()) : name;
 }
 
+// The port's description, kept beside its name so that a re-read can tell what changed.
+constexpr int DescriptionRole = Qt::UserRole + 1;
+
 } // namespace
 
-TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent) {
+TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent), m_source(SystemPorts) {
     setEditable(false);
-    for (const PortInfo& port : SystemPorts()) {
-        AddPort(QString::fromStdString(port.name), QString::fromStdString(port.description));
-    }
+    Fill(Entries());
     setCurrentIndex(-1);
 }
 
 void TComComboBox::AddPort(const QString& name, const QString& description) {
     addItem(ShownName(name), name);
+    setItemData(count() - 1, description, DescriptionRole);
     setItemData(count() - 1,
                 description.isEmpty() ? name : name + QStringLiteral(": ") + description,
                 Qt::ToolTipRole);
@@ -43,6 +45,9 @@ void TComComboBox::SetComPort(const IComPort& port) {
 void TComComboBox::AppendPorts(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const QString path = QString::fromStdString(name);
+        if (std::find(m_added.begin(), m_added.end(), path) == m_added.end()) {
+            m_added.push_back(path);
+        }
         if (findData(path, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
             AddPort(path, {});
         }
@@ -60,4 +65,67 @@ bool TComComboBox::Select(const std::string& name) {
 
 std::string TComComboBox::Text() const {
     return currentIndex() < 0 ? std::string() : currentData().toString().toStdString();
+}
+
+void TComComboBox::SetPortSource(PortSource source) {
+    m_source = std::move(source);
+    Refresh();
+}
+
+void TComComboBox::showPopup() {
+    Refresh();
+    QComboBox::showPopup();
+}
+
+std::vector<TComComboBox::Entry> TComComboBox::Entries() const {
+    std::vector<PortInfo> ports = m_source ? m_source() : std::vector<PortInfo>();
+    auto listed = [&ports](const QString& name) {
+        return std::any_of(ports.begin(), ports.end(), [&name](const PortInfo& port) {
+            return QString::fromStdString(port.name) == name;
+        });
+    };
+    const bool chosenAdded =
+        std::find(m_added.begin(), m_added.end(), currentData().toString()) != m_added.end();
+    if (currentIndex() >= 0 && !chosenAdded && !listed(currentData().toString())) {
+        ports.push_back({currentData().toString().toStdString(),
+                         currentData(DescriptionRole).toString().toStdString()});
+    }
+    SortPortsByName(ports);
+
+    std::vector<Entry> entries;
+    for (const PortInfo& port : ports) {
+        entries.push_back(
+            {QString::fromStdString(port.name), QString::fromStdString(port.description)});
+    }
+    for (const QString& path : m_added) {
+        if (!listed(path)) {
+            entries.push_back({path, {}});
+        }
+    }
+    return entries;
+}
+
+void TComComboBox::Refresh() {
+    const std::vector<Entry> entries = Entries();
+    std::vector<Entry> shown;
+    for (int i = 0; i < count(); ++i) {
+        shown.push_back({itemData(i).toString(), itemData(i, DescriptionRole).toString()});
+    }
+    if (entries != shown) {
+        Fill(entries);
+    }
+}
+
+void TComComboBox::Fill(const std::vector<Entry>& entries) {
+    const QString chosen = currentIndex() < 0 ? QString() : currentData().toString();
+    // The choice is the same port before and after; no one is told of the steps between.
+    const QSignalBlocker blocker(this);
+    clear();
+    view()->setMinimumWidth(0);
+    for (const Entry& entry : entries) {
+        AddPort(entry.name, entry.description);
+    }
+    setCurrentIndex(chosen.isEmpty() ? -1
+                                     : findData(chosen, Qt::UserRole,
+                                                Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

@@ -1,18 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "qt/serial/serial_port.h"
 
 #include <QComboBox>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class IComPort;
 
-// The list of serial port names to choose from. It is filled with the system's ports once,
-// when it is created; the text is the chosen name, empty while nothing is chosen. Choosing
-// changes nothing by itself: whoever opens the port takes the text.
+// The list of serial port names to choose from: the system's ports sorted by name without
+// regard to case, then the ports added by path. The system's ports are read when the list is
+// made and again each time it is opened, so that an adapter plugged in later is offered. The
+// text is the chosen name, empty while nothing is chosen. Choosing changes nothing by itself:
+// whoever opens the port takes the text.
 class TComComboBox : public QComboBox {
     Q_OBJECT
 public:
+    // Where the system's ports come from; SystemPorts() unless replaced (tests).
+    using PortSource = std::function<std::vector<PortInfo>()>;
+
     explicit TComComboBox(QWidget* parent = nullptr);
 
     // Selects the entry equal to the port's name, compared without regard to case, or
@@ -20,7 +29,7 @@ public:
     void SetComPort(const IComPort& port);
 
     // Adds ports the system does not list (a pseudo-terminal, a link) after the system's
-    // own; a name already listed is not added twice.
+    // own; a name already listed is not added twice. They stay through every re-read.
     void AppendPorts(const std::vector<std::string>& names);
 
     // Selects `name` (exact match); false when it is not listed.
@@ -29,6 +38,28 @@ public:
     // The chosen port's name as it is opened (a path given in full stays in full).
     std::string Text() const;
 
+    // Takes the system's ports from `source` from now on, and reads them now.
+    void SetPortSource(PortSource source);
+
+    // Reads the system's ports again. The chosen entry stays chosen; if its port has gone
+    // (an adapter pulled out while open), its entry stays too, so the name is not lost.
+    void Refresh();
+
+    // Opening the list re-reads the ports first.
+    void showPopup() override;
+
 private:
+    struct Entry {
+        QString name;
+        QString description;
+        bool operator==(const Entry&) const = default;
+    };
+
+    std::vector<Entry> Entries() const;
+    void Fill(const std::vector<Entry>& entries);
     void AddPort(const QString& name, const QString& description);
+
+    PortSource m_source;
+    // The ports added by path, in the order given.
+    std::vector<QString> m_added;
 };
