@@ -1,9 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo_window.h"
 
 #include "vcl/form.h"
+#include "vcl/open_dialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidget(this)) {
     setWindowTitle(QStringLiteral(" Simulated coder"));
@@ -32,4 +40,77 @@ DemoWindow::~DemoWindow() {
 void DemoWindow::Append(const QString& line) {
     m_list->addItem(line);
     m_list->scrollToBottom();
+}
+
+void DemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog) {
+    dialog.SetInitialDir(SamplesFolder(QCoreApplication::applicationDirPath()));
+
+    // This window's frame is not known before it is shown; the main window's borders stand
+    // in for its own.
+    const QRect mainFrame = mainWindow.frameGeometry();
+    const QSize borders = mainFrame.size() - mainWindow.size();
+    const QScreen* screen = mainWindow.screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : mainFrame;
+    const QRect place = PlaceBeside(available, mainFrame, size() + borders);
+    resize(place.size() - borders);
+    move(place.topLeft());
+    show();
+}
+
+QRect PlaceBeside(const QRect& available, const QRect& main, const QSize& size, int gap) {
+    const QSize fitted = size.boundedTo(available.size());
+    const int w = fitted.width();
+    const int h = fitted.height();
+    // The free coordinate follows the main window's edge but stays on the area.
+    auto clampX = [&](int x) { return std::clamp(x, available.left(), available.right() + 1 - w); };
+    auto clampY = [&](int y) { return std::clamp(y, available.top(), available.bottom() + 1 - h); };
+
+    const int right = main.right() + 1 + gap;
+    if (right + w <= available.right() + 1) {
+        return {QPoint(right, clampY(main.top())), fitted};
+    }
+    const int left = main.left() - gap - w;
+    if (left >= available.left()) {
+        return {QPoint(left, clampY(main.top())), fitted};
+    }
+    const int below = main.bottom() + 1 + gap;
+    if (below + h <= available.bottom() + 1) {
+        return {QPoint(clampX(main.left()), below), fitted};
+    }
+    const int above = main.top() - gap - h;
+    if (above >= available.top()) {
+        return {QPoint(clampX(main.left()), above), fitted};
+    }
+    // No side has room: the corner of the area where the least of the main window is covered.
+    const int farX = available.right() + 1 - w;
+    const int farY = available.bottom() + 1 - h;
+    const QPoint corners[] = {
+        {farX, available.top()}, {farX, farY}, available.topLeft(), {available.left(), farY}};
+    QRect best;
+    qint64 bestCovered = -1;
+    for (const QPoint& corner : corners) {
+        const QRect place(corner, fitted);
+        const QRect covered = place.intersected(main);
+        const qint64 area = qint64(covered.width()) * covered.height();
+        if (bestCovered < 0 || area < bestCovered) {
+            best = place;
+            bestCovered = area;
+        }
+    }
+    return best;
+}
+
+QString SamplesFolder(const QString& programDir) {
+    QStringList candidates{
+        QDir(programDir).filePath(QStringLiteral("../share/ctcss-coder/samples"))};
+#ifdef CTCSS_SOURCE_SAMPLES
+    candidates << QStringLiteral(CTCSS_SOURCE_SAMPLES);
+#endif
+    for (const QString& folder : candidates) {
+        const QFileInfo info(folder);
+        if (info.isDir()) {
+            return info.canonicalFilePath();
+        }
+    }
+    return {};
 }

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "simulated_coder.h"
 
+#include <QRect>
 #include <QWidget>
 
 class QListWidget;
+class TOpenDialog;
 
 // The --demo companion: a simulated coder on a pseudo-terminal and a small window listing
 // what it receives (uploads, close marks, line settings). The coder runs as long as the
@@ -19,9 +22,25 @@ public:
     // The port the program is to open.
     std::string PortPath() const { return m_coder.portPath(); }
 
+    // Joins the shown main window: its load dialog starts in the sample files' folder, and
+    // this window is shown on the same screen, beside it where there is room.
+    void Attach(QWidget& mainWindow, TOpenDialog& dialog);
+
 private:
     void Append(const QString& line);
 
     SimulatedCoder m_coder;
     QListWidget* m_list;
 };
+
+// Where a window of `size` (frame included) goes so that it is whole on the screen's
+// `available` area: right of `main` (the main window's frame), else left of it, else below,
+// else above, `gap` pixels apart; where none of these has room, in the corner of the area
+// where it covers the least of the main window. A window larger than the area is cut down
+// to it.
+QRect PlaceBeside(const QRect& available, const QRect& main, const QSize& size, int gap = 8);
+
+// The folder of the sample data files for a program in `programDir`: installed, it is
+// ../share/ctcss-coder/samples; run from its build tree, the source tree's res/samples.
+// Empty when neither exists.
+QString SamplesFolder(const QString& programDir);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
 #include "ct1.h"
@@ -112,8 +113,7 @@ int main(int argc, char* argv[]) {
         form1.show();
 #ifdef CTCSS_WITH_DEMO
         if (demo) {
-            demo->move(form1.frameGeometry().topRight() + QPoint(8, 0));
-            demo->show();
+            demo->Attach(form1, form1.OpenDialog1());
             form1.activateWindow();
         }
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "open_dialog.h"
 
 #include <QFile>
@@ -84,6 +85,9 @@ std::optional<QString> TOpenDialog::RunFileDialog(const QString& nameFilter,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter);
     dialog.setSizeGripEnabled(true);
+    if (!m_initialDir.isEmpty()) {
+        dialog.setDirectory(m_initialDir);
+    }
     if (!fileName.isEmpty()) {
         dialog.selectFile(fileName);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/controls.h"
@@ -25,6 +26,11 @@ public:
     bool Execute() override;
     std::filesystem::path FileName() const override;
 
+    // The folder the dialog starts in; empty (the default) leaves it to Qt, which starts in
+    // the working folder. A file name with a folder of its own still takes precedence.
+    void SetInitialDir(const QString& folder) { m_initialDir = folder; }
+    const QString& InitialDir() const { return m_initialDir; }
+
     // The Qt name filter made of the designed "description|pattern|..." filter.
     QString NameFilter() const { return m_nameFilter; }
 
@@ -38,6 +44,7 @@ private:
     Runner m_runner;
     QString m_nameFilter;
     QString m_fileName;
+    QString m_initialDir;
 };
 
 // "VHF files (*.vhf)|*.vhf" -> "VHF files (*.vhf)". Pairs of description and pattern
