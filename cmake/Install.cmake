@@ -1,8 +1,16 @@
-# Install rules: the three programs, the desktop entry, the icon in the hicolor theme and the
-# manual pages. Included at the end of the top CMakeLists.txt, after every program's target
-# exists; a program that is not built on this platform (the simulator needs POSIX
-# pseudo-terminals) is left out of the install and the package.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Install rules: the three programs, the sample data files, the desktop entry, the AppStream
+# metadata, the icon in the hicolor theme, the manual pages and the copyright file. Included
+# at the end of the top CMakeLists.txt, after every program's target exists; a program that
+# is not built on this platform (the simulator needs POSIX pseudo-terminals) is left out of
+# the install and the package.
 include(GNUInstallDirs)
+
+# The project's home, where software centres find its screenshots (docs/*.png under
+# https://HOST/docs/). The default is a placeholder; set the real host when it has one. The
+# AppStream ID is the host reversed, so keep it once the program has been published.
+set(CTCSS_PROJECT_HOST "ctcss-coder.example.org" CACHE STRING
+    "Host name of the project's home page, for the AppStream metadata")
 
 foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
   if(TARGET ${program})
@@ -10,9 +18,26 @@ foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
   endif()
 endforeach()
 
+# Made-up data files to try the program with; --demo opens its dialog in their folder
+# (qt/ui/demo_window.cpp finds it as ../share/ctcss-coder/samples from the program).
+set(samples)
+foreach(extension vhf uhf rhx dvs)
+  list(APPEND samples ${PROJECT_SOURCE_DIR}/res/samples/sample-repeaters.${extension})
+endforeach()
+install(FILES ${samples} DESTINATION ${CMAKE_INSTALL_DATADIR}/ctcss-coder/samples)
+
 if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/res/ctcss-coder.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # AppStream: named after its ID, beside the desktop entry it launches.
+  string(REPLACE "." ";" host_parts "${CTCSS_PROJECT_HOST}")
+  list(REVERSE host_parts)
+  string(JOIN "." CTCSS_APPSTREAM_ID ${host_parts})
+  string(REPLACE "-" "_" CTCSS_APPSTREAM_ID "${CTCSS_APPSTREAM_ID}")
+  set(metainfo ${PROJECT_BINARY_DIR}/metainfo/${CTCSS_APPSTREAM_ID}.metainfo.xml)
+  configure_file(${PROJECT_SOURCE_DIR}/res/ctcss-coder.metainfo.xml ${metainfo} @ONLY)
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The theme looks the icon up by size; the same picture at each size it is drawn at.
   foreach(size 16 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/res/icon-${size}.png
@@ -47,6 +72,11 @@ if(UNIX AND NOT APPLE)
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's form of the licence notice; the full text is in /usr/share/common-licenses.
+  install(FILES ${PROJECT_SOURCE_DIR}/res/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

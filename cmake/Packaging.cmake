@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPack: a Debian package of the programs, from the install rules in Install.cmake.
 #   cmake --build build && cpack -G DEB --config build/CPackConfig.cmake -B build/package
 set(CPACK_PACKAGE_NAME ctcss-coder)
@@ -13,6 +14,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "ctcss-coder developers")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(UNIX AND NOT APPLE)
   set(CPACK_GENERATOR DEB)
@@ -27,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Qt keeps binary compatibility forward only: the package needs at least the Qt it was built
 # against. The platform plugins are a package of their own and the window cannot start
-# without them; the fonts are those the window's designed fonts map to.
+# without them; the fonts are those the window's designed fonts map to. Qt's own texts (the
+# file dialog, the buttons of message boxes) follow the system's language through Qt's
+# translations.
 set(qt_minimum "${Qt6Core_VERSION_MAJOR}.${Qt6Core_VERSION_MINOR}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= ${qt_minimum})"
@@ -35,6 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6widgets6 (>= ${qt_minimum})"
     "libqt6serialport6 (>= ${qt_minimum})"
     "qt6-qpa-plugins"
+    "qt6-translations-l10n"
     "fonts-liberation"
     "fonts-dejavu-core")
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS})

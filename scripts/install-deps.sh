@@ -4,10 +4,10 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
-  qt6-qpa-plugins libgl-dev fonts-liberation fonts-dejavu-core python3"
+  qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-liberation fonts-dejavu-core python3"
 if [ "${1:-run}" = test ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev xvfb xauth util-linux python3 desktop-file-utils
-    groff-base"
+    groff-base appstream"
 fi
 
 missing=""

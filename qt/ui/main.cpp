@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <memory>
 #include <string>
@@ -80,6 +83,13 @@ int main(int argc, char* argv[]) {
 
     QApplication qtApplication(argc, argv);
     SetNames();
+    // Qt's own texts (the file dialog, the buttons of message boxes) in the system's language,
+    // where Qt has a translation for it.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
 
     TApplication Application;
     Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
