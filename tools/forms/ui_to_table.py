@@ -220,14 +220,14 @@ def main(argv):
     output, sources = argv[1], argv[2:]
     kinds = set()
     blocks = []
-    try:
-        for src in sources:
+    for src in sources:
+        try:
             k, block = form_block(src)
-            kinds |= k
-            blocks.append(block)
-    except (FormError, ET.ParseError, OSError) as e:
-        sys.stderr.write("ui_to_table.py: %s\n" % e)
-        return 1
+        except (FormError, ET.ParseError, OSError, ValueError) as e:
+            sys.stderr.write("ui_to_table.py: %s: %s\n" % (src, e))
+            return 1
+        kinds |= k
+        blocks.append(block)
     text = HEADER % {
         "sources": ", ".join(os.path.basename(s) for s in sources),
         "kinds": ", ".join(sorted(kinds)),
