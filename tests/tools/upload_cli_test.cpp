@@ -113,8 +113,45 @@ TEST_F(UploadCli, EveryByteOfSeveralUploadsReachesTheCoder) {
     ASSERT_EQ(uploads.size(), 5u);
     EXPECT_EQ(uploads[2].category, CategoryId::RH);
     EXPECT_EQ(uploads[2].data, "x#y<z]");
-    EXPECT_EQ(uploads[4].text, "upload: VHF, 1899 data bytes, ended with $");
+    // The settings may be unknown: the close restores the line right after the last bytes.
+    EXPECT_EQ(uploads[4].text.rfind("upload: VHF, 1899 data bytes, ended with $", 0), 0u)
+        << uploads[4].text;
     EXPECT_NE(run.err.find("sending a.vhf"), std::string::npos) << run.err;
+}
+
+// The upload opens the port at 19200 and puts the old settings back when it closes it,
+// right after the close mark. No event may claim the restored speed for bytes sent before.
+TEST_F(UploadCli, EventsHaveTheSettingsTheBytesWentOutAtOrSayUnknown) {
+    const auto vhf = dir.Write("a.vhf", "AB$");
+    SimulatedCoder sim;
+    sim.start();
+    const int restored = sim.line().baudRate;
+    ASSERT_NE(restored, 19200) << "the test needs a line that starts at another speed";
+    constexpr int Runs = 3;
+    for (int n = 0; n < Runs; ++n) {
+        const ProcessRun run = Upload({"--port", QString::fromStdString(sim.portPath()), Q(vhf)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    ASSERT_TRUE(sim.waitForEvents(Runs, 10s, Kind::CloseMark)) << "received: " << sim.received();
+    EXPECT_EQ(sim.received(), "<AB$#<AB$#<AB$#");
+
+    std::size_t uploads = 0;
+    for (const auto& ev : sim.events()) {
+        if (ev.kind == Kind::Line) {
+            continue;
+        }
+        EXPECT_TRUE(ev.kind == Kind::Upload || ev.kind == Kind::CloseMark) << ev.text;
+        if (ev.kind == Kind::Upload) {
+            ++uploads;
+            EXPECT_TRUE(ev.endedWithTerminator) << ev.text;
+        }
+        if (ev.lineKnown) {
+            EXPECT_EQ(ev.line.baudRate, 19200) << ev.text;
+        } else {
+            EXPECT_NE(ev.text.find(", line settings unknown"), std::string::npos) << ev.text;
+        }
+    }
+    EXPECT_EQ(uploads, static_cast<std::size_t>(Runs));
 }
 
 TEST_F(UploadCli, OneRefusedFileMeansNothingIsSent) {
@@ -221,9 +258,9 @@ TEST_F(UploadCli, SimulatorProgramReportsEventsAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
     out += sim.readAll().toStdString();
-    // Line events may fall anywhere between them.
-    const auto upload = out.find("\nupload: VHF, 2 data bytes, ended with $\n");
-    const auto closeMark = out.find("\nclose mark: #\n");
+    // Line events may fall anywhere between them, and the settings of both may be unknown.
+    const auto upload = out.find("\nupload: VHF, 2 data bytes, ended with $");
+    const auto closeMark = out.find("\nclose mark: #");
     EXPECT_NE(upload, std::string::npos) << out;
     EXPECT_NE(closeMark, std::string::npos) << out;
     EXPECT_LT(upload, closeMark) << out;

@@ -23,18 +23,35 @@ std::string DescribeLine(const SimLine& line);
 // One thing the coder noticed on the line.
 struct SimEvent {
     enum class Kind {
-        Line,      // the line settings changed
-        Upload,    // a start mark, data bytes and "$" (or the line closed before the "$")
-        CloseMark, // "#" outside an upload
-        Violation, // a byte outside an upload that is neither a start mark nor "#"
+        Line,         // the line settings changed
+        Upload,       // a record: a start mark, data bytes and "$", or cut short before the "$"
+        CloseMark,    // "#" outside an upload
+        Violation,    // a byte outside an upload that is neither a start mark nor "#", or a
+                      // byte other than "$" right after a cut-short record
+        RecordClosed, // the "$" that ends a record already reported as cut short
+    };
+    // Why a record ended before its "$" (Upload only).
+    enum class Cut {
+        None,         // it did not: the "$" came
+        LineGone,     // the device vanished (the simulator's end closed)
+        LineSetAgain, // the far end set the line (a close restores the old settings, an
+                      // open sets them again)
+        Silence,      // nothing arrived inside the record for longer than the silence limit
     };
 
     Kind kind = Kind::Violation;
-    std::optional<CategoryId> category; // Upload only
-    // Upload: the bytes between the start mark and the "$", the "$" itself not included.
-    // Violation: the one offending byte.
+    // Upload, RecordClosed: the record's category; Violation: the cut-short record's
+    // category when the byte came right after one.
+    std::optional<CategoryId> category;
+    // Upload: the bytes between the start mark and the "$" (or the cut), the "$" itself not
+    // included. Violation: the one offending byte.
     std::string data;
-    bool endedWithTerminator = false; // Upload: false when the line closed first
-    SimLine line;                     // Line only: the new settings
-    std::string text;                 // the line the simulator program prints
+    bool endedWithTerminator = false; // Upload: true for a whole record, false when cut short
+    Cut cut = Cut::None;              // Upload: why it was cut short
+    // Line: the new settings. Every other kind: the settings in force while its bytes were
+    // written, when lineKnown; when the settings changed around those bytes the simulator
+    // cannot tell which ones they went out at, and lineKnown is false.
+    SimLine line;
+    bool lineKnown = true;
+    std::string text; // the line the simulator program prints
 };

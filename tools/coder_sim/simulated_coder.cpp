@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <stdexcept>
@@ -140,10 +142,23 @@ void SimulatedCoder::start() {
         }
         // Raw, so that every byte reaches the coder as it was written and nothing echoes.
         ::cfmakeraw(&t);
+#if defined(EXTPROC) && defined(TIOCPKT_IOCTL)
+        // With EXTPROC in the old or the new settings, every tcsetattr of the far end
+        // leaves a notice on the master in packet mode. Programs that change the line keep
+        // the flags they do not know about, and a close restores them.
+        t.c_lflag |= EXTPROC;
+#endif
         if (::tcsetattr(m_slaveKeeper, TCSANOW, &t) != 0) {
             ThrowErrno("cannot set raw mode on " + m_slavePath);
         }
         m_line = LineOf(t);
+#if defined(EXTPROC) && defined(TIOCPKT_IOCTL)
+        int on = 1;
+        if (::ioctl(m_master, TIOCPKT, &on) != 0) {
+            ThrowErrno("cannot put the pseudo-terminal " + m_slavePath + " in packet mode");
+        }
+        m_packetMode = true;
+#endif
 
         if (::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
             ThrowErrno("cannot create the wake-up pipe of the simulated coder");
@@ -216,62 +231,154 @@ bool SimulatedCoder::uploadInProgress() const {
 }
 
 void SimulatedCoder::ReadLoop() {
-    std::array<char, 4096> buffer{};
+    m_lastByte = std::chrono::steady_clock::now();
     for (;;) {
+        auto timeout = m_options.linePollInterval;
+        const bool watchSilence = m_parser.InUpload() && m_options.recordSilence.count() > 0;
+        if (watchSilence) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                m_lastByte + m_options.recordSilence - std::chrono::steady_clock::now());
+            timeout = std::clamp(left, std::chrono::milliseconds{0}, timeout);
+        }
         std::array<pollfd, 2> fds{{{m_master, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}}};
-        const int timeout = static_cast<int>(m_options.linePollInterval.count());
-        const int rc = ::poll(fds.data(), fds.size(), timeout);
+        const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
         if (rc < 0 && errno != EINTR) {
             return;
         }
         if (fds[1].revents) {
             return;
         }
-        // Settings first: the far end sets the line before it writes, so a change seen
-        // together with data belongs in front of that data.
-        CheckLine();
-        if (rc <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            continue;
+        // Also when poll() saw nothing: the settings are compared, and a read that finds
+        // nothing waits for bytes still on their way from the far end's write.
+        if (!Drain()) {
+            return;
         }
-        // Everything already waiting is read in one go; bounded, so that a flood cannot
-        // keep stop() waiting.
-        for (int reads = 0; reads < 256; ++reads) {
-            const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
+        if (m_parser.InUpload() && m_options.recordSilence.count() > 0 &&
+            std::chrono::steady_clock::now() - m_lastByte > m_options.recordSilence) {
+            if (auto ev = m_parser.CutShort(SimEvent::Cut::Silence, m_options.recordSilence)) {
+                Deliver({std::move(*ev)}, {}, false);
             }
-            if (n < 0 && errno == EAGAIN) {
-                break;
-            }
-            if (n <= 0) {
-                return; // the pseudo-terminal is gone (EIO)
-            }
-            const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-            auto events = m_parser.Feed(bytes);
-            Deliver(std::move(events), bytes, m_parser.InUpload());
         }
     }
 }
 
-void SimulatedCoder::CheckLine() {
-    termios t{};
-    // On Linux the master reports the slave's settings.
-    if (::tcgetattr(m_master, &t) != 0) {
-        return;
+bool SimulatedCoder::Drain() {
+    // Settings before the bytes, notices among them, settings after them.
+    termios before{};
+    const bool haveBefore = ::tcgetattr(m_master, &before) == 0;
+
+    // Bytes held back by the last call come first.
+    std::string bytes = std::exchange(m_heldBack, {});
+    // Where the first change may fall in `bytes`: bytes from here on may have been written
+    // before or after it.
+    std::optional<std::size_t> changeFrom;
+    if (m_span.open || (haveBefore && LineOf(before) != m_line)) {
+        changeFrom = 0;
     }
-    const SimLine now = LineOf(t);
-    {
-        std::lock_guard lock(m_mutex);
-        if (now == m_line) {
-            return;
+    // Where the bytes of the last read begin, while the last read brought bytes. A read
+    // looks for a notice before it takes the bytes, so a change and bytes written after it
+    // can slip in between: those bytes may be from after the change whose notice comes next.
+    std::optional<std::size_t> lastRead = bytes.empty() ? std::nullopt : std::optional{0};
+    bool gone = false;
+    bool complete = false; // ended on "nothing more": every byte written so far was read
+    std::array<char, 4096> buffer{};
+    // Bounded, so that a flood cannot keep stop() waiting.
+    for (int reads = 0; reads < 256; ++reads) {
+        const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        m_line = now;
+        if (n < 0 && errno == EAGAIN) {
+            complete = true;
+            break;
+        }
+        if (n <= 0) {
+            gone = true; // the pseudo-terminal is gone (EIO)
+            break;
+        }
+        std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+        if (m_packetMode) {
+            // A packet is either one status byte or TIOCPKT_DATA followed by data.
+            const auto status = static_cast<unsigned char>(got[0]);
+            got.remove_prefix(1);
+#if defined(TIOCPKT_IOCTL)
+            if (status & (TIOCPKT_IOCTL | TIOCPKT_DOSTOP | TIOCPKT_NOSTOP)) {
+                const std::size_t at = lastRead.value_or(bytes.size());
+                changeFrom = std::min(changeFrom.value_or(at), at);
+            }
+#endif
+        }
+        lastRead = got.empty() ? std::nullopt : std::optional{bytes.size()};
+        bytes.append(got);
     }
-    SimEvent ev;
-    ev.kind = SimEvent::Kind::Line;
-    ev.line = now;
-    ev.text = "line: " + DescribeLine(now);
-    Deliver({std::move(ev)});
+    if (!complete && !gone && lastRead) {
+        // The next call may find a notice that belongs before some of these bytes.
+        m_heldBack = bytes.substr(*lastRead);
+        bytes.resize(*lastRead);
+    }
+
+    // Every change noticed so far lies within the bytes read, unless the settings changed
+    // again after the last read.
+    bool settled = complete;
+    termios after{};
+    SimLine now = m_line;
+    if (::tcgetattr(m_master, &after) == 0) {
+        now = LineOf(after);
+        if (!haveBefore ? now != m_line : LineOf(before) != now) {
+            // Changed while reading, and no notice says where: possibly even after the
+            // last read, so before bytes still to come.
+            changeFrom = 0;
+            settled = false;
+        }
+    }
+    // A change without notice between the two looks may have come anywhere.
+#if defined(EXTPROC)
+    const bool noticed = m_packetMode && haveBefore && (before.c_lflag & EXTPROC);
+#else
+    const bool noticed = false;
+#endif
+    if (!noticed && changeFrom) {
+        changeFrom = 0;
+    }
+    std::vector<SimEvent> events;
+    const std::size_t split = changeFrom.value_or(bytes.size());
+    const std::string_view all(bytes);
+    events = m_parser.Feed(all.substr(0, split), m_line);
+    if (changeFrom) {
+        const bool openAtStart = m_span.open ? m_span.recordOpenAtStart : m_parser.InUpload();
+        if (now != m_line) {
+            SimEvent ev;
+            ev.kind = SimEvent::Kind::Line;
+            ev.line = now;
+            ev.text = "line: " + DescribeLine(now);
+            events.push_back(std::move(ev));
+            std::lock_guard lock(m_mutex);
+            m_line = now;
+        }
+        auto rest = m_parser.Feed(all.substr(split), std::nullopt);
+        const bool recordEnded = std::any_of(rest.begin(), rest.end(), [](const SimEvent& ev) {
+            return ev.kind == SimEvent::Kind::Upload;
+        });
+        events.insert(events.end(), std::make_move_iterator(rest.begin()),
+                      std::make_move_iterator(rest.end()));
+        // The change fell somewhere from the start of the span to the last byte written
+        // before it; once a read has found nothing more, every such byte has been read.
+        // Cut only when the same record was open all along.
+        const bool sameRecordOpen = openAtStart && !recordEnded && m_parser.InUpload();
+        if (settled) {
+            if (sameRecordOpen) {
+                events.push_back(*m_parser.CutShort(SimEvent::Cut::LineSetAgain));
+            }
+            m_span = {};
+        } else {
+            m_span = {true, sameRecordOpen};
+        }
+    }
+    if (!bytes.empty()) {
+        m_lastByte = std::chrono::steady_clock::now();
+    }
+    Deliver(std::move(events), bytes, m_parser.InUpload());
+    return !gone;
 }
 
 void SimulatedCoder::Deliver(std::vector<SimEvent> events, std::string_view bytes,

@@ -17,11 +17,38 @@
 // A stand-in for the coder on a pseudo-terminal. The program under test opens portPath()
 // (or the link) as its serial port; the simulator only ever reads, like the real device.
 //
-// Line events come from polling the settings, each time data arrives and while the line is
-// quiet. The kernel hands written bytes to the reading side a little later than it applies
-// new settings, so a change made right after a burst of writes (a close that restores the
-// line) can be reported before the events of that burst; a change made before writing is
-// reported before the data.
+// Line settings. Every event that carries bytes says which settings were in force while
+// those bytes were written (SimEvent::line), or that the simulator cannot tell (lineKnown
+// false, and ", line settings unknown" in its text). Looking at the settings when data
+// arrives is not enough: a pseudo-terminal has no output queue, so the far end's drain
+// returns at once and its close restores the old settings right after the last write,
+// usually before the reader has woken up. On Linux the master therefore runs in packet
+// mode and the slave carries EXTPROC, so that every tcsetattr of the far end (even one
+// that sets the same values) leaves a notice on the master at once, while bytes reach the
+// master a little later. Bytes read before a notice went out at the settings last
+// reported. From the read just before a notice (a read can take bytes written after a
+// change it did not yet see) until a read finds nothing more (then every byte written
+// before the change has been read), the bytes may be from either side of the change and
+// are unknown. The settings are also read before and after each round of reads, which
+// catches changes without a notice (another system, or a far end that cleared EXTPROC);
+// bytes around such a change are unknown too. A Line event comes where the change may
+// first fall, so a change made before writing is reported before the data.
+// So a close mark followed at once by the restore of a close is nearly always unknown,
+// while bytes written a moment after the line was set, or well before it changes, are
+// known.
+//
+// Records cut short. A record (start mark ... "$") ends early, and is reported at once as
+// an Upload with endedWithTerminator false and `cut` set, when before its "$":
+//   - the simulator's end closes (closeMaster(), stop()): Cut::LineGone;
+//   - the far end sets the line while the record is certainly open (a close restores the
+//     old settings, an open sets them again): Cut::LineSetAgain. When the change may fall
+//     at a record boundary among the bytes read with it, it is taken to be there (a close
+//     right after the "$" is how a session ends), so a record is cut only when it was open
+//     at every place the change could fall;
+//   - nothing arrives inside the record for longer than Options::recordSilence:
+//     Cut::Silence. A healthy upload has no such gap, while a stalled line stays silent
+//     for the program's whole write time-out before it gives up.
+// The program's "$" that follows is reported as RecordClosed; see CoderParser.
 //
 // Threads: start() launches one reader thread. The event callback runs on that thread, in
 // line order, with no lock of the simulator held, so it may call events() or received();
@@ -35,6 +62,9 @@ public:
         std::filesystem::path link;
         // How often the line settings are looked at while nothing arrives.
         std::chrono::milliseconds linePollInterval{50};
+        // A record with no byte for longer than this is cut short; zero turns it off.
+        // Half the program's write time-out of 1100 ms.
+        std::chrono::milliseconds recordSilence{550};
     };
     using EventCallback = std::function<void(const SimEvent&)>;
 
@@ -65,18 +95,20 @@ public:
     std::string received() const;
     // Waits until at least `bytes` bytes have been read; false when the time-out ran out.
     bool waitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const;
-    // True while an upload has begun and its "$" has not come yet.
+    // True while an upload has begun and has neither had its "$" nor been cut short.
     bool uploadInProgress() const;
 
     // The device vanishes: reading stops and both ends of the pseudo-terminal are closed,
-    // so the far end's writes fail from now on. An open upload is reported as not ended.
+    // so the far end's writes fail from now on. An open upload is reported as cut short.
     void closeMaster();
     // closeMaster() and removal of the link. Safe to call more than once.
     void stop();
 
 private:
     void ReadLoop();
-    void CheckLine();
+    // Reads everything waiting (status notices and bytes) and reports it; false when the
+    // pseudo-terminal is gone.
+    bool Drain();
     // Records the bytes and events (and the upload state) at once, then runs the callback.
     void Deliver(std::vector<SimEvent> events, std::string_view bytes = {},
                  std::optional<bool> inUpload = std::nullopt);
@@ -95,7 +127,17 @@ private:
     std::vector<SimEvent> m_events;
     std::string m_received;
     SimLine m_line;
-    CoderParser m_parser; // used by the reader thread, and by closeMaster() after joining it
+    // Used by the reader thread only, and by closeMaster() after joining it:
+    CoderParser m_parser;
+    bool m_packetMode = false; // the master reports the far end's tcsetattr calls
+    // A change whose place in the byte stream is not settled yet: a read stopped early
+    // after its notice, so bytes written before it may still be waiting.
+    struct ChangeSpan {
+        bool open = false;
+        bool recordOpenAtStart = false; // the same record has been open since it began
+    } m_span;
+    std::string m_heldBack; // the last read's bytes when a read stopped early
+    std::chrono::steady_clock::time_point m_lastByte;
     bool m_inUpload = false;
     EventCallback m_callback;
 };
