@@ -42,8 +42,9 @@ void DemoWindow::Append(const QString& line) {
     m_list->scrollToBottom();
 }
 
-void DemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog) {
-    dialog.SetInitialDir(SamplesFolder(QCoreApplication::applicationDirPath()));
+void DemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir) {
+    dialog.SetInitialDir(
+        SamplesFolder(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir));
 
     // This window's frame is not known before it is shown; the main window's borders stand
     // in for its own.
@@ -103,8 +104,8 @@ QRect PlaceBeside(const QRect& available, const QRect& main, const QSize& size, 
 QString SamplesFolder(const QString& programDir) {
     QStringList candidates{
         QDir(programDir).filePath(QStringLiteral("../share/ctcss-coder/samples"))};
-#ifdef CTCSS_SOURCE_SAMPLES
-    candidates << QStringLiteral(CTCSS_SOURCE_SAMPLES);
+#ifdef CTCSS_BUILD_TREE_SAMPLES
+    candidates << QDir(programDir).filePath(QStringLiteral(CTCSS_BUILD_TREE_SAMPLES));
 #endif
     for (const QString& folder : candidates) {
         const QFileInfo info(folder);

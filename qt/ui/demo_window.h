@@ -22,9 +22,10 @@ public:
     // The port the program is to open.
     std::string PortPath() const { return m_coder.portPath(); }
 
-    // Joins the shown main window: its load dialog starts in the sample files' folder, and
+    // Joins the shown main window: its load dialog starts in the sample files' folder (see
+    // SamplesFolder; `programDir` is the program's folder, this program's when empty), and
     // this window is shown on the same screen, beside it where there is room.
-    void Attach(QWidget& mainWindow, TOpenDialog& dialog);
+    void Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir = {});
 
 private:
     void Append(const QString& line);
@@ -41,6 +42,6 @@ private:
 QRect PlaceBeside(const QRect& available, const QRect& main, const QSize& size, int gap = 8);
 
 // The folder of the sample data files for a program in `programDir`: installed, it is
-// ../share/ctcss-coder/samples; run from its build tree, the source tree's res/samples.
-// Empty when neither exists.
+// ../share/ctcss-coder/samples; run from its build tree, the source tree's res/samples
+// (found from the build folder of the program). Empty when neither exists.
 QString SamplesFolder(const QString& programDir);

@@ -88,11 +88,11 @@ void TestDemo::samplesFolder() {
     QCOMPARE(SamplesFolder(prefix.filePath(QStringLiteral("bin"))),
              QDir(prefix.filePath(QStringLiteral("share/ctcss-coder/samples"))).canonicalPath());
 
-    // Anywhere else (the build tree): the source tree's samples.
+    // The program in its build tree: the source tree's samples. Elsewhere: none.
     const QString source = QDir(QStringLiteral(CTCSS_SOURCE_SAMPLES)).canonicalPath();
     QVERIFY(!source.isEmpty());
-    QCOMPARE(SamplesFolder(prefix.path()), source);
-    QCOMPARE(SamplesFolder(QCoreApplication::applicationDirPath()), source);
+    QCOMPARE(SamplesFolder(QStringLiteral(CTCSS_PROGRAM_DIR)), source);
+    QCOMPARE(SamplesFolder(prefix.path()), QString());
 }
 
 void TestDemo::dialogStartsInSamplesFolder() {
@@ -109,7 +109,7 @@ void TestDemo::dialogStartsInSamplesFolder() {
     form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
 
-    demo->Attach(form1, form1.OpenDialog1());
+    demo->Attach(form1, form1.OpenDialog1(), QStringLiteral(CTCSS_PROGRAM_DIR));
     QVERIFY(demo->isVisible());
     QVERIFY(form1.screen()->availableGeometry().contains(demo->frameGeometry()));
 
@@ -148,7 +148,7 @@ void TestDemo::dialogStartsInSamplesFolder() {
     watchdog.stop();
 
     QVERIFY(!timedOut);
-    QCOMPARE(startedIn, SamplesFolder(QCoreApplication::applicationDirPath()));
+    QCOMPARE(startedIn, QDir(QStringLiteral(CTCSS_SOURCE_SAMPLES)).canonicalPath());
     QVERIFY(shown.isEmpty());
     // The sample is loaded: its count shows under the panel.
     LoadState state;
