@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli.h"
+
+#include "ctcss_version.h"
+#include "upload_job.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* Description =
+    "Sends CTCSS - DTMF coder data files (.vhf, .uhf, .rhx, .dvs) to the coder on PORT,\n"
+    "in the order given, then the close mark \"#\". Every file is loaded first; if any one\n"
+    "is refused, nothing is sent.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every byte went out\n"
+    "  2  usage error\n"
+    "  3  a file was refused (nothing sent)\n"
+    "  4  the port could not be opened (nothing sent)\n"
+    "  5  sending failed part-way, or the port failed to close";
+
+constexpr const char* OptionsHelp =
+    "Options:\n"
+    "  -h, --help                 Displays help on commandline options.\n"
+    "  --help-all                 Displays help including Qt specific options.\n"
+    "  -v, --version              Displays version information.\n"
+    "  -p, --port <PORT>          Serial port to send to (ttyS0, /dev/ttyUSB0,\n"
+    "                             COM3).\n"
+    "  -c, --category <CATEGORY>  Category of a single FILE whose extension does not\n"
+    "                             tell it: vhf, uhf, rhx or dvs.\n"
+    "  -n, --dry-run              Write the exact bytes the port would receive to\n"
+    "                             standard output; no port is opened.\n"
+    "  --list-ports               List the system's serial ports and exit.\n"
+    "\n"
+    "Arguments:\n"
+    "  FILE                       Data files to send, in this order.\n";
+
+int Exit(UploadExit code) {
+    return static_cast<int>(code);
+}
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "ctcss-upload: %s\n", message.c_str());
+}
+
+// A command-line argument as a path: UTF-8 on Windows, the bytes as given elsewhere.
+std::filesystem::path ArgumentPath(const std::string& arg) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(arg.begin(), arg.end()));
+#else
+    return std::filesystem::path(arg);
+#endif
+}
+
+std::string PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
+
+// Redraws one line on a terminal; plain start and end lines when stderr is not one.
+class ProgressReport {
+public:
+    explicit ProgressReport(bool terminal) : m_terminal(terminal) {}
+
+    void operator()(const UploadFile& file, std::size_t, std::size_t sent, std::size_t total) {
+        const std::string name = PathText(file.path.filename());
+        const std::string category(CategoryOf(file.category).name);
+        if (!m_terminal) {
+            if (sent == 1) {
+                std::fprintf(stderr, "sending %s (%s, %zu bytes)\n", name.c_str(), category.c_str(),
+                             total);
+            } else if (sent == total) {
+                std::fprintf(stderr, "sent %s\n", name.c_str());
+            }
+            return;
+        }
+        const std::size_t filled = sent * Width / total;
+        if (sent != total && filled == m_lastFilled && sent % 64 != 0) {
+            return;
+        }
+        m_lastFilled = filled;
+        std::fprintf(stderr, "\r%-24.24s %s [%s%s] %5zu/%zu", name.c_str(), category.c_str(),
+                     std::string(filled, '#').c_str(), std::string(Width - filled, '.').c_str(),
+                     sent, total);
+        if (sent == total) {
+            std::fputc('\n', stderr);
+            m_lastFilled = Width + 1;
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    bool m_terminal;
+    std::size_t m_lastFilled = Width + 1;
+    static constexpr std::size_t Width = 30;
+};
+
+// The options, read the way the program always read them: "--name value", "--name=value",
+// "-p value", "-pvalue", flags bundled ("-nh"), and "--" before file names that start with "-".
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool dryRun = false;
+    bool listPorts = false;
+    std::optional<std::string> port;
+    std::optional<std::string> category;
+    std::vector<std::string> files;
+};
+
+struct OptionSpec {
+    char shortName; // 0 when there is none
+    std::string_view longName;
+    bool takesValue;
+};
+
+constexpr OptionSpec Specs[] = {
+    {'h', "help", false},    {0, "help-all", false},  {'v', "version", false},  {'p', "port", true},
+    {'c', "category", true}, {'n', "dry-run", false}, {0, "list-ports", false},
+};
+
+void Set(Options& options, const OptionSpec& spec, std::string value) {
+    const std::string_view name = spec.longName;
+    if (name == "help" || name == "help-all") {
+        options.help = true;
+    } else if (name == "version") {
+        options.version = true;
+    } else if (name == "dry-run") {
+        options.dryRun = true;
+    } else if (name == "list-ports") {
+        options.listPorts = true;
+    } else if (name == "port") {
+        options.port = std::move(value);
+    } else if (name == "category") {
+        options.category = std::move(value);
+    }
+}
+
+// Returns the error text, or nothing when the command line is well formed.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
+    std::vector<std::string> unknown;
+    bool onlyFiles = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (arg.starts_with("--")) {
+            const std::size_t equals = arg.find('=');
+            const std::string name =
+                arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const OptionSpec* spec = nullptr;
+            for (const auto& s : Specs) {
+                if (s.longName == name) {
+                    spec = &s;
+                }
+            }
+            if (spec == nullptr) {
+                unknown.push_back(name);
+                continue;
+            }
+            if (!spec->takesValue) {
+                if (equals != std::string::npos) {
+                    return "Unexpected value after '--" + name + "'.";
+                }
+                Set(options, *spec, {});
+            } else if (equals != std::string::npos) {
+                Set(options, *spec, arg.substr(equals + 1));
+            } else if (i + 1 < args.size()) {
+                Set(options, *spec, args[++i]);
+            } else {
+                return "Missing value after '" + arg + "'.";
+            }
+            continue;
+        }
+        for (std::size_t j = 1; j < arg.size(); ++j) {
+            const OptionSpec* spec = nullptr;
+            for (const auto& s : Specs) {
+                if (s.shortName != 0 && s.shortName == arg[j]) {
+                    spec = &s;
+                }
+            }
+            if (spec == nullptr) {
+                unknown.emplace_back(1, arg[j]);
+                continue;
+            }
+            if (!spec->takesValue) {
+                Set(options, *spec, {});
+                continue;
+            }
+            if (j + 1 < arg.size()) {
+                Set(options, *spec, arg.substr(j + 1));
+            } else if (i + 1 < args.size()) {
+                Set(options, *spec, args[++i]);
+            } else {
+                return "Missing value after '" + arg + "'.";
+            }
+            break;
+        }
+    }
+    if (unknown.size() == 1) {
+        return "Unknown option '" + unknown.front() + "'.";
+    }
+    if (!unknown.empty()) {
+        std::string text = "Unknown options: ";
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            text += (i ? ", " : "") + unknown[i];
+        }
+        return text + ".";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& platform) {
+    Options options;
+    if (const auto error = Parse(args, options)) {
+        Fail(*error + " (see --help)");
+        return Exit(UploadExit::Usage);
+    }
+    if (options.help) {
+        const std::string program = args.empty() ? std::string("ctcss-upload") : args.front();
+        std::printf("Usage: %s [options] FILE...\n%s\n\n%s", program.c_str(), Description,
+                    OptionsHelp);
+        std::fflush(stdout);
+        return Exit(UploadExit::Ok);
+    }
+    if (options.version) {
+        std::printf("ctcss-upload %s\n", CTCSS_VERSION);
+        std::fflush(stdout);
+        return Exit(UploadExit::Ok);
+    }
+
+    if (options.listPorts) {
+        try {
+            for (const auto& port : platform.listPorts()) {
+                if (port.description.empty()) {
+                    std::printf("%s\n", port.name.c_str());
+                } else {
+                    std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());
+                }
+            }
+        } catch (const EComPort& e) {
+            Fail(e.what());
+            return Exit(UploadExit::PortFailure);
+        }
+        std::fflush(stdout);
+        return Exit(UploadExit::Ok);
+    }
+
+    if (options.files.empty()) {
+        Fail("no data file given (see --help)");
+        return Exit(UploadExit::Usage);
+    }
+    if (!options.dryRun && !options.port) {
+        Fail("no port given: use --port PORT, or --dry-run (see --help)");
+        return Exit(UploadExit::Usage);
+    }
+    std::optional<CategoryId> forced;
+    if (options.category) {
+        forced = CategoryByName(*options.category);
+        if (!forced) {
+            Fail("unknown category \"" + *options.category + "\": use vhf, uhf, rhx or dvs");
+            return Exit(UploadExit::Usage);
+        }
+        if (options.files.size() != 1) {
+            Fail("--category applies to a single file only");
+            return Exit(UploadExit::Usage);
+        }
+    }
+
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : options.files) {
+        paths.push_back(ArgumentPath(name));
+    }
+    const LoadedUploads loaded = LoadUploads(paths, forced);
+    if (!loaded.refusals.empty()) {
+        for (const auto& refusal : loaded.refusals) {
+            Fail("refused " + refusal);
+        }
+        Fail("nothing was sent");
+        return Exit(UploadExit::FileRefused);
+    }
+
+    if (options.dryRun) {
+        const std::string bytes = LineBytes(loaded.files);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+            std::fflush(stdout) != 0) {
+            Fail("cannot write to standard output");
+            return Exit(UploadExit::SendFailure);
+        }
+        return Exit(UploadExit::Ok);
+    }
+
+    const std::string& portName = *options.port;
+    const std::unique_ptr<IComPort> port = platform.makePort();
+    ProgressReport progress(platform.stderrIsTerminal());
+    const SendOutcome outcome =
+        SendUploads(*port, portName, loaded.files,
+                    [&progress](const UploadFile& f, std::size_t i, std::size_t sent,
+                                std::size_t total) { progress(f, i, sent, total); });
+    if (outcome.code != UploadExit::Ok) {
+        Fail(outcome.message);
+        if (outcome.code == UploadExit::SendFailure) {
+            Fail(std::to_string(outcome.bytesSent) + " of " +
+                 std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
+        } else {
+            Fail("nothing was sent");
+        }
+        return Exit(outcome.code);
+    }
+    std::fprintf(stderr, "sent %zu file(s) and the close mark to %s (%zu bytes)\n",
+                 loaded.files.size(), portName.c_str(), outcome.bytesSent);
+    return Exit(UploadExit::Ok);
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/com_port.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ctcss-upload's options, messages and exit codes, the same on every platform. The
+// platform's main hands in its arguments as UTF-8 and what only it knows.
+struct UploadPlatform {
+    struct PortEntry {
+        std::string name;        // what --port takes
+        std::string description; // maker and product where the system knows them; may be empty
+    };
+
+    // A closed serial port; the upload names and opens it.
+    std::function<std::unique_ptr<IComPort>()> makePort;
+    // The system's serial ports, sorted. May throw EComPort.
+    std::function<std::vector<PortEntry>()> listPorts;
+    // Whether standard error is a terminal, so progress is drawn as a bar.
+    std::function<bool()> stderrIsTerminal;
+};
+
+// Runs ctcss-upload: `args` is the whole command line, args[0] the program as it was
+// called. Writes to stdout and stderr and returns the exit status (UploadExit).
+int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& platform);

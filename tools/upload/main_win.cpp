@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ctcss-upload.exe: the command-line upload on Win32. The options and the flow are in
+// cli.cpp; this takes the command line as UTF-16 and hands it on as UTF-8.
+
+#include "cli.h"
+#include "terminal.h"
+#include "win32/common/text.h"
+#include "win32/serial/serial_port.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+int wmain() {
+    // --dry-run writes raw bytes: no CR before LF. Messages are UTF-8.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+
+    std::vector<std::string> args;
+    int count = 0;
+    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            args.push_back(WideToUtf8(argv[i]));
+        }
+        LocalFree(argv);
+    }
+
+    UploadPlatform platform;
+    platform.makePort = [] { return std::make_unique<TComPort>(); };
+    platform.listPorts = [] {
+        std::vector<UploadPlatform::PortEntry> ports;
+        for (const auto& name : SystemPortNames()) {
+            ports.push_back({name, ""});
+        }
+        return ports;
+    };
+    platform.stderrIsTerminal = StderrIsTerminal;
+    return RunUploadCli(args, platform);
+}

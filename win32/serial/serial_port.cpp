@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "win32/serial/serial_port.h"
+
+#include "core/line_settings.h"
+#include "win32/common/text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+namespace {
+
+using Kind = EComPort::Kind;
+
+// The driver's input and output buffers, as the coder's program always had them.
+constexpr DWORD QueueSize = 1024;
+
+static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits == 1);
+static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
+static_assert(!CoderLine.dtr && !CoderLine.rts);
+
+HANDLE AsHandle(void* handle) {
+    return static_cast<HANDLE>(handle);
+}
+
+// Codes with which Windows answers calls on a handle whose device has gone: a USB adapter
+// pulled out while open. Drivers differ in which one they give.
+bool DeviceGoneCode(DWORD code) {
+    switch (code) {
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_ACCESS_DENIED: // an open handle is never refused for its rights
+    case ERROR_INVALID_HANDLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Unsent(std::size_t unsent) {
+    return unsent == 1 ? std::string("the byte was not sent")
+                       : std::to_string(unsent) + " bytes were not sent";
+}
+
+} // namespace
+
+EComPort PortError(const std::string& port, const std::string& action, unsigned long code) {
+    const std::string system = SystemErrorText(code);
+    if (action == "open") {
+        switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return EComPort(Kind::NotFound, port, action,
+                            "there is no such port on this computer (" + system + ")");
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return EComPort(Kind::NotFound, port, action,
+                            "this is not the name of a port (" + system + ")");
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return EComPort(Kind::InUse, port, action,
+                            "the port is in use by another program (" + system + ")");
+        default:
+            break;
+        }
+    }
+    if (action != "open" && DeviceGoneCode(code)) {
+        return EComPort(Kind::DeviceGone, port, action,
+                        "the device is no longer available; was the adapter unplugged? (" + system +
+                            ")");
+    }
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+        return EComPort(Kind::NotASerialPort, port, action,
+                        "the device is not a serial port (" + system + ")");
+    }
+    return EComPort(Kind::Other, port, action, system);
+}
+
+std::wstring PortDevicePath(const std::string& name) {
+    const std::wstring wide = Utf8ToWide(name);
+    if (wide.rfind(L"\\\\.\\", 0) == 0) {
+        return wide;
+    }
+    return L"\\\\.\\" + wide;
+}
+
+TComPort::TComPort() : m_handle(INVALID_HANDLE_VALUE), m_name("COM1") {}
+
+TComPort::~TComPort() {
+    ClosePort(false);
+}
+
+std::string TComPort::Port() const {
+    return m_name;
+}
+
+void TComPort::SetPort(const std::string& name) {
+    if (name == m_name) {
+        return;
+    }
+    const bool wasOpen = Connected();
+    if (wasOpen) {
+        ClosePort(true);
+    }
+    m_name = name;
+    if (wasOpen) {
+        OpenPort();
+    }
+}
+
+bool TComPort::Connected() const {
+    return AsHandle(m_handle) != INVALID_HANDLE_VALUE;
+}
+
+void TComPort::SetConnected(bool connected) {
+    if (connected == Connected()) {
+        return;
+    }
+    if (connected) {
+        OpenPort();
+    } else {
+        ClosePort(true);
+    }
+}
+
+void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
+    m_connectionChanged = std::move(callback);
+}
+
+void TComPort::OpenPort() {
+    if (m_name.empty()) {
+        throw EComPort(Kind::NotFound, m_name, "open", "no port has been chosen");
+    }
+    // Exclusive (no sharing), and for reading too: SetCommState needs it.
+    const HANDLE handle = CreateFileW(PortDevicePath(m_name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw PortError(m_name, "open", GetLastError());
+    }
+    m_handle = handle;
+    try {
+        ConfigureLine();
+    } catch (const EComPort&) {
+        CloseHandle(handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        throw;
+    }
+    if (m_connectionChanged) {
+        m_connectionChanged(true);
+    }
+}
+
+void TComPort::ConfigureLine() {
+    const HANDLE handle = AsHandle(m_handle);
+    const auto check = [this](BOOL ok) {
+        if (!ok) {
+            throw PortError(m_name, "configure", GetLastError());
+        }
+    };
+    check(SetupComm(handle, QueueSize, QueueSize));
+
+    DCB dcb{};
+    dcb.DCBlength = sizeof(dcb);
+    check(GetCommState(handle, &dcb));
+    dcb.BaudRate = static_cast<DWORD>(CoderLine.baudRate);
+    dcb.ByteSize = static_cast<BYTE>(CoderLine.dataBits);
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = FALSE;
+    check(SetCommState(handle, &dcb));
+
+    // Reads return at once with whatever has come (the program never reads); a write
+    // gives up after 100 ms per byte plus 1000 ms per call.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = static_cast<DWORD>(WriteTimeoutPerByte.count());
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(WriteTimeoutPerCall.count());
+    check(SetCommTimeouts(handle, &timeouts));
+    check(PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR));
+}
+
+int TComPort::WriteStr(std::string_view bytes) {
+    if (!Connected()) {
+        throw EComPort(Kind::NotOpen, m_name, "write", "the port is not open");
+    }
+    if (bytes.empty()) {
+        return 0;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw EComPort(Kind::Other, m_name, "write", "too many bytes for one write");
+    }
+    const HANDLE handle = AsHandle(m_handle);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        const DWORD code = GetLastError();
+        const EComPort failure = PortError(m_name, "write", code);
+        // Whatever of it still waits must not go out later, behind the next write.
+        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
+        throw EComPort(failure.kind(), m_name, "write",
+                       failure.reason() + "; " + Unsent(bytes.size() - written));
+    }
+    if (written < bytes.size()) {
+        // The write time-out ran out. The rest is dropped so that it never reaches the
+        // coder late, behind the next byte.
+        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
+        throw EComPort(Kind::TimedOut, m_name, "write",
+                       "timed out after " +
+                           std::to_string(WriteTimeout(static_cast<int>(bytes.size())).count()) +
+                           " ms; " + Unsent(bytes.size() - written));
+    }
+    return static_cast<int>(written);
+}
+
+int TComPort::OutputQueued() {
+    if (!Connected()) {
+        return 0;
+    }
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(AsHandle(m_handle), &errors, &status)) {
+        throw PortError(m_name, "query", GetLastError());
+    }
+    return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
+}
+
+void TComPort::PurgeOutput() {
+    if (!Connected()) {
+        return;
+    }
+    if (!PurgeComm(AsHandle(m_handle), PURGE_TXABORT | PURGE_TXCLEAR)) {
+        throw PortError(m_name, "purge", GetLastError());
+    }
+}
+
+void TComPort::ClosePort(bool announce) {
+    if (!Connected()) {
+        return;
+    }
+    const HANDLE handle = AsHandle(m_handle);
+
+    // Let what was written leave the line before the port goes, but not for ever.
+    enum class Drain { Drained, TimedOut, DeviceGone } drain = Drain::Drained;
+    DWORD goneCode = 0;
+    const auto deadline = std::chrono::steady_clock::now() + DrainTimeout;
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(handle, &errors, &status)) {
+            goneCode = GetLastError();
+            drain = Drain::DeviceGone;
+            break;
+        }
+        if (status.cbOutQue == 0) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            drain = Drain::TimedOut;
+            break;
+        }
+        Sleep(10);
+    }
+    PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR);
+    const BOOL closed = CloseHandle(handle);
+    const DWORD closeCode = closed ? 0 : GetLastError();
+    m_handle = INVALID_HANDLE_VALUE;
+    if (!announce) {
+        return;
+    }
+    if (m_connectionChanged) {
+        m_connectionChanged(false);
+    }
+    if (drain == Drain::DeviceGone) {
+        const EComPort gone = PortError(m_name, "close", goneCode);
+        throw EComPort(Kind::DeviceGone, m_name, "close",
+                       gone.reason() + "; anything still queued was lost");
+    }
+    if (drain == Drain::TimedOut) {
+        throw EComPort(Kind::TimedOut, m_name, "close",
+                       "not every byte written had left the port within " +
+                           std::to_string(DrainTimeout.count()) + " ms; the rest was discarded");
+    }
+    if (!closed) {
+        throw PortError(m_name, "close", closeCode);
+    }
+}
+
+void SortPortNames(std::vector<std::string>& names) {
+    const auto lower = [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+                return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+            });
+    });
+}
+
+std::vector<std::string> SystemPortNames() {
+    const auto fail = [](LSTATUS rc) {
+        return EComPort(Kind::Other, "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM",
+                        "enumerate",
+                        "the system's list of serial ports cannot be read (" +
+                            SystemErrorText(static_cast<unsigned long>(rc)) + ")");
+    };
+    HKEY key = nullptr;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0,
+                               KEY_QUERY_VALUE, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        return {};
+    }
+    if (rc != ERROR_SUCCESS) {
+        throw fail(rc);
+    }
+    std::vector<std::string> names;
+    DWORD maxName = 0;
+    DWORD maxData = 0;
+    rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &maxName, &maxData, nullptr, nullptr);
+    for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
+        std::wstring valueName(maxName + 1, L'\0');
+        std::wstring data(maxData / sizeof(wchar_t) + 1, L'\0');
+        DWORD nameLength = maxName + 1;
+        DWORD dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        DWORD type = 0;
+        rc = RegEnumValueW(key, i, valueName.data(), &nameLength, nullptr, &type,
+                           reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            rc = ERROR_SUCCESS;
+            break;
+        }
+        if (rc == ERROR_MORE_DATA) {
+            // A value was added while we read; start over with the new sizes.
+            rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &maxName, &maxData, nullptr, nullptr);
+            names.clear();
+            i = static_cast<DWORD>(-1);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS || type != REG_SZ) {
+            continue;
+        }
+        data.resize(dataBytes / sizeof(wchar_t));
+        while (!data.empty() && data.back() == L'\0') {
+            data.pop_back();
+        }
+        if (!data.empty()) {
+            names.push_back(WideToUtf8(data));
+        }
+    }
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) {
+        throw fail(rc);
+    }
+    SortPortNames(names);
+    return names;
+}
