@@ -5,13 +5,14 @@
 //
 // Prints "N uploads, M mismatches, T s" last; exits 1 when anything did not match.
 
+#include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "qt/serial/serial_port.h"
 #include "simulated_coder.h"
 #include "tests/fakes/fakes.h"
-#include "core/panel_cycle.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -122,8 +123,15 @@ int main(int argc, char** argv) {
     FakeCaption toggle;
     FakeApplication application;
     TComPort port;
-    PanelCycle cycle(controls, dialog, port, messages);
-    PortConnection connection(port, toggle, messages, application);
+    CoderLink link(port);
+    // Uploads run on the runner's worker, as in the window; their ends come back through
+    // this thread's event loop.
+    QObject context;
+    ThreadedUploadRunner uploads(link, [&context](std::function<void()> call) {
+        QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+    });
+    PanelCycle cycle(controls, dialog, link, uploads, messages, application);
+    PortConnection connection(link, toggle, messages, application);
 
     std::uniform_int_distribution<std::size_t> category(0, CategoryCount - 1);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -177,12 +185,20 @@ int main(int argc, char** argv) {
             }
             cycle.Click(id);
             expected += CategoryOf(id).startMark + file.data + '$';
-            if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty()) {
-                report(n, "the upload did not end idle" +
-                              (messages.shown.empty() ? std::string()
-                                                      : ": " + messages.shown.back().caption +
-                                                            ": " + messages.shown.back().text));
+            while (cycle.Busy()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            }
+            if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty() ||
+                !application.errors.empty()) {
+                std::string why;
+                if (!messages.shown.empty()) {
+                    why = ": " + messages.shown.back().caption + ": " + messages.shown.back().text;
+                } else if (!application.errors.empty()) {
+                    why = ": " + application.errors.back();
+                }
+                report(n, "the upload did not end idle" + why);
                 messages.shown.clear();
+                application.errors.clear();
             }
 
             if (!coder.waitForReceived(expected.size(), 10s)) {

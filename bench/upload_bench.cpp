@@ -8,13 +8,14 @@
 #include "bench_process.h"
 #include "bench_pty.h"
 
+#include "core/panel_cycle.h"
 #include "ct1.h"
 #include "info.h"
-#include "core/panel_cycle.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -132,7 +133,12 @@ public:
         if (m_form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Ready) {
             Fail("the load click did not load the file");
         }
-        times.upload = Timed([this] { m_form1.Panel3Click(); });
+        times.upload = Timed([this] {
+            m_form1.Panel3Click();
+            while (m_form1.Cycle().Busy()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            }
+        });
         if (m_form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Idle) {
             Fail("the upload click did not finish the upload");
         }

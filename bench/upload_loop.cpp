@@ -1,8 +1,8 @@
 // One upload of a full buffer through PanelCycle and TComPort into a pseudo-terminal, for
 // counting instructions under callgrind: only the upload click is collected. `plain` shows
 // the progress on controls that only keep their captions; `widgets` on the program's own
-// panel and label, on screen (offscreen platform) and repainted per byte; `window` is the
-// upload click of the program's main window itself.
+// panel and label, on screen (offscreen platform); `window` is the upload click of the
+// program's main window itself. Each runs from the click until the upload has ended.
 //
 // ctcss-bench-loop plain|widgets|window
 
@@ -10,15 +10,16 @@
 #include "bench_process.h"
 #include "bench_pty.h"
 
+#include "core/panel_cycle.h"
 #include "ct1.h"
 #include "qt/serial/serial_port.h"
-#include "core/panel_cycle.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 #include "vcl/label.h"
 #include "vcl/panel.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -92,6 +93,21 @@ public:
     }
 };
 
+class NoApplication : public IApplication {
+public:
+    void Terminate() override {}
+    void ShowException(const std::exception& e) override {
+        throw std::runtime_error(std::string("the upload failed: ") + e.what());
+    }
+};
+
+// The upload runs on its worker; this thread only runs the event loop for its reports.
+void WaitForUpload(const PanelCycle& cycle) {
+    while (cycle.Busy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+}
+
 // `cat` reading the master: a fast reader in a process of its own, which callgrind (without
 // --trace-children) neither slows down nor counts.
 class CatReader {
@@ -154,6 +170,7 @@ int RunWindow(const std::string& portPath, const std::filesystem::path& file) {
     const double start = MonotonicSeconds();
     CALLGRIND_START_INSTRUMENTATION;
     form1.Panel3Click();
+    WaitForUpload(form1.Cycle());
     CALLGRIND_STOP_INSTRUMENTATION;
     const double seconds = MonotonicSeconds() - start;
 
@@ -212,7 +229,13 @@ int Run(int argc, char** argv) {
     TComPort port;
     port.SetPort(pty.SlavePath());
     port.Open();
-    PanelCycle cycle(controls, dialog, port, messages);
+    CoderLink link(port);
+    QObject context;
+    ThreadedUploadRunner uploads(link, [&context](std::function<void()> call) {
+        QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+    });
+    NoApplication app;
+    PanelCycle cycle(controls, dialog, link, uploads, messages, app);
     cycle.Click(CategoryId::VHF);
     if (cycle.StateOf(CategoryId::VHF) != PanelCycle::State::Ready ||
         cycle.Data().DataCount != static_cast<std::int32_t>(BenchUploadBytes - 1)) {
@@ -222,6 +245,7 @@ int Run(int argc, char** argv) {
     const double start = MonotonicSeconds();
     CALLGRIND_START_INSTRUMENTATION;
     cycle.Click(CategoryId::VHF);
+    WaitForUpload(cycle);
     CALLGRIND_STOP_INSTRUMENTATION;
     const double seconds = MonotonicSeconds() - start;
 

@@ -14,8 +14,6 @@ inline constexpr std::size_t CategoryCount = 4;
 struct DataCategory {
     CategoryId id;
     std::string_view name;         // short name for logs and the command line ("vhf")
-    std::string_view panel;        // designer name of the category's panel
-    std::string_view label;        // designer name of its count label
     std::string_view idleCaption;  // caption at start (UTF-8)
     std::string_view resetCaption; // caption after an upload (UTF-8)
     std::string_view filter;       // open-dialog filter, "description|pattern"
@@ -25,13 +23,13 @@ struct DataCategory {
 
 // Captions are UTF-8; the two captions of a row differ in their spaces on purpose.
 inline constexpr std::array<DataCategory, CategoryCount> Categories{{
-    {CategoryId::VHF, "vhf", "Panel3", "Label1", "VHF  \u00e1tj\u00e1tsz\u00f3k",
-     " VHF \u00e1tj\u00e1tsz\u00f3k ", "VHF files (*.vhf)|*.vhf", "vhf", '<'},
-    {CategoryId::UHF, "uhf", "Panel4", "Label2", "UHF  \u00e1tj\u00e1tsz\u00f3k",
-     " UHF \u00e1tj\u00e1tsz\u00f3k ", "UHF files (*.uhf)|*.uhf", "uhf", '>'},
-    {CategoryId::RH, "rhx", "Panel2", "Label3", "RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k",
+    {CategoryId::VHF, "vhf", "VHF  \u00e1tj\u00e1tsz\u00f3k", " VHF \u00e1tj\u00e1tsz\u00f3k ",
+     "VHF files (*.vhf)|*.vhf", "vhf", '<'},
+    {CategoryId::UHF, "uhf", "UHF  \u00e1tj\u00e1tsz\u00f3k", " UHF \u00e1tj\u00e1tsz\u00f3k ",
+     "UHF files (*.uhf)|*.uhf", "uhf", '>'},
+    {CategoryId::RH, "rhx", "RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k",
      " RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k ", "RH files (*.rhx)|*.rhx", "rhx", '['},
-    {CategoryId::DV, "dvs", "Panel1", "Label4", "DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k",
+    {CategoryId::DV, "dvs", "DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k",
      " DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k ", "DIGIT files (*.dvs)|*.dvs", "dvs", ']'},
 }};
 

@@ -32,7 +32,13 @@ private:
     std::string m_reason;
 };
 
-// The serial port as the program uses it. All calls run on the GUI thread.
+// The serial port as the program uses it.
+//
+// Threads: opening, closing and renaming happen on the window's thread. While an upload
+// runs, its worker thread is the only user of the port (WriteStr, OutputQueued,
+// PurgeOutput); the window touches the port again only after the upload has ended.
+// So an implementation needs no locks, but WriteStr must not close the port: a device that
+// vanishes is reported (Kind::DeviceGone) and the owner closes the port on its own thread.
 class IComPort {
 public:
     virtual ~IComPort() = default;
@@ -49,6 +55,16 @@ public:
     void Close() { SetConnected(false); }
 
     // Writes the bytes with one call and returns how many were written. A write that
-    // does not finish within the write time-out throws EComPort (Kind::TimedOut).
+    // does not finish within the write time-out throws EComPort (Kind::TimedOut) and leaves
+    // none of its bytes queued to go out later. A device that has gone throws
+    // Kind::DeviceGone; the port then still counts as open until it is closed.
     virtual int WriteStr(std::string_view bytes) = 0;
+
+    // How many bytes written so far still wait in the driver's output queue, that is, have
+    // not yet left for the line. 0 when the port is closed. Throws EComPort
+    // (Kind::DeviceGone) when the device no longer answers.
+    virtual int OutputQueued() = 0;
+
+    // Throws away whatever still waits in the driver's output queue.
+    virtual void PurgeOutput() = 0;
 };

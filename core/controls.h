@@ -2,11 +2,12 @@
 
 #include "colors.h"
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
-// What the transfer and link logic needs of the window's controls. The window layer
-// implements these on Qt widgets; the tests implement them with recording fakes.
+// What the program's logic needs of the window's controls. Each front end implements these
+// on its own toolkit; the tests implement them with recording fakes.
 // All texts are UTF-8.
 
 class IPanel {
@@ -57,4 +58,11 @@ public:
     virtual ~IApplication() = default;
     // Ends the message loop; the program then leaves.
     virtual void Terminate() = 0;
+    // The standard error display: a box with the stop icon and the application's title,
+    // the exception's message as its text (see ErrorDisplayText).
+    virtual void ShowException(const std::exception& error) = 0;
 };
+
+// The text the standard error display shows for an exception's message: the message with a
+// full stop added, unless it is empty or its last character is "." or sorts before it.
+std::string ErrorDisplayText(const std::string& message);

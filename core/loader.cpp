@@ -24,6 +24,22 @@ std::string SystemReason(int error) {
     return error != 0 ? std::strerror(error) : std::string();
 }
 
+std::string KindOf(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::fifo:
+        return "a named pipe";
+    case file_type::character:
+        return "a character device";
+    case file_type::block:
+        return "a block device";
+    case file_type::socket:
+        return "a socket";
+    default:
+        return "not a file";
+    }
+}
+
 std::string Quoted(const std::filesystem::path& file) {
     const auto text = file.u8string();
     return "\xE2\x80\x9E" + std::string(text.begin(), text.end()) + "\xE2\x80\x9D";
@@ -34,9 +50,19 @@ std::string Quoted(const std::filesystem::path& file) {
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
     state.DataCount = 0;
 
+    // Only a regular file: reading a pipe or a terminal would wait for ever for a writer or
+    // a typist, and a device such as /dev/urandom never ends.
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::status(file, ec))) {
+    const auto status = std::filesystem::status(file, ec);
+    if (ec) {
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(ec.value()));
+    }
+    if (std::filesystem::is_directory(status)) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return Refuse(state, LoadStatus::CannotOpen, file,
+                      "not a regular file (" + KindOf(status.type()) + ")");
     }
 
     errno = 0;
@@ -44,21 +70,26 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
     // and a file the user may only read loads as well as any other.
     std::ifstream DataFile(file, std::ios::in | std::ios::binary);
     if (!DataFile.is_open()) {
-        const int error = errno != 0 ? errno : (ec ? ec.value() : 0);
-        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(error));
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(errno));
     }
 
-    const LoadStatus status = ReadData(DataFile, state);
-    if (status == LoadStatus::ReadError) {
-        return Refuse(state, status, file, SystemReason(errno));
+    const LoadStatus read = ReadData(DataFile, state);
+    if (read == LoadStatus::ReadError) {
+        return Refuse(state, read, file, SystemReason(errno));
     }
-    return LoadResult{status, file, {}};
+    return LoadResult{read, file, {}};
 }
 
 LoadStatus ReadData(std::istream& in, LoadState& state) {
     state.DataCount = 0;
+    std::size_t raw = 0;
     char byte = 0;
     while (in.get(byte)) {
+        if (++raw > MaxRawBytes) {
+            // Line ends alone could make a file of any size hold fewer than 1900 bytes.
+            state.DataCount = 0;
+            return LoadStatus::TooLarge;
+        }
         if (byte == EndOfFileMark) {
             break;
         }

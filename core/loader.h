@@ -4,16 +4,21 @@
 #include "controls.h"
 #include "load_state.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 
+// At most this many bytes of a file are read before its "$"; past it the file is refused as
+// too large. Far more than 1900 stored bytes and their line ends can take.
+inline constexpr std::size_t MaxRawBytes = 1024 * 1024;
+
 enum class LoadStatus {
     Loaded,       // DataBuffer and DataCount hold the file
     Cancelled,    // the dialog was left without a file; nothing changed
-    CannotOpen,   // missing, a directory, no rights, ...
+    CannotOpen,   // missing, a directory, not a regular file, no rights, ...
     NoTerminator, // the file (or a Ctrl-Z in it) ends before a "$"
-    TooLarge,     // more than DataBufferSize bytes to store
+    TooLarge,     // more than DataBufferSize bytes to store, or MaxRawBytes read before "$"
     ReadError,    // the system failed while reading
 };
 
@@ -27,8 +32,8 @@ struct LoadResult {
 
 // Reads `file` into state.DataBuffer: carriage returns and line feeds are dropped, a
 // Ctrl-Z byte ends the file, and reading stops right after the first "$", which is stored.
-// The file is opened read-only. On any status but Loaded, DataCount is 0 and no Loaded
-// flag is touched.
+// Only regular files are read, opened read-only. On any status but Loaded, DataCount is 0 and no
+// Loaded flag is touched.
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state);
 
 // The reading itself, on any byte stream: the same rules as ReadDataFile. Returns Loaded,

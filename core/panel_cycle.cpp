@@ -1,18 +1,22 @@
 #include "panel_cycle.h"
 
-#include "core/com_port.h"
-#include "core/wire.h"
+#include "wire.h"
 
 #include <string>
 
 PanelCycle::PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog,
-                       IComPort& port, IMessageBox& messages)
-    : m_controls(controls), m_dialog(dialog), m_port(port), m_messages(messages) {}
+                       CoderLink& link, IUploadRunner& uploads, IMessageBox& messages,
+                       IApplication& app)
+    : m_controls(controls), m_dialog(dialog), m_link(link), m_uploads(uploads),
+      m_messages(messages), m_app(app) {}
 
 void PanelCycle::Click(CategoryId category) {
+    if (Busy()) {
+        return;
+    }
     if (m_state.LoadedFlag(category) == 0) {
         Load(category);
-    } else if (!m_port.Connected()) {
+    } else if (!m_link.Port().Connected()) {
         m_messages.MessageBox(NotOpenText, NotOpenCaption);
     } else {
         Upload(category);
@@ -23,7 +27,7 @@ PanelCycle::State PanelCycle::StateOf(CategoryId category) const {
     if (m_state.LoadedFlag(category) == 0) {
         return State::Idle;
     }
-    return m_uploading[static_cast<std::size_t>(category)] ? State::Uploading : State::Ready;
+    return m_uploading == category || m_failed == category ? State::Uploading : State::Ready;
 }
 
 void PanelCycle::Load(CategoryId category) {
@@ -36,7 +40,7 @@ void PanelCycle::Load(CategoryId category) {
         return;
     }
 
-    const Controls& c = m_controls[static_cast<std::size_t>(category)];
+    const Controls& c = ControlsOf(category);
     m_state.LoadedFlag(category) = 1;
     c.panel->SetColor(ReadyColor);
     c.panel->SetCaption(ReadyCaption);
@@ -47,39 +51,65 @@ void PanelCycle::Load(CategoryId category) {
 }
 
 void PanelCycle::Upload(CategoryId category) {
-    const std::size_t index = static_cast<std::size_t>(category);
-    const Controls& c = m_controls[index];
-
-    m_uploading[index] = true;
+    const Controls& c = ControlsOf(category);
+    m_uploading = category;
+    m_failed.reset();
     c.panel->SetColor(UploadingColor);
     c.panel->SetCaption(UploadingCaption);
     c.panel->Repaint();
 
-    // A failing write leaves from here with the upload look kept; the flag stays set, so
-    // the next click starts over from the start mark.
+    std::string bytes = UploadBytes(category, m_state);
     m_state.DataCount = 0;
-    SendByte(m_port, StartMark(category));
-    char sent = 0;
-    do {
-        sent = m_state.DataBuffer[static_cast<std::size_t>(m_state.DataCount)];
-        SendByte(m_port, sent);
-        ++m_state.DataCount;
-        c.label->SetCaption(std::to_string(m_state.DataCount - 1));
-        c.label->Repaint();
-    } while (sent != DataTerminator && m_state.DataCount < DataBufferSize);
+    m_uploads.Start(
+        std::move(bytes),
+        [this, category](std::size_t left, std::size_t) { Progress(category, left); },
+        [this, category](const UploadOutcome& outcome) { Finished(category, outcome); });
+}
 
-    m_uploading[index] = false;
-    m_state.LoadedFlag(category) = 0;
-    c.panel->SetColor(clGray);
-    c.panel->SetCaption(std::string(CategoryOf(category).resetCaption));
-    c.label->SetVisible(false);
-    SetOthersEnabled(category, true);
+void PanelCycle::Progress(CategoryId category, std::size_t left) {
+    // `left` counts the start mark too. The label shows the index of the last data byte
+    // that went out, and keeps the loaded count until the first data byte has gone.
+    if (left < 2 || static_cast<std::int32_t>(left - 1) == m_state.DataCount) {
+        return;
+    }
+    m_state.DataCount = static_cast<std::int32_t>(left - 1);
+    const Controls& c = ControlsOf(category);
+    c.label->SetCaption(std::to_string(m_state.DataCount - 1));
+    c.label->Repaint();
+}
+
+void PanelCycle::Finished(CategoryId category, const UploadOutcome& outcome) {
+    Progress(category, outcome.left);
+    m_uploading.reset();
+    const Controls& c = ControlsOf(category);
+    if (outcome.ok) {
+        m_state.LoadedFlag(category) = 0;
+        c.panel->SetColor(clGray);
+        c.panel->SetCaption(std::string(CategoryOf(category).resetCaption));
+        c.label->SetVisible(false);
+        SetOthersEnabled(category, true);
+    } else {
+        // The upload look stays, the file stays loaded and the other panels stay locked; the
+        // next click starts over from the start mark.
+        m_failed = category;
+        if (outcome.error) {
+            // A vanished device: close the port first, so the window shows it closed while
+            // the error is on screen.
+            if (outcome.error->kind() == EComPort::Kind::DeviceGone && m_portLost) {
+                m_portLost();
+            }
+            m_app.ShowException(*outcome.error);
+        }
+    }
+    if (m_uploadEnded) {
+        m_uploadEnded();
+    }
 }
 
 void PanelCycle::SetOthersEnabled(CategoryId category, bool enabled) {
     for (const DataCategory& other : Categories) {
         if (other.id != category) {
-            m_controls[static_cast<std::size_t>(other.id)].panel->SetEnabled(enabled);
+            ControlsOf(other.id).panel->SetEnabled(enabled);
         }
     }
 }

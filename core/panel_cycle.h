@@ -4,14 +4,20 @@
 #include "controls.h"
 #include "load_state.h"
 #include "loader.h"
+#include "upload_engine.h"
+#include "upload_runner.h"
 
 #include <array>
-
-class IComPort;
+#include <functional>
+#include <optional>
 
 // The two-click cycle of the four category panels: the first click loads a data file
 // into the single buffer, the second sends it to the coder. While one category holds the
 // buffer, the other three panels are disabled.
+//
+// The upload itself runs on the runner's worker; the panel shows " FELTÖLTÉS " and the
+// count follows the bytes that have left for the line. All calls come on the window's
+// thread.
 class PanelCycle {
 public:
     enum class State { Idle, Ready, Uploading };
@@ -21,27 +27,52 @@ public:
         ILabel* label;
     };
 
-    PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog, IComPort& port,
-               IMessageBox& messages);
+    PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog, CoderLink& link,
+               IUploadRunner& uploads, IMessageBox& messages, IApplication& app);
 
-    // A click on the panel of `category`. A failing write leaves by EComPort, with the
-    // panel still showing the upload; the next click sends everything again.
+    // A click on the panel of `category`. Ignored while an upload runs. A failed upload is
+    // shown on the standard error display, with the panel still showing the upload; the
+    // next click sends everything again.
     void Click(CategoryId category);
+
+    // An upload runs: the window takes no input on its controls.
+    bool Busy() const { return m_uploading.has_value(); }
 
     State StateOf(CategoryId category) const;
     const LoadState& Data() const { return m_state; }
 
+    // Called when an upload failed because the port's device has gone, after the failure
+    // has been shown; the window closes the port there.
+    void SetPortLostHandler(std::function<void()> handler) { m_portLost = std::move(handler); }
+
+    // Called after an upload has ended, successfully or not, once the panels show it.
+    void SetUploadEndedHandler(std::function<void()> handler) {
+        m_uploadEnded = std::move(handler);
+    }
+
 private:
     void Load(CategoryId category);
     void Upload(CategoryId category);
+    void Progress(CategoryId category, std::size_t left);
+    void Finished(CategoryId category, const UploadOutcome& outcome);
     void SetOthersEnabled(CategoryId category, bool enabled);
+    const Controls& ControlsOf(CategoryId category) const {
+        return m_controls[static_cast<std::size_t>(category)];
+    }
 
     std::array<Controls, CategoryCount> m_controls;
     IOpenDialog& m_dialog;
-    IComPort& m_port;
+    CoderLink& m_link;
+    IUploadRunner& m_uploads;
     IMessageBox& m_messages;
+    IApplication& m_app;
     LoadState m_state;
-    std::array<bool, CategoryCount> m_uploading{};
+    // The category whose upload runs now.
+    std::optional<CategoryId> m_uploading;
+    // The category whose last upload failed; its panel keeps the upload look.
+    std::optional<CategoryId> m_failed;
+    std::function<void()> m_portLost;
+    std::function<void()> m_uploadEnded;
 };
 
 // The "not open" message of a second click while the port is closed.

@@ -1,60 +1,51 @@
 #include "port_connection.h"
 
-#include "wire.h"
+#include <optional>
 
-PortConnection::PortConnection(IComPort& port, ICaption& toggle, IMessageBox& messages,
+PortConnection::PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages,
                                IApplication& app)
-    : m_port(port), m_toggle(toggle), m_messages(messages), m_app(app) {}
+    : m_link(link), m_port(link.Port()), m_toggle(toggle), m_messages(messages), m_app(app) {}
 
 void PortConnection::Button6Click(const std::string& chosenName) {
-    // The name is taken on every click. Renaming an open port reopens it under the new
-    // name; if that fails the port is closed, so the toggle must offer to open it again.
-    try {
+    if (!m_port.Connected()) {
         m_port.SetPort(chosenName);
-    } catch (...) {
-        if (!m_port.Connected()) {
-            m_toggle.SetCaption(OpenCaption);
-        }
-        throw;
+        m_port.Open();
+        m_toggle.SetCaption(CloseCaption);
+        return;
     }
 
+    // Closing. The "#" is written while the port is still open: reopening it only to say
+    // "#" would pulse the modem lines that the coder's line holds inactive.
+    m_toggle.SetCaption(OpenCaption);
+    std::optional<EComPort> gone;
     try {
-        m_port.SetConnected(!m_port.Connected());
-    } catch (...) {
-        // A close that fails may still have closed the port: show what it really is.
-        m_toggle.SetCaption(m_port.Connected() ? CloseCaption : OpenCaption);
-        throw;
-    }
-
-    try {
-        if (m_port.Connected()) {
-            m_port.Open();
-            m_toggle.SetCaption(CloseCaption);
+        m_link.SendCloseMark();
+    } catch (const EComPort& e) {
+        // A vanished device is said once, by the close below, not as a close-mark failure.
+        if (e.kind() == EComPort::Kind::DeviceGone) {
+            gone = e;
         } else {
-            // Closing: a short reopen tells the coder we are done.
-            m_toggle.SetCaption(OpenCaption);
-            m_port.Open();
-            SendCloseMark(m_port);
-            m_port.Close();
+            m_messages.MessageBox(InvalidPortText, InvalidPortCaption);
         }
+    }
+    // The toggle reads "Megnyitás" now: the port must agree with it, whatever failed.
+    try {
+        m_port.Close();
     } catch (const std::exception&) {
-        m_messages.MessageBox(InvalidPortText, InvalidPortCaption);
-        // The toggle already reads "Megnyitás": make the port agree with it, whatever failed.
-        try {
-            m_port.Close();
-        } catch (const std::exception&) {
-            if (m_port.Connected()) {
-                m_toggle.SetCaption(CloseCaption);
-            }
-            throw;
+        if (m_port.Connected()) {
+            m_toggle.SetCaption(CloseCaption);
         }
+        throw;
+    }
+    if (gone) {
+        throw *gone;
     }
 }
 
 void PortConnection::Button5Click() {
     // A data file is only ever open inside a load, which has always finished by now.
     if (m_port.Connected()) {
-        SendCloseMark(m_port);
+        m_link.SendCloseMark();
     }
     m_port.Close();
     m_app.Terminate();
@@ -64,4 +55,13 @@ void PortConnection::PortClosed() {
     if (!m_port.Connected()) {
         m_toggle.SetCaption(OpenCaption);
     }
+}
+
+void PortConnection::PortLost() {
+    try {
+        m_port.Close();
+    } catch (const std::exception&) {
+        // Closing a vanished device says that it has gone, which the user has been told.
+    }
+    PortClosed();
 }

@@ -1,27 +1,35 @@
 #pragma once
 
 #include "com_port.h"
-#include "core/controls.h"
+#include "controls.h"
+#include "upload_engine.h"
 
 #include <string>
 
 // The port toggle button and the exit button.
 class PortConnection {
 public:
-    PortConnection(IComPort& port, ICaption& toggle, IMessageBox& messages, IApplication& app);
+    PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app);
 
-    // Opens a closed port under `chosenName`, or closes an open one and says "#" to the
-    // coder on the way. Opening failures leave by EComPort.
+    // Opens a closed port under `chosenName`. An open port is closed, whatever name is
+    // chosen now: the "#" goes out on it, the driver's queue is given time to empty, and
+    // the port closes. Opening failures leave by EComPort.
     void Button6Click(const std::string& chosenName);
 
-    // Sends "#" when the port is open, closes it and ends the program.
+    // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
+    // by EComPort with the port still open and the program running.
     void Button5Click();
 
     // The port has closed; when that happened outside the toggle (its device vanished), the
     // toggle must offer to open it again.
     void PortClosed();
 
+    // The port's device has gone: closes the port without a word to the coder (nothing can
+    // reach it) and shows the toggle closed.
+    void PortLost();
+
 private:
+    CoderLink& m_link;
     IComPort& m_port;
     ICaption& m_toggle;
     IMessageBox& m_messages;

@@ -1,20 +1,17 @@
 #pragma once
 
-#include "com_port.h"
-#include "core/categories.h"
-#include "core/load_state.h"
+#include "categories.h"
+#include "load_state.h"
 
 #include <string>
 
+// Every byte the program itself puts on the line, besides the data file's own bytes.
+
 inline constexpr char CloseMark = '#';
 
+// The byte that opens an upload of `category` on the line.
 char StartMark(CategoryId category);
 
-// Writes one byte with its own write call.
-void SendByte(IComPort& port, char byte);
-
-void SendCloseMark(IComPort& port);
-
-// The exact bytes an upload of a loaded buffer puts on the line: start mark, the stored
-// bytes up to and including the "$".
+// The exact bytes an upload of a loaded buffer puts on the line, in order: the start mark,
+// then the stored bytes up to and including the first "$" (at most the whole buffer).
 std::string UploadBytes(CategoryId category, const LoadState& state);

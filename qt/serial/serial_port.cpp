@@ -1,6 +1,5 @@
 #include "serial_port.h"
 
-#include <QDeadlineTimer>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -72,27 +71,49 @@ int TComPort::WriteStr(std::string_view bytes) {
     if (!Connected()) {
         throw EComPort(EComPort::Kind::NotOpen, m_name, "write", "the port is not open");
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (size == 0) {
+    if (bytes.empty()) {
         return 0;
     }
-    const auto timeout = WriteTimeout(static_cast<int>(size));
-    // clearError() emits a signal each time; only pay for it when there is an error to clear.
-    if (m_serial->error() != QSerialPort::NoError) {
-        m_serial->clearError();
+    const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
+    const auto result = serial_platform::WriteBounded(*m_serial, bytes, timeout);
+    using Status = serial_platform::WriteResult::Status;
+    switch (result.status) {
+    case Status::Written:
+        return static_cast<int>(result.written);
+    case Status::TimedOut: {
+        // The bytes the driver did take must not go out later behind the caller's back.
+        serial_platform::DiscardOutput(*m_serial);
+        throw EComPort(EComPort::Kind::TimedOut, m_name, "write",
+                       "timed out after " + std::to_string(timeout.count()) + " ms; " +
+                           Unsent(static_cast<qint64>(bytes.size())));
     }
-    if (m_serial->write(bytes.data(), size) != size) {
-        FailWrite(m_serial->error(), m_serial->errorString(), size, timeout);
+    case Status::DeviceGone:
+        // Reported, not closed: the window closes the port on its own thread.
+        throw EComPort(EComPort::Kind::DeviceGone, m_name, "write",
+                       "the device is no longer available (" + result.reason + ")");
+    case Status::Failed:
+        break;
     }
-    // QSerialPort hands the bytes to the driver only while it waits, a chunk per wait.
-    const QDeadlineTimer deadline(timeout);
-    while (m_serial->bytesToWrite() > 0) {
-        if (!m_serial->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
-            FailWrite(m_serial->error(), m_serial->errorString(), m_serial->bytesToWrite(),
-                      timeout);
-        }
+    throw EComPort(EComPort::Kind::Other, m_name, "write",
+                   result.reason + "; " + Unsent(static_cast<qint64>(bytes.size())));
+}
+
+int TComPort::OutputQueued() {
+    if (!Connected()) {
+        return 0;
     }
-    return static_cast<int>(size);
+    const int queued = serial_platform::QueuedOutput(*m_serial);
+    if (queued < 0) {
+        throw EComPort(EComPort::Kind::DeviceGone, m_name, "write",
+                       "the device is no longer available");
+    }
+    return queued;
+}
+
+void TComPort::PurgeOutput() {
+    if (Connected()) {
+        serial_platform::DiscardOutput(*m_serial);
+    }
 }
 
 void TComPort::OpenPort() {
@@ -132,8 +153,9 @@ void TComPort::ConfigureLine() {
         }
         m_serial->clearError();
     };
-    hold(m_serial->setDataTerminalReady(CoderLine.dtr));
-    hold(m_serial->setRequestToSend(CoderLine.rts));
+    m_modemLines = {true, CoderLine.dtr, CoderLine.rts};
+    hold(m_serial->setDataTerminalReady(m_modemLines.dtr));
+    hold(m_serial->setRequestToSend(m_modemLines.rts));
 }
 
 void TComPort::ClosePort(bool announce) {
@@ -159,31 +181,6 @@ void TComPort::ClosePort(bool announce) {
                        "not every byte written had left the port within " +
                            std::to_string(DrainTimeout.count()) + " ms; the rest was discarded");
     }
-}
-
-void TComPort::FailWrite(QSerialPort::SerialPortError error, const QString& qtReason, qint64 unsent,
-                         std::chrono::milliseconds timeout) {
-    if (error == QSerialPort::ResourceError) {
-        // The device has gone: report it once and close, so that later writes say
-        // "not open" instead of repeating the failure.
-        EComPort gone = MakeError("write", error, qtReason);
-        m_serial->close();
-        emit connectionChanged(false);
-        throw gone;
-    }
-    // A byte that failed must not go out later behind the caller's back, behind the next
-    // one: drop what is still queued, in Qt and in the driver.
-    m_serial->clear(QSerialPort::Output);
-    m_serial->clearError();
-    if (error == QSerialPort::TimeoutError) {
-        throw EComPort(EComPort::Kind::TimedOut, m_name, "write",
-                       "timed out after " + std::to_string(timeout.count()) + " ms; " +
-                           Unsent(unsent));
-    }
-    EComPort failure = error == QSerialPort::NoError
-                           ? EComPort(EComPort::Kind::Other, m_name, "write", "the write stopped")
-                           : MakeError("write", error, qtReason);
-    throw EComPort(failure.kind(), m_name, "write", failure.reason() + "; " + Unsent(unsent));
 }
 
 EComPort TComPort::MakeError(const char* action, QSerialPort::SerialPortError error,

@@ -15,6 +15,10 @@
 // The one serial port of the program, on QtSerialPort. Opens write-only and exclusive,
 // sets the coder's line, writes one call at a time with the write time-out, and waits
 // (bounded) for what was written to leave before it closes.
+//
+// Opening and closing happen on the window's thread, through QSerialPort. Writes go to the
+// device itself (the platform helpers below), not through QSerialPort's buffer, so that an
+// upload's worker thread can write while the QSerialPort object stays on its own thread.
 class TComPort : public QObject, public IComPort {
     Q_OBJECT
 public:
@@ -26,6 +30,17 @@ public:
     bool Connected() const override;
     void SetConnected(bool connected) override;
     int WriteStr(std::string_view bytes) override;
+    int OutputQueued() override;
+    void PurgeOutput() override;
+
+    // What the port last asked of the modem lines when it opened: the coder's line holds
+    // DTR and RTS inactive. A device without modem lines may refuse; the request stands.
+    struct ModemLineRequest {
+        bool made = false;
+        bool dtr = true;
+        bool rts = true;
+    };
+    ModemLineRequest LastModemLineRequest() const { return m_modemLines; }
 
 signals:
     // Emitted after the port has opened (true) or closed (false).
@@ -38,15 +53,13 @@ private:
     void ClosePort(bool announce = true);
     // Applies the coder's line to the freshly opened port.
     void ConfigureLine();
-    // Throws the failed write's error; a vanished device closes the port first.
-    [[noreturn]] void FailWrite(QSerialPort::SerialPortError error, const QString& qtReason,
-                                qint64 unsent, std::chrono::milliseconds timeout);
     // The one place that turns a failure of QSerialPort into EComPort.
     EComPort MakeError(const char* action, QSerialPort::SerialPortError error,
                        const QString& qtReason) const;
 
     std::unique_ptr<QSerialPort> m_serial;
     std::string m_name;
+    ModemLineRequest m_modemLines;
 };
 
 struct PortInfo {
@@ -85,6 +98,26 @@ enum class DrainResult {
 // Waits until what was written to the open port has left the driver, at most `timeout`;
 // whatever is still queued then is discarded so that closing cannot hang on it.
 DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout);
+
+struct WriteResult {
+    enum class Status { Written, TimedOut, DeviceGone, Failed };
+    Status status = Status::Written;
+    std::size_t written = 0; // bytes the driver took
+    std::string reason;      // the system's reason for Failed and DeviceGone
+};
+
+// Writes `bytes` to the open port's device, waiting at most `timeout` for the driver to
+// take them. Only the device's own answer (such as EIO) counts as gone; a driver that is
+// merely full makes the write wait.
+WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
+                         std::chrono::milliseconds timeout);
+
+// Bytes written to the open port that still wait in the driver; -1 when the device no
+// longer answers.
+int QueuedOutput(QSerialPort& port);
+
+// Throws away what still waits in the driver's output queue.
+void DiscardOutput(QSerialPort& port);
 
 std::string DefaultPortName();
 

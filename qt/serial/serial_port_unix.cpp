@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,9 +21,12 @@ namespace serial_platform {
 
 namespace {
 
-// QSerialPort takes a bare name ("ttyS0") as a device under /dev and a path as it stands.
+// QSerialPort takes a bare name ("ttyS0") as a device under /dev, and a name that starts
+// with "/", "./" or "../" as a path as it stands.
 std::string DevicePath(const std::string& name) {
-    return name.front() == '/' ? name : "/dev/" + name;
+    const std::string_view view(name);
+    const bool path = view.starts_with('/') || view.starts_with("./") || view.starts_with("../");
+    return path ? name : "/dev/" + name;
 }
 
 std::string GroupName(gid_t gid) {
@@ -157,6 +161,59 @@ DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
     }
     // The queue is empty; this waits only for the last character in the transmitter.
     return ::tcdrain(fd) == 0 ? DrainResult::Drained : DrainResult::DeviceGone;
+}
+
+WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
+                         std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    using Status = WriteResult::Status;
+    WriteResult result;
+    const int fd = port.handle();
+    const auto deadline = Clock::now() + timeout;
+    while (result.written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + result.written, bytes.size() - result.written);
+        if (n > 0) {
+            result.written += static_cast<std::size_t>(n);
+            continue;
+        }
+        const int code = n == 0 ? EAGAIN : errno;
+        if (code == EIO || code == ENXIO || code == ENODEV) {
+            // The device itself says it is gone (a hung-up terminal, an unplugged adapter).
+            return {Status::DeviceGone, result.written, std::strerror(code)};
+        }
+        if (code != EAGAIN && code != EWOULDBLOCK && code != EINTR) {
+            return {Status::Failed, result.written, std::strerror(code)};
+        }
+        // The driver is full (or the line is held off): wait for room, within the time-out.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            result.status = Status::TimedOut;
+            return result;
+        }
+        pollfd waiting{fd, POLLOUT, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
+        if (ready == -1 && errno != EINTR) {
+            return {Status::Failed, result.written, std::strerror(errno)};
+        }
+        if (ready == 1 && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+            (waiting.revents & POLLOUT) == 0) {
+            return {Status::DeviceGone, result.written, "the line was hung up"};
+        }
+    }
+    return result;
+}
+
+int QueuedOutput(QSerialPort& port) {
+    int queued = 0;
+    if (::ioctl(port.handle(), TIOCOUTQ, &queued) == -1) {
+        return -1;
+    }
+    return queued;
+}
+
+void DiscardOutput(QSerialPort& port) {
+    ::tcflush(port.handle(), TCOFLUSH);
 }
 
 std::string DefaultPortName() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/upload_engine.h"
+#include "core/upload_runner.h"
 #include "qt/serial/serial_port.h"
 #include "vcl/open_dialog.h"
 
@@ -19,6 +21,9 @@ class TForm2;
 
 // The main window: the four category panels with their count labels, the port list, the
 // LED, the port toggle, the exit button and the "i" button. It owns the serial port.
+//
+// While an upload runs, clicks and keys on the window's controls are dropped, and closing
+// the window waits until the upload has ended.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -42,13 +47,24 @@ public:
     void Button7Click();
     void ComLed1Change(bool lit);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void PortConnectionChanged(bool connected);
+    void UploadEnded();
+
     TApplication& m_app;
-    // Before the widgets, so that the LED can follow it from the start.
+    // Before the widgets, so that the LED can follow it from the start; the link and the
+    // runner after it, so that the runner's worker has stopped before they go.
     TComPort m_comPort1;
+    CoderLink m_link;
+    ThreadedUploadRunner m_uploads;
     std::unique_ptr<Ui::TForm1> m_ui;
     TOpenDialog m_openDialog1;
     std::unique_ptr<PanelCycle> m_cycle;
     std::unique_ptr<PortConnection> m_connection;
     TForm2* m_info = nullptr;
+    bool m_closeAfterUpload = false;
 };

@@ -127,9 +127,10 @@ int main(int argc, char* argv[]) {
             form1.activateWindow();
         }
 #endif
-        QApplication::exec();
+        return QApplication::exec();
     } catch (const std::exception& e) {
+        // A start-up that failed has shown why; the caller learns it from the status too.
         Application.ShowException(e);
+        return 1;
     }
-    return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/panel_cycle.h"
 
+#include "core/wire.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
 
@@ -10,19 +11,30 @@
 
 namespace {
 
+// The window's panel and label of each category, in CategoryId order.
+constexpr const char* PanelNames[] = {"Panel3", "Panel4", "Panel2", "Panel1"};
+constexpr const char* LabelNames[] = {"Label1", "Label2", "Label3", "Label4"};
+
+// The cycle with an upload runner that runs each upload on the spot through the engine,
+// or, for the tests of what happens while an upload runs, one that the test drives.
 class PanelCycleTest : public ::testing::Test {
 protected:
-    PanelCycleTest() {
+    PanelCycleTest() { Build(sync); }
+
+    void Build(IUploadRunner& runner) {
+        panels.clear();
+        labels.clear();
         for (const DataCategory& c : Categories) {
-            panels.push_back(std::make_unique<FakePanel>(std::string(c.panel), log));
+            const auto i = static_cast<std::size_t>(c.id);
+            panels.push_back(std::make_unique<FakePanel>(PanelNames[i], log));
             panels.back()->caption = std::string(c.idleCaption);
-            labels.push_back(std::make_unique<FakeLabel>(std::string(c.label), log));
+            labels.push_back(std::make_unique<FakeLabel>(LabelNames[i], log));
         }
         std::array<PanelCycle::Controls, CategoryCount> controls{};
         for (std::size_t i = 0; i < CategoryCount; ++i) {
             controls[i] = {panels[i].get(), labels[i].get()};
         }
-        cycle = std::make_unique<PanelCycle>(controls, dialog, port, messages);
+        cycle = std::make_unique<PanelCycle>(controls, dialog, link, runner, messages, app);
     }
 
     FakePanel& Panel(CategoryId id) { return *panels[static_cast<std::size_t>(id)]; }
@@ -52,7 +64,11 @@ protected:
     std::vector<std::unique_ptr<FakeLabel>> labels;
     FakeOpenDialog dialog;
     FakeComPort port{log};
+    FakeClock clock;
+    CoderLink link{port, clock};
+    SyncUploadRunner sync{link};
     FakeMessageBox messages;
+    FakeApplication app;
     std::unique_ptr<PanelCycle> cycle;
 };
 
@@ -114,7 +130,7 @@ TEST_F(PanelCycleTest, UploadSendsStartMarkDataAndTerminatorThenResets) {
 
     EXPECT_EQ(port.Received("COM1"), "<ABCD$");
     EXPECT_EQ(port.writeCalls, 6); // one write per byte, start mark included
-    // The panel shows the upload before the first byte blocks the window.
+    // The panel shows the upload before the first byte goes out.
     EXPECT_LT(IndexOf("Panel3.repaint="), IndexOf("port.write=<"));
     // The count keeps the Ready number through the start mark, then names each byte sent.
     EXPECT_EQ(Label(CategoryId::VHF).shownCaptions,
@@ -128,9 +144,12 @@ TEST_F(PanelCycleTest, UploadSendsStartMarkDataAndTerminatorThenResets) {
     EXPECT_FALSE(Label(CategoryId::VHF).visible);
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(app.errors.empty());
 }
 
 TEST_F(PanelCycleTest, EveryCategoryUsesItsOwnStartMarkPanelAndCaption) {
+    // The last row fills the buffer: 1899 data bytes and the "$".
+    const std::string full(DataBufferSize - 1, 'F');
     const struct {
         CategoryId id;
         std::string content;
@@ -141,6 +160,7 @@ TEST_F(PanelCycleTest, EveryCategoryUsesItsOwnStartMarkPanelAndCaption) {
         {CategoryId::UHF, "1\n2$", ">12$", {false, true, false, false}},
         {CategoryId::RH, "#<$", "[#<$", {false, false, true, false}},
         {CategoryId::DV, "$", "]$", {false, false, false, true}},
+        {CategoryId::DV, full + "$", "]" + full + "$", {false, false, false, true}},
     };
     port.Open();
     for (const auto& c : cases) {
@@ -150,18 +170,23 @@ TEST_F(PanelCycleTest, EveryCategoryUsesItsOwnStartMarkPanelAndCaption) {
         EXPECT_EQ(Label(c.id).caption, std::to_string(c.wire.size() - 2));
         cycle->Click(c.id);
         EXPECT_EQ(port.Received("COM1"), c.wire) << CategoryOf(c.id).name;
+        EXPECT_EQ(Label(c.id).caption, std::to_string(c.wire.size() - 2)); // the last count
         EXPECT_EQ(Panel(c.id).caption, CategoryOf(c.id).resetCaption);
+        EXPECT_EQ(cycle->StateOf(c.id), PanelCycle::State::Idle);
     }
 }
 
-TEST_F(PanelCycleTest, FailedWriteKeepsTheUploadLookAndRetrySendsEverythingAgain) {
+TEST_F(PanelCycleTest, FailedWriteKeepsTheUploadLookAndRetryEndsTheCutRecordFirst) {
     LoadFile(CategoryId::UHF, "ABCDE$");
     port.Open();
     port.failWritesAfter = 3; // start mark, A, B go out; C fails
 
-    EXPECT_THROW(cycle->Click(CategoryId::UHF), EComPort);
+    cycle->Click(CategoryId::UHF);
 
     EXPECT_EQ(port.Received("COM1"), ">AB");
+    ASSERT_EQ(app.errors.size(), 1u); // the standard error display
+    EXPECT_NE(app.errors[0].find("COM1"), std::string::npos) << app.errors[0];
+    EXPECT_FALSE(cycle->Busy());
     EXPECT_EQ(cycle->StateOf(CategoryId::UHF), PanelCycle::State::Uploading);
     EXPECT_EQ(Panel(CategoryId::UHF).color, 0x1152D2u);
     EXPECT_EQ(Panel(CategoryId::UHF).caption, " FELT\u00d6LT\u00c9S ");
@@ -173,7 +198,8 @@ TEST_F(PanelCycleTest, FailedWriteKeepsTheUploadLookAndRetrySendsEverythingAgain
     port.written.clear();
     cycle->Click(CategoryId::UHF);
 
-    EXPECT_EQ(port.Received("COM1"), ">ABCDE$");
+    // The coder was left inside the cut record: "$" ends it before the new start mark.
+    EXPECT_EQ(port.Received("COM1"), "$>ABCDE$");
     EXPECT_EQ(cycle->StateOf(CategoryId::UHF), PanelCycle::State::Idle);
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true}));
 }
@@ -182,13 +208,28 @@ TEST_F(PanelCycleTest, FailedUploadWithPortClosedAfterwardsShowsNotOpen) {
     LoadFile(CategoryId::DV, "XY$");
     port.Open();
     port.failWritesAfter = 0;
-    EXPECT_THROW(cycle->Click(CategoryId::DV), EComPort);
+    cycle->Click(CategoryId::DV);
+    ASSERT_EQ(app.errors.size(), 1u);
     port.Close();
 
     cycle->Click(CategoryId::DV);
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "ComPort hiba");
+}
+
+TEST_F(PanelCycleTest, VanishedDeviceHandsThePortBackToTheWindow) {
+    int lost = 0;
+    cycle->SetPortLostHandler([&] { ++lost; });
+    LoadFile(CategoryId::VHF, "ABC$");
+    port.Open();
+    port.queueGone = true; // the first look at the queue finds the device gone
+
+    cycle->Click(CategoryId::VHF);
+
+    EXPECT_EQ(lost, 1);
+    ASSERT_EQ(app.errors.size(), 1u);
+    EXPECT_EQ(cycle->StateOf(CategoryId::VHF), PanelCycle::State::Uploading);
 }
 
 TEST_F(PanelCycleTest, EachUploadNeedsItsOwnLoad) {
@@ -202,6 +243,57 @@ TEST_F(PanelCycleTest, EachUploadNeedsItsOwnLoad) {
 
     EXPECT_EQ(dialog.runs, runsAfterFirstCycle + 1);
     EXPECT_EQ(port.Received("COM1"), "<A$");
+}
+
+TEST_F(PanelCycleTest, WhileAnUploadRunsNoClickActsThenOrAfterwards) {
+    ManualUploadRunner manual;
+    Build(manual);
+    int ended = 0;
+    cycle->SetUploadEndedHandler([&] { ++ended; });
+    port.Open();
+    LoadFile(CategoryId::RH, "ABC$");
+    const int runs = dialog.runs;
+
+    cycle->Click(CategoryId::RH);
+    ASSERT_TRUE(cycle->Busy());
+    EXPECT_EQ(manual.started, "[ABC$");
+    EXPECT_EQ(cycle->StateOf(CategoryId::RH), PanelCycle::State::Uploading);
+
+    // Clicks on the uploading panel and on the others while the bytes go out.
+    for (const DataCategory& c : Categories) {
+        cycle->Click(c.id);
+    }
+    EXPECT_EQ(manual.starts, 1);
+    EXPECT_EQ(dialog.runs, runs);
+    EXPECT_TRUE(messages.shown.empty());
+
+    manual.Finish({true, 5, 5, false, std::nullopt});
+    EXPECT_FALSE(cycle->Busy());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(dialog.runs, runs); // nothing was queued for later
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST_F(PanelCycleTest, CountFollowsTheBytesThatLeftThePort) {
+    ManualUploadRunner manual;
+    Build(manual);
+    port.Open();
+    LoadFile(CategoryId::VHF, "ABCD$");
+    Label(CategoryId::VHF).shownCaptions.clear();
+    cycle->Click(CategoryId::VHF);
+
+    manual.Progress(1); // the start mark alone: still the loaded count
+    manual.Progress(2); // "A" left: it is data byte 0
+    manual.Progress(4);
+    EXPECT_EQ(Label(CategoryId::VHF).shownCaptions, (std::vector<std::string>{"0", "2"}));
+    EXPECT_EQ(cycle->StateOf(CategoryId::VHF), PanelCycle::State::Uploading);
+    EXPECT_EQ(Panel(CategoryId::VHF).caption, " FELT\u00d6LT\u00c9S ");
+
+    // The end brings the last count, then the idle look.
+    manual.Finish({true, 6, 6, false, std::nullopt});
+    EXPECT_EQ(Label(CategoryId::VHF).shownCaptions, (std::vector<std::string>{"0", "2", "4"}));
+    EXPECT_FALSE(Label(CategoryId::VHF).visible);
+    EXPECT_EQ(Panel(CategoryId::VHF).color, 0x808080u);
 }
 
 } // namespace

@@ -13,7 +13,9 @@ protected:
     FakeCaption toggle;
     FakeMessageBox messages;
     FakeApplication app;
-    PortConnection connection{port, toggle, messages, app};
+    FakeClock clock;
+    CoderLink link{port, clock};
+    PortConnection connection{link, toggle, messages, app};
 };
 
 TEST_F(PortConnectionTest, OpenThenCloseSaysCloseMarkExactlyOnce) {
@@ -26,9 +28,9 @@ TEST_F(PortConnectionTest, OpenThenCloseSaysCloseMarkExactlyOnce) {
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
     EXPECT_EQ(port.Received("ttyUSB0"), "#");
-    // close, a short reopen to say "#", and the final close
-    EXPECT_EQ(log, (EventLog{"port.open=ttyUSB0", "port.close=ttyUSB0", "port.open=ttyUSB0",
-                             "port.write=#", "port.close=ttyUSB0"}));
+    // The "#" goes out on the port that is still open: one open per session, so the modem
+    // lines are not raised again right before it.
+    EXPECT_EQ(log, (EventLog{"port.open=ttyUSB0", "port.write=#", "port.close=ttyUSB0"}));
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -55,44 +57,61 @@ TEST_F(PortConnectionTest, FailedCloseMarkIsReportedAndThePortEndsClosed) {
     EXPECT_FALSE(port.Connected()); // the screen says closed, so is the port
 }
 
-TEST_F(PortConnectionTest, FailedReopenForTheCloseMarkIsReported) {
+TEST_F(PortConnectionTest, TheToggleClosesThePortItOpenedWhateverTheListShows) {
     connection.Button6Click("ttyS0");
-    port.openFails = [](const std::string&) { return true; };
+
+    // The list is locked while the port is open; a name that reaches the toggle anyway
+    // must not move the port or its close mark.
+    connection.Button6Click("ttyUSB1");
+
+    EXPECT_EQ(port.Received("ttyS0"), "#");
+    EXPECT_EQ(port.Received("ttyUSB1"), "");
+    EXPECT_EQ(port.opens, 1);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+
+    connection.Button6Click("ttyUSB1"); // closed: the chosen name opens
+    EXPECT_EQ(port.Port(), "ttyUSB1");
+    EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(PortConnectionTest, CloseMarkThatNeverLeavesTheDriverIsReported) {
+    connection.Button6Click("ttyS0");
+    port.queued = 1; // the "#" stays in the driver's queue
 
     connection.Button6Click("ttyS0");
 
+    // It waited the drain's bound, gave up, said so and closed all the same.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "Megnyit\u00e1si hiba");
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
-    EXPECT_EQ(port.Received("ttyS0"), "");
 }
 
-TEST_F(PortConnectionTest, NewNameWhileOpenMovesThePortAndSaysCloseMarkOnlyThere) {
+TEST_F(PortConnectionTest, CloseAfterACutShortUploadEndsTheRecordBeforeTheCloseMark) {
+    connection.Button6Click("ttyS0");
+    port.failWritesAfter = 3;
+    ASSERT_FALSE(link.Upload("<ABCDE$").ok);
+    port.failWritesAfter.reset();
+
     connection.Button6Click("ttyS0");
 
-    connection.Button6Click("ttyUSB1");
+    EXPECT_EQ(port.Received("ttyS0"), "<AB$#");
+    EXPECT_TRUE(messages.shown.empty());
+}
 
-    EXPECT_EQ(port.Received("ttyS0"), "");
-    EXPECT_EQ(port.Received("ttyUSB1"), "#");
+TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {
+    connection.Button6Click("ttyS0");
+    port.closeFails = true; // closing a vanished device reports it
+
+    connection.PortLost();
+
+    EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s"); // the port could not be closed
+    port.closeFails = false;
+    connection.PortLost();
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
-}
-
-TEST_F(PortConnectionTest, FailedReopenUnderNewNameLeavesToggleReadyToOpen) {
-    connection.Button6Click("ttyS0");
-    port.openFails = [](const std::string& name) { return name == "ttyUSB9"; };
-
-    EXPECT_THROW(connection.Button6Click("ttyUSB9"), EComPort);
-
-    EXPECT_FALSE(port.Connected());
     EXPECT_EQ(port.Received("ttyS0"), "");
-    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s"); // agrees with the closed port
-
-    port.openFails = nullptr;
-    connection.Button6Click("ttyUSB9");
-    EXPECT_TRUE(port.Connected());
-    EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
 }
 
 TEST_F(PortConnectionTest, FailedCloseKeepsThePortCountedOpen) {

@@ -1,7 +1,5 @@
 #include "core/wire.h"
 
-#include "tests/fakes/fakes.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,12 +23,13 @@ TEST(Protocol, UploadBytesAreStartMarkThenTheStoredBytesToTheTerminator) {
     }
 }
 
-TEST(Protocol, EveryByteIsItsOwnWriteCall) {
-    EventLog log;
-    FakeComPort port(log);
-    port.Open();
-    SendByte(port, '\0');
-    SendCloseMark(port);
-    EXPECT_EQ(port.writeCalls, 2);
-    EXPECT_EQ(port.Received("COM1"), std::string("\0#", 2));
+TEST(Protocol, FullBufferGoesOutWhole) {
+    LoadState state;
+    state.DataBuffer.fill('x');
+    state.DataBuffer.back() = '$';
+    state.DataCount = DataBufferSize;
+    const std::string wire = UploadBytes(CategoryId::UHF, state);
+    ASSERT_EQ(wire.size(), static_cast<std::size_t>(DataBufferSize) + 1);
+    EXPECT_EQ(wire.front(), '>');
+    EXPECT_EQ(wire.back(), '$');
 }

@@ -5,6 +5,8 @@
 
 #include "core/com_port.h"
 #include "core/controls.h"
+#include "core/upload_engine.h"
+#include "core/upload_runner.h"
 
 #include <filesystem>
 #include <functional>
@@ -120,7 +122,67 @@ public:
 class FakeApplication : public IApplication {
 public:
     void Terminate() override { ++terminated; }
+    void ShowException(const std::exception& e) override {
+        errors.push_back(e.what());
+        if (const auto* port = dynamic_cast<const EComPort*>(&e)) {
+            lastPortError = *port;
+        }
+    }
     int terminated = 0;
+    std::vector<std::string> errors;       // what the standard error display showed
+    std::optional<EComPort> lastPortError; // the last of them that was the port's
+};
+
+// Time that passes only when someone sleeps: a slow line runs in no time.
+class FakeClock : public IClock {
+public:
+    std::chrono::steady_clock::time_point Now() override { return now; }
+    void SleepFor(std::chrono::milliseconds duration) override { now += duration; }
+    std::chrono::steady_clock::time_point now{};
+};
+
+// Runs each upload at once on the calling thread, through the link, as the worker would.
+class SyncUploadRunner : public IUploadRunner {
+public:
+    explicit SyncUploadRunner(CoderLink& link) : m_link(link) {}
+    void Start(std::string bytes, UploadProgressFn progress, FinishedFn finished) override {
+        m_running = true;
+        const UploadOutcome outcome = m_link.Upload(bytes, progress);
+        m_running = false;
+        if (finished) {
+            finished(outcome);
+        }
+    }
+    bool Running() const override { return m_running; }
+
+private:
+    CoderLink& m_link;
+    bool m_running = false;
+};
+
+// Holds a started upload until the test reports its progress and its end.
+class ManualUploadRunner : public IUploadRunner {
+public:
+    void Start(std::string bytes, UploadProgressFn progress, FinishedFn finished) override {
+        ++starts;
+        started = std::move(bytes);
+        m_progress = std::move(progress);
+        m_finished = std::move(finished);
+    }
+    bool Running() const override { return static_cast<bool>(m_finished); }
+    void Progress(std::size_t left) { m_progress(left, started.size()); }
+    void Finish(UploadOutcome outcome) {
+        auto finished = std::move(m_finished);
+        m_finished = nullptr;
+        finished(outcome);
+    }
+
+    std::string started; // the bytes of the last upload started
+    int starts = 0;
+
+private:
+    UploadProgressFn m_progress;
+    FinishedFn m_finished;
 };
 
 // A serial port that records what is written under which name, and fails on request.
@@ -167,6 +229,24 @@ public:
         return static_cast<int>(bytes.size());
     }
 
+    int OutputQueued() override {
+        if (!m_open) {
+            return 0;
+        }
+        if (queueGone) {
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, "write to", "Input/output error");
+        }
+        return queued;
+    }
+    void PurgeOutput() override {
+        if (queued > 0) {
+            const auto it = written.find(m_name);
+            it->second.resize(it->second.size() - static_cast<std::size_t>(queued));
+            m_log.push_back("port.purge=" + std::to_string(queued));
+            queued = 0;
+        }
+    }
+
     // What the device under `name` received.
     std::string Received(const std::string& name) const {
         auto it = written.find(name);
@@ -174,6 +254,9 @@ public:
     }
 
     std::optional<int> failWritesAfter; // writes that still succeed before each one throws
+    // Bytes that stay in the output queue (the last ones written); a purge drops them.
+    int queued = 0;
+    bool queueGone = false;                            // OutputQueued reports a vanished device
     std::function<bool(const std::string&)> openFails; // name -> fail?
     bool closeFails = false;
     bool closeDiscards = false; // closes, then reports bytes lost on the way

@@ -4,13 +4,13 @@
 // message, that the state shown matches the port's real state, that no byte counted as sent
 // was lost or repeated, and that the program works again afterwards.
 
+#include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "qt/serial/serial_port.h"
 #include "simulated_coder.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
 #include "tests/support/pty.h"
-#include "core/panel_cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +91,25 @@ class Program {
 public:
     Program() {
         for (const DataCategory& c : Categories) {
-            m_panels.push_back(std::make_unique<FakePanel>(std::string(c.panel), log));
-            m_labels.push_back(std::make_unique<HookedLabel>(std::string(c.label), log));
+            const std::string name(c.name);
+            m_panels.push_back(std::make_unique<FakePanel>("panel-" + name, log));
+            m_labels.push_back(std::make_unique<HookedLabel>("label-" + name, log));
         }
         std::array<PanelCycle::Controls, CategoryCount> controls{};
         for (std::size_t i = 0; i < CategoryCount; ++i) {
             controls[i] = {m_panels[i].get(), m_labels[i].get()};
         }
-        cycle = std::make_unique<PanelCycle>(controls, dialog, port, messages);
-        connection = std::make_unique<PortConnection>(port, toggle, messages, app);
+        cycle = std::make_unique<PanelCycle>(controls, dialog, link, uploads, messages, app);
+        connection = std::make_unique<PortConnection>(link, toggle, messages, app);
+        cycle->SetPortLostHandler([this] { connection->PortLost(); });
+    }
+
+    // The second click on a ready panel; the upload's failure, if any, as the standard error
+    // display got it.
+    std::optional<EComPort> Upload(CategoryId id) {
+        app.lastPortError.reset();
+        cycle->Click(id);
+        return app.lastPortError;
     }
 
     FakePanel& Panel(CategoryId id) { return *m_panels[static_cast<std::size_t>(id)]; }
@@ -122,7 +132,7 @@ public:
         EXPECT_EQ(Label(id).caption, lastCount);
         EXPECT_TRUE(Label(id).visible);
         for (const DataCategory& c : Categories) {
-            EXPECT_EQ(Panel(c.id).enabled, c.id == id) << c.panel;
+            EXPECT_EQ(Panel(c.id).enabled, c.id == id) << c.name;
         }
     }
 
@@ -131,7 +141,7 @@ public:
         EXPECT_EQ(Panel(id).caption, CategoryOf(id).resetCaption);
         EXPECT_FALSE(Label(id).visible);
         for (const DataCategory& c : Categories) {
-            EXPECT_TRUE(Panel(c.id).enabled) << c.panel;
+            EXPECT_TRUE(Panel(c.id).enabled) << c.name;
         }
     }
 
@@ -141,6 +151,9 @@ public:
     FakeCaption toggle;
     FakeApplication app;
     TComPort port;
+    CoderLink link{port};
+    // The upload runs on the test's thread, so the label's hooks act in the middle of it.
+    SyncUploadRunner uploads{link};
     std::unique_ptr<PanelCycle> cycle;
     std::unique_ptr<PortConnection> connection;
 
@@ -409,8 +422,9 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     // The device goes after data byte 100 has been written.
     program.Label(CategoryId::RH).hookAt = "100";
     program.Label(CategoryId::RH).hook = [&] { first.closeMaster(); };
-    const auto gone = Failure([&] { program.cycle->Click(CategoryId::RH); });
+    const auto gone = program.Upload(CategoryId::RH);
     ASSERT_TRUE(gone);
+    EXPECT_EQ(program.app.errors.size(), 1u);
     EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
     EXPECT_TRUE(Contains(gone->what(), "Cannot write to serial port \"" + first.portPath() +
                                            "\": the device is no longer available"))
@@ -435,11 +449,15 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     EXPECT_EQ(program.toggle.caption, CloseCaption);
     program.cycle->Click(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
-    ASSERT_TRUE(second.waitForReceived(data.size() + 2, 5s));
-    EXPECT_EQ(second.received(), "[" + data + "$");
+    // A device back under the same name (the pseudo-terminal's number may come round again,
+    // as an adapter plugged in again gets its old name) first hears the cut record ended.
+    const std::string ended = second.portPath() == first.portPath() ? "$" : "";
+    ASSERT_TRUE(second.waitForReceived(ended.size() + data.size() + 2, 5s));
+    EXPECT_EQ(second.received(), ended + "[" + data + "$");
     const auto events = second.events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().text, "upload: RH, 500 data bytes, ended with $");
+    EXPECT_EQ(events.back().data, data);
+    EXPECT_TRUE(events.back().endedWithTerminator);
 }
 
 TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
@@ -456,7 +474,7 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
         ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
         filled = pty->FillOutput(filler);
     };
-    const auto timedOut = Failure([&] { program.cycle->Click(CategoryId::VHF); });
+    const auto timedOut = program.Upload(CategoryId::VHF);
     ASSERT_TRUE(timedOut);
     EXPECT_EQ(timedOut->kind(), Kind::TimedOut) << timedOut->what();
     EXPECT_TRUE(Contains(timedOut->what(), "Cannot write to serial port \"" + pty->SlavePath() +
@@ -475,7 +493,10 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     program.cycle->Click(CategoryId::VHF);
     program.ExpectIdleAfterUpload(CategoryId::VHF);
     program.connection->Button6Click(pty->SlavePath());
-    EXPECT_EQ(pty->ReadUntilQuiet(), "<" + data + "$#") << "every byte once, from the start mark";
+    // The cut record is ended first, so the coder does not take the retry into it; then
+    // every byte once, from the start mark.
+    EXPECT_EQ(pty->ReadUntilQuiet(), "$<" + data + "$#");
+    EXPECT_EQ(program.app.errors.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -547,26 +568,24 @@ TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
     EXPECT_EQ(replacement->ReadUntilQuiet(), "#");
 }
 
-TEST_F(Faults, AFailedReopenUnderANewNameClosesTheOldPortSilently) {
+TEST_F(Faults, TheToggleClosesTheOpenPortWhateverNameIsChosen) {
     auto other = OpenPty();
     ASSERT_TRUE(other);
     Program program;
     program.connection->Button6Click(pty->SlavePath());
 
-    const auto error =
-        Failure([&] { program.connection->Button6Click("/dev/ctcss-no-such-port"); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), Kind::NotFound);
-    EXPECT_TRUE(Contains(error->what(), "\"/dev/ctcss-no-such-port\"")) << error->what();
+    // The list is locked while a port is open; a name that differs closes the open port.
+    program.connection->Button6Click("/dev/ctcss-no-such-port");
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, OpenCaption);
     EXPECT_TRUE(program.messages.shown.empty());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "#") << "the close mark goes to the port that was open";
 
     program.connection->Button6Click(other->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
     program.connection->Button6Click(other->SlavePath());
     EXPECT_EQ(other->ReadUntilQuiet(), "#");
-    EXPECT_EQ(pty->ReadUntilQuiet(), "") << "the old port was told nothing";
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }
 
 } // namespace

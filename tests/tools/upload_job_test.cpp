@@ -107,6 +107,8 @@ TEST(UploadJob, WriteFailureStopsAndClosesWithoutTheCloseMark) {
     EXPECT_NE(outcome.message.find("timed out"), std::string::npos) << outcome.message;
     EXPECT_EQ(outcome.bytesSent, 8u);
     EXPECT_EQ(port.Received("ttyCODER"), "<ABCD$>o");
+    // The "$" that would end the cut record could not go out either: it says so.
+    EXPECT_NE(outcome.message.find("still be inside"), std::string::npos) << outcome.message;
     EXPECT_FALSE(port.Connected());
 }
 
@@ -123,7 +125,7 @@ public:
     int calls = 0;
 };
 
-TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailure) {
+TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailureAndTheCutRecordIsEnded) {
     Sample s;
     const auto loaded = LoadUploads({s.vhf}, std::nullopt);
     EventLog log;
@@ -131,7 +133,22 @@ TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailure) {
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_EQ(outcome.bytesSent, 2u);
-    EXPECT_EQ(port.Received("ttyCODER"), "<A");
+    // "$" ends the record the coder was left in, and no close mark follows a failed run.
+    EXPECT_EQ(port.Received("ttyCODER"), "<A$");
+    EXPECT_EQ(outcome.message.find("still be inside"), std::string::npos) << outcome.message;
+}
+
+TEST(UploadJob, BytesThrownAwayAfterAFailureAreNotCountedAsSent) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf}, std::nullopt);
+    EventLog log;
+    FakeComPort port(log);
+    port.queued = 2;          // the last two bytes written still wait in the driver
+    port.failWritesAfter = 4; // "<ABC" taken, "D" times out
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    EXPECT_EQ(outcome.code, UploadExit::SendFailure);
+    EXPECT_EQ(outcome.bytesSent, 2u) << "B and C were purged with the queue";
+    EXPECT_EQ(log[log.size() - 2], "port.purge=2");
 }
 
 TEST(UploadJob, FailingCloseIsAFailureAfterEveryByte) {

@@ -1,7 +1,8 @@
 #include "upload_job.h"
 
-#include "core/wire.h"
 #include "core/loader.h"
+#include "core/upload_engine.h"
+#include "core/wire.h"
 
 #include <string_view>
 
@@ -23,14 +24,6 @@ std::string RefusalReason(const LoadResult& result) {
         break;
     }
     return "it could not be loaded";
-}
-
-// Writes one byte with its own call, as the window does, and insists that it went out.
-void WriteOne(IComPort& port, const std::string& portName, char byte) {
-    if (port.WriteStr(std::string_view(&byte, 1)) != 1) {
-        throw EComPort(EComPort::Kind::TimedOut, portName, "write to",
-                       "the byte was not accepted within the write time-out");
-    }
 }
 
 } // namespace
@@ -89,25 +82,35 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
         return outcome;
     }
 
+    CoderLink link(port);
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string bytes = UploadBytes(files[i].category, files[i].state);
-            for (std::size_t n = 0; n < bytes.size(); ++n) {
-                WriteOne(port, portName, bytes[n]);
-                ++outcome.bytesSent;
+            const UploadOutcome sent = link.Upload(bytes, [&](std::size_t left, std::size_t total) {
                 if (progress) {
-                    progress(files[i], i, n + 1, bytes.size());
+                    progress(files[i], i, left, total);
                 }
+            });
+            outcome.bytesSent += sent.left;
+            if (!sent.ok) {
+                throw *sent.error;
             }
         }
-        // The window closes, reopens, writes "#" and closes again; the reopen puts nothing
-        // on the line, so "#" right after the last "$" is what the coder sees either way.
-        WriteOne(port, portName, CloseMark);
+        link.SendCloseMark();
         ++outcome.bytesSent;
         port.Close();
     } catch (const std::exception& e) {
         outcome.code = UploadExit::SendFailure;
         outcome.message = e.what();
+        // A record cut short would swallow whatever the coder hears next: end it with "$"
+        // while the port is still ours. No close mark: the run failed.
+        if (!link.OpenRecordPort().empty()) {
+            try {
+                link.EndOpenRecord();
+            } catch (const std::exception&) {
+                outcome.message += "; the coder may still be inside the cut-short upload";
+            }
+        }
         try {
             port.Close();
         } catch (const std::exception&) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/com_port.h"
 #include "core/categories.h"
+#include "core/com_port.h"
 #include "core/load_state.h"
 
 #include <cstddef>
@@ -47,16 +47,20 @@ std::string LineBytes(const std::vector<UploadFile>& files);
 
 struct SendOutcome {
     UploadExit code = UploadExit::Ok;
-    std::string message;       // empty on success
-    std::size_t bytesSent = 0; // bytes the port reported written, close mark included
+    std::string message; // empty on success
+    // Bytes that left the port for the line, close mark included; bytes thrown away after a
+    // failure are not counted.
+    std::size_t bytesSent = 0;
 };
 
-// Called after every byte of an upload: the file, its index, bytes sent of it and its total.
+// Called as an upload's bytes leave the port: the file, its index, bytes of it that have
+// left and its total.
 using UploadProgress = std::function<void(const UploadFile& file, std::size_t index,
                                           std::size_t sent, std::size_t total)>;
 
 // Opens `portName`, sends every upload one byte per write, then the close mark, and closes
-// the port. Stops at the first byte that does not go out; the port is then closed without
-// a close mark, since the coder would take a "#" inside a broken upload for data.
+// the port. Stops at the first byte that does not go out; an upload cut short after its
+// start mark is then ended with "$" where the port still takes it, and the port is closed
+// without a close mark.
 SendOutcome SendUploads(IComPort& port, const std::string& portName,
                         const std::vector<UploadFile>& files, const UploadProgress& progress);

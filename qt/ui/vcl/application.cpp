@@ -3,15 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-std::string ErrorDisplayText(std::string_view message) {
-    std::string text(message);
-    // Compared as bytes: an accented last letter (a UTF-8 byte above 0x7F) still gets one.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text += '.';
-    }
-    return text;
-}
-
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
 }

@@ -44,7 +44,7 @@ public:
 
     // The standard error display: the stop icon, the title as caption, the message with
     // a full stop as the end of a sentence.
-    void ShowException(const std::exception& e);
+    void ShowException(const std::exception& e) override;
 
     // What the standard error display makes of an exception caught by a handler's guard:
     // EAbort is dropped, everything else is shown.
@@ -69,10 +69,6 @@ private:
     MessageSink m_sink;
     bool m_terminated = false;
 };
-
-// The text of the standard error display: a full stop is added unless the message is empty
-// or already ends in "." or a character that sorts before it (a space, "!", ")" ...).
-std::string ErrorDisplayText(std::string_view message);
 
 // Connects `signal` of `sender` to the handler `slot` of `receiver` through the
 // application's guard, so that no exception escapes into Qt's event dispatch.

@@ -9,6 +9,11 @@ void TButton::SetCaption(const std::string& caption) {
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
+    // A held key presses once: the toggle must not open and close the port over and over.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
     // QPushButton takes Enter only inside a QDialog; these windows are plain forms.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
@@ -16,4 +21,13 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void TButton::keyReleaseEvent(QKeyEvent* event) {
+    // QPushButton clicks on the release of Space, and a held Space repeats releases too.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    QPushButton::keyReleaseEvent(event);
 }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 // A push button that Enter presses as well as Space while it has the focus, as buttons on
-// the designed windows do, dialog or not.
+// the designed windows do, dialog or not. A held key presses it once.
 class TButton : public QPushButton, public ICaption {
     Q_OBJECT
 public:
@@ -15,4 +15,5 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };

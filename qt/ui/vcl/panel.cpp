@@ -65,6 +65,11 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // QWidget would take it as another press, so its release would click a second time.
+    event->accept();
+}
+
 void TPanel::changeEvent(QEvent* event) {
     // Disabling in the middle of a press must not turn the release into a click later.
     if (event->type() == QEvent::EnabledChange) {

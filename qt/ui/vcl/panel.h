@@ -22,16 +22,18 @@ public:
     void SetColor(TColor color) override;
     void SetCaption(const std::string& caption) override;
     void SetEnabled(bool enabled) override { setEnabled(enabled); }
-    void Repaint() override { repaint(); }
+    void Repaint() override { update(); }
 
 signals:
-    // A press and release of the left button inside the panel.
+    // A press and release of the left button inside the panel. The second press of a
+    // double click is no click.
     void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

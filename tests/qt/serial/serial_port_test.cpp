@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -64,6 +65,11 @@ std::vector<int> AccessModesOf(const std::string& path, int except) {
         }
     }
     return modes;
+}
+
+std::string WithoutFiller(std::string bytes, char filler) {
+    std::erase(bytes, filler);
+    return bytes;
 }
 
 std::string AllByteValues() {
@@ -171,6 +177,9 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndNameThePort) {
     const std::vector<Case> cases{
         {"/dev/ctcss-no-such-port", Kind::NotFound, "does not exist"},
         {"ttyCTCSSnone", Kind::NotFound, "/dev/ttyCTCSSnone does not exist"},
+        // A relative path is a path, as QSerialPort takes it, not a name under /dev.
+        {"./ctcss-no-such-port", Kind::NotFound, ": the device does not exist"},
+        {"../ctcss-no-such-port", Kind::NotFound, ": the device does not exist"},
         {"", Kind::NotFound, "(no port name)"},
         {plainFile, Kind::NotASerialPort, "regular file"},
         {"/dev/null", Kind::NotASerialPort, "not a serial device"},
@@ -302,7 +311,7 @@ TEST_F(SerialPortTest, AWriteThatTimesOutFailsAndIsNeverSentLater) {
     EXPECT_EQ(pty->Read(2, 1s), "Y");
 }
 
-TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceAndClosesThePort) {
+TEST_F(SerialPortTest, AVanishedDeviceIsReportedAndTheOwnerClosesThePort) {
     TComPort port;
     QSignalSpy changed(&port, &TComPort::connectionChanged);
     port.SetPort(pty->SlavePath());
@@ -314,14 +323,58 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedOnceAndClosesThePort) {
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
     EXPECT_NE(std::string(gone->what()).find(pty->SlavePath()), std::string::npos);
+    // A write may run on an upload's worker: it reports, the window's thread closes.
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(Failure([&] { port.OutputQueued(); })->kind(), Kind::DeviceGone);
+
+    const auto closing = Failure([&] { port.Close(); });
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->kind(), Kind::DeviceGone) << closing->what();
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Failure([&] { port.WriteStr("#"); })->kind(), Kind::NotOpen);
+}
 
-    const auto after = Failure([&] { port.WriteStr("#"); });
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->kind(), Kind::NotOpen);
-    port.Close(); // nothing left to close
-    EXPECT_EQ(changed.size(), 2);
+TEST_F(SerialPortTest, AFullDriverMakesTheWriteWaitNotFail) {
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    port.Open();
+    constexpr char filler = '\x01';
+    ASSERT_GT(pty->FillOutput(filler), 0u);
+
+    // Nobody reads for a while: the write waits for room instead of calling the device gone.
+    std::string drained;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(300ms);
+        drained = pty->ReadUntilQuiet(300ms);
+    });
+    int written = 0;
+    const auto failure = [&]() -> std::optional<EComPort> {
+        try {
+            written = port.WriteStr("X");
+        } catch (const EComPort& e) {
+            return e;
+        }
+        return std::nullopt;
+    }();
+    reader.join();
+    EXPECT_FALSE(failure) << failure->what();
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(port.Connected());
+    const std::string rest = pty->ReadUntilQuiet();
+    EXPECT_EQ(WithoutFiller(drained + rest, filler), "X");
+}
+
+TEST_F(SerialPortTest, OpeningAsksForDtrAndRtsInactive) {
+    // A pseudo-terminal has no modem lines to look at, so the request itself is checked.
+    TComPort port;
+    EXPECT_FALSE(port.LastModemLineRequest().made);
+    port.SetPort(pty->SlavePath());
+    port.Open();
+    const auto request = port.LastModemLineRequest();
+    EXPECT_TRUE(request.made);
+    EXPECT_FALSE(request.dtr);
+    EXPECT_FALSE(request.rts);
 }
 
 TEST(SystemPortsTest, SortsNamesAsTextWithoutRegardToCase) {

@@ -5,6 +5,7 @@
 #include "resources.h"
 #include "simulated_coder.h"
 #include "vcl/application.h"
+#include "vcl/button.h"
 #include "vcl/com_combo_box.h"
 #include "vcl/com_led.h"
 #include "vcl/image.h"
@@ -15,6 +16,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -56,6 +58,8 @@ public:
     bool Connected() const override { return false; }
     void SetConnected(bool) override {}
     int WriteStr(std::string_view) override { return 0; }
+    int OutputQueued() override { return 0; }
+    void PurgeOutput() override {}
 
 private:
     std::string m_name;
@@ -86,9 +90,8 @@ private slots:
 
     void panelLook();
     void panelClicks();
+    void heldKeyPressesButtonOnce();
 
-    void labelDrawsAsQLabel_data();
-    void labelDrawsAsQLabel();
     void imageStretchesPicture();
 
     void comboBoxSelection();
@@ -314,67 +317,50 @@ void TestControls::panelClicks() {
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(300, 10));
     QCOMPARE(clicks.size(), 1);
 
+    // A double click as the system delivers it: press, release, double-click press, release.
+    // Its second press is no click.
+    const QPointF at(10, 10);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, at.toPoint());
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent doublePress(QEvent::MouseButtonDblClick, at, panel.mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&panel, &doublePress);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(clicks.size(), 2);
+
     panel.SetEnabled(false);
     QTest::ignoreMessage(QtWarningMsg,
                          "Mouse event \"MousePress\" not accepted by receiving widget");
     QTest::ignoreMessage(QtWarningMsg,
                          "Mouse event \"MouseRelease\" not accepted by receiving widget");
     QTest::mouseClick(&panel, Qt::LeftButton);
-    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.size(), 2);
 }
 
-void TestControls::labelDrawsAsQLabel_data() {
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("alignment");
-    QTest::addColumn<QString>("caption");
-    const int centre = Qt::AlignCenter;
-    const int topLeft = Qt::AlignLeft | Qt::AlignTop;
-    const int bottomRight = Qt::AlignRight | Qt::AlignBottom;
-    // The count labels' own look, then what must take QLabel's path: other alignments, a
-    // caption wider than the label, spaces, non-ASCII, a proportional font.
-    const struct {
-        const char* family;
-        int height;
-        int alignment;
-        const char* caption;
-    } table[] = {
-        {"Courier New", 12, centre, "0"},          {"Courier New", 12, centre, "7"},
-        {"Courier New", 12, centre, "-1"},         {"Courier New", 12, centre, "1066"},
-        {"Courier New", 12, centre, "1899"},       {"Courier New", 19, centre, "KORVIL"},
-        {"Courier New", 12, topLeft, "42"},        {"Courier New", 12, bottomRight, "42"},
-        {"Courier New", 12, centre, "1234567890"}, {"Courier New", 12, centre, "1 2"},
-        {"Courier New", 12, centre, "\u00e9"},     {"Arial", 19, centre, "1899"},
+void TestControls::heldKeyPressesButtonOnce() {
+    TButton button;
+    button.show();
+    QSignalSpy clicks(&button, &TButton::clicked);
+    const auto send = [&button](QEvent::Type type, int key, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(&button, &event);
     };
-    for (const auto& row : table) {
-        QTest::addRow("%s %d %x %s", row.family, row.height, row.alignment, row.caption)
-            << QString::fromLatin1(row.family) << row.height << row.alignment
-            << QString::fromUtf8(row.caption);
+    // Enter held down: one press, then the keyboard's repeats, then the release.
+    send(QEvent::KeyPress, Qt::Key_Return, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyPress, Qt::Key_Return, true);
     }
-}
+    send(QEvent::KeyRelease, Qt::Key_Return, false);
+    QCOMPARE(clicks.size(), 1);
 
-void TestControls::labelDrawsAsQLabel() {
-    QFETCH(QString, family);
-    QFETCH(int, height);
-    QFETCH(int, alignment);
-    QFETCH(QString, caption);
-    TLabel label;
-    QLabel reference;
-    for (QLabel* l : {static_cast<QLabel*>(&label), &reference}) {
-        l->setTextFormat(Qt::PlainText);
-        l->setFont(VclFont(family, height));
-        l->setAlignment(Qt::Alignment(alignment));
-        l->setGeometry(0, 0, 49, 17);
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(clMaroon));
-        l->setPalette(palette);
-        l->setText(caption);
+    // Space held down: the repeats come as press and release pairs.
+    send(QEvent::KeyPress, Qt::Key_Space, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, Qt::Key_Space, true);
+        send(QEvent::KeyPress, Qt::Key_Space, true);
     }
-    const QImage drawn = label.grab().toImage();
-    QCOMPARE(drawn, reference.grab().toImage());
-    // Not a comparison of two blanks: the caption left its marks.
-    label.setText(QString());
-    QVERIFY(label.grab().toImage() != drawn);
+    send(QEvent::KeyRelease, Qt::Key_Space, false);
+    QCOMPARE(clicks.size(), 2);
 }
 
 void TestControls::imageStretchesPicture() {

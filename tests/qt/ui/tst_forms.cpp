@@ -1,12 +1,12 @@
 // The two windows as the user meets them, talking to a simulated coder on a pseudo-terminal.
 
+#include "core/panel_cycle.h"
+#include "core/port_connection.h"
 #include "ct1.h"
 #include "ctcss_version.h"
 #include "demo_window.h"
 #include "info.h"
-#include "core/port_connection.h"
 #include "simulated_coder.h"
-#include "core/panel_cycle.h"
 #include "vcl/application.h"
 #include "vcl/button.h"
 #include "vcl/com_combo_box.h"
@@ -36,6 +36,16 @@ QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The main window's panel and count label of each category, in CategoryId order.
+const char* PanelOf(CategoryId id) {
+    static const char* const names[] = {"Panel3", "Panel4", "Panel2", "Panel1"};
+    return names[static_cast<std::size_t>(id)];
+}
+const char* LabelOf(CategoryId id) {
+    static const char* const names[] = {"Label1", "Label2", "Label3", "Label4"};
+    return names[static_cast<std::size_t>(id)];
+}
+
 } // namespace
 
 class TestForms : public QObject {
@@ -56,6 +66,9 @@ private slots:
     void cancelledLoadChangesNothing();
     void notOpenMessage();
     void failedUploadKeepsItsLook();
+    void inputDuringUploadIsDropped();
+    void doubleClickOnReadyPanelUploadsOnce();
+    void closingDuringUploadWaitsForIt();
     void openFailureShowsError();
     void exitWithPortOpenSendsCloseMark();
     void enterAtStartExits();
@@ -153,11 +166,11 @@ std::string TestForms::ReceivedWithin(std::size_t count) {
 void TestForms::startState() {
     QCOMPARE(m_form1->windowTitle(), QString::fromUtf8(Title));
     for (const DataCategory& category : Categories) {
-        TPanel* panel = Panel(category.panel.data());
+        TPanel* panel = Panel(PanelOf(category.id));
         QCOMPARE(panel->text(), Utf8(category.idleCaption));
         QCOMPARE(panel->color(), clGray);
         QVERIFY(panel->isEnabled());
-        QVERIFY(Label(category.label.data())->isHidden());
+        QVERIFY(Label(LabelOf(category.id))->isHidden());
         QCOMPARE(m_form1->Cycle().StateOf(category.id), PanelCycle::State::Idle);
     }
     QVERIFY(!Led()->IsLit());
@@ -275,7 +288,7 @@ void TestForms::focusAndTabOrder() {
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
     for (const DataCategory& category : Categories) {
-        QCOMPARE(Panel(category.panel.data())->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Panel(PanelOf(category.id))->focusPolicy(), Qt::NoFocus);
     }
 }
 
@@ -321,7 +334,8 @@ void TestForms::wholeCycle_data() {
     QTest::addColumn<int>("category");
     for (const DataCategory& category : Categories) {
         QTest::newRow(category.name.data())
-            << Utf8(category.panel) << Utf8(category.label) << static_cast<int>(category.id);
+            << QString::fromLatin1(PanelOf(category.id))
+            << QString::fromLatin1(LabelOf(category.id)) << static_cast<int>(category.id);
     }
 }
 
@@ -349,23 +363,26 @@ void TestForms::wholeCycle() {
     QVERIFY(!count->isHidden());
     QCOMPARE(count->text(), QStringLiteral("4"));
     for (const DataCategory& other : Categories) {
-        QCOMPARE(Panel(other.panel.data())->isEnabled(), other.id == row.id);
+        QCOMPARE(Panel(PanelOf(other.id))->isEnabled(), other.id == row.id);
     }
     // A locked panel ignores clicks: no dialog for it.
     const DataCategory& other = Categories[(static_cast<std::size_t>(category) + 1) % 4];
-    Click(Panel(other.panel.data()));
+    Click(Panel(PanelOf(other.id)));
     QCOMPARE(m_dialogFilters.size(), 1);
 
-    // Second click: the upload.
+    // Second click: the upload, on its worker; the port list stays locked meanwhile.
+    QVERIFY(!m_form1->ComComboBox1().isEnabled());
     Click(own);
+    QCOMPARE(own->text(), Utf8(UploadingCaption));
     const std::string upload = std::string(1, row.startMark) + "ABCD$";
     QCOMPARE(ReceivedWithin(upload.size()), upload);
     QVERIFY(m_coder->waitForEvents(1, 5s, SimEvent::Kind::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 5000);
     QCOMPARE(own->color(), clGray);
     QCOMPARE(own->text(), Utf8(row.resetCaption));
     QVERIFY(count->isHidden());
     for (const DataCategory& any : Categories) {
-        QVERIFY(Panel(any.panel.data())->isEnabled());
+        QVERIFY(Panel(PanelOf(any.id))->isEnabled());
     }
     QCOMPARE(m_form1->Cycle().StateOf(row.id), PanelCycle::State::Idle);
 
@@ -374,6 +391,7 @@ void TestForms::wholeCycle() {
     QCOMPARE(ReceivedWithin(upload.size() + 1), upload + "#");
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
     QVERIFY(!m_form1->ComPort1().Connected());
+    QVERIFY(m_form1->ComComboBox1().isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!Led()->IsLit(), 5000);
     QVERIFY(m_shown.isEmpty());
 }
@@ -385,7 +403,7 @@ void TestForms::cancelledLoadChangesNothing() {
     QCOMPARE(Panel("Panel4")->color(), clGray);
     QVERIFY(Label("Label2")->isHidden());
     for (const DataCategory& category : Categories) {
-        QVERIFY(Panel(category.panel.data())->isEnabled());
+        QVERIFY(Panel(PanelOf(category.id))->isEnabled());
     }
     QVERIFY(m_shown.isEmpty());
 }
@@ -412,6 +430,7 @@ void TestForms::failedUploadKeepsItsLook() {
     Click(Panel("Panel2"));
     m_coder->closeMaster(); // the device vanishes
     Click(Panel("Panel2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 10000);
 
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
@@ -422,9 +441,86 @@ void TestForms::failedUploadKeepsItsLook() {
     QCOMPARE(Panel("Panel2")->text(), Utf8(UploadingCaption));
     QVERIFY(!Panel("Panel3")->isEnabled());
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::RH), PanelCycle::State::Uploading);
-    // The port closed with its device; the toggle offers to open it again.
+    // The port closed with its device; the toggle offers to open it again, the list is free.
     QVERIFY(!m_form1->ComPort1().Connected());
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
+    QVERIFY(m_form1->ComComboBox1().isEnabled());
+}
+
+void TestForms::inputDuringUploadIsDropped() {
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+    m_form1->ComComboBox1().Select(m_coder->portPath());
+    Click(Button("Button6"));
+    ScriptDialog(QByteArray(1899, 'U') + "$", QStringLiteral("uhf"));
+    Click(Panel("Panel4"));
+    QCOMPARE(m_dialogFilters.size(), 1);
+
+    // The upload's end comes through the event loop, so these all arrive while it runs.
+    Click(Panel("Panel4"));
+    QVERIFY(m_form1->Cycle().Busy());
+    Click(Panel("Panel3"));   // a locked panel
+    Click(Panel("Panel4"));   // the uploading one
+    Click(Button("Button6")); // the toggle
+    Click(Button("Button5")); // exit
+    Click(Button("Button7")); // info
+    QTest::keyClick(Button("Button5"), Qt::Key_Return);
+    QVERIFY(m_form1->Cycle().Busy());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 10000);
+    QTest::qWait(50); // anything queued would act now
+    QCOMPARE(m_dialogFilters.size(), 1);
+    QVERIFY(m_form1->ComPort1().Connected());
+    QVERIFY(!m_app->Terminated());
+    QVERIFY(m_form2->isHidden());
+    QVERIFY(m_shown.isEmpty());
+    const std::string upload = ">" + std::string(1899, 'U') + "$";
+    QCOMPARE(ReceivedWithin(upload.size()), upload);
+    QCOMPARE(m_form1->Cycle().StateOf(CategoryId::UHF), PanelCycle::State::Idle);
+
+    // Afterwards the controls act again.
+    Click(Panel("Panel3"));
+    QCOMPARE(m_dialogFilters.size(), 2);
+}
+
+void TestForms::doubleClickOnReadyPanelUploadsOnce() {
+    m_form1->ComComboBox1().Select(m_coder->portPath());
+    Click(Button("Button6"));
+    ScriptDialog("XY$", QStringLiteral("vhf"));
+    Click(Panel("Panel3"));
+    QCOMPARE(m_dialogFilters.size(), 1);
+
+    // As the system delivers a double click: a click, then a double-click press and release.
+    Click(Panel("Panel3"));
+    QTest::mouseDClick(Panel("Panel3"), Qt::LeftButton);
+    QTest::mouseRelease(Panel("Panel3"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 5000);
+    QTest::qWait(50);
+
+    QCOMPARE(ReceivedWithin(4), std::string("<XY$"));
+    QCOMPARE(m_dialogFilters.size(), 1); // no load dialog after the upload
+    QCOMPARE(m_form1->Cycle().StateOf(CategoryId::VHF), PanelCycle::State::Idle);
+}
+
+void TestForms::closingDuringUploadWaitsForIt() {
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    m_form1->ComComboBox1().Select(m_coder->portPath());
+    Click(Button("Button6"));
+    ScriptDialog(QByteArray(1899, 'D') + "$", QStringLiteral("dvs"));
+    Click(Panel("Panel1"));
+    Click(Panel("Panel1"));
+    QVERIFY(m_form1->Cycle().Busy());
+
+    QVERIFY(!m_form1->close()); // from the title bar: refused while the bytes go out
+    QVERIFY(m_form1->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->isVisible(), 10000);
+
+    // The whole upload went out, and no close mark: the title bar ends without it.
+    const std::string upload = "]" + std::string(1899, 'D') + "$";
+    QCOMPARE(ReceivedWithin(upload.size()), upload);
+    QTest::qWait(100);
+    QCOMPARE(m_coder->received(), upload);
 }
 
 void TestForms::openFailureShowsError() {
@@ -558,6 +654,7 @@ void TestForms::demoWindowListsWhatCoderReceives() {
     ScriptDialog("AB$", QStringLiteral("vhf"));
     Click(Panel("Panel3"));
     Click(Panel("Panel3"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 5000);
     Click(Button("Button6"));
     QVERIFY(m_shown.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("close mark")), 5000);

@@ -1,0 +1,10 @@
+#include "controls.h"
+
+std::string ErrorDisplayText(const std::string& message) {
+    std::string text(message);
+    // Compared as bytes: an accented last letter (a UTF-8 byte above 0x7F) still gets one.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}

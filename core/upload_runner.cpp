@@ -1,0 +1,82 @@
+#include "upload_runner.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+struct ThreadedUploadRunner::Shared {
+    std::mutex mutex;
+    bool alive = true;    // false once the runner is gone: queued calls then do nothing
+    bool running = false; // window thread only
+    std::optional<std::pair<std::size_t, std::size_t>> pendingProgress;
+    bool progressPosted = false;
+};
+
+ThreadedUploadRunner::ThreadedUploadRunner(CoderLink& link, PostFn post)
+    : m_link(link), m_post(std::move(post)), m_shared(std::make_shared<Shared>()) {}
+
+ThreadedUploadRunner::~ThreadedUploadRunner() {
+    Wait();
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->alive = false;
+}
+
+bool ThreadedUploadRunner::Running() const {
+    return m_shared->running;
+}
+
+void ThreadedUploadRunner::Wait() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void ThreadedUploadRunner::Start(std::string bytes, UploadProgressFn progress,
+                                 FinishedFn finished) {
+    // The previous worker has posted its end already (Running() was false), so this join
+    // does not wait for the line.
+    Wait();
+    m_shared->running = true;
+    m_worker =
+        std::thread([this, shared = m_shared, bytes = std::move(bytes),
+                     progress = std::move(progress), finished = std::move(finished)]() mutable {
+            const auto report = [this, &shared, &progress](std::size_t left, std::size_t total) {
+                std::lock_guard lock(shared->mutex);
+                shared->pendingProgress = {left, total};
+                if (shared->progressPosted) {
+                    return;
+                }
+                shared->progressPosted = true;
+                m_post([shared, progress] {
+                    std::optional<std::pair<std::size_t, std::size_t>> count;
+                    {
+                        std::lock_guard lock(shared->mutex);
+                        if (!shared->alive) {
+                            return;
+                        }
+                        count.swap(shared->pendingProgress);
+                        shared->progressPosted = false;
+                    }
+                    if (count && progress) {
+                        progress(count->first, count->second);
+                    }
+                });
+            };
+
+            UploadOutcome outcome = m_link.Upload(bytes, report);
+
+            // Posted after any progress call, so the window sees the last count first.
+            m_post([shared, finished = std::move(finished), outcome = std::move(outcome)] {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (!shared->alive) {
+                        return;
+                    }
+                }
+                shared->running = false;
+                if (finished) {
+                    finished(outcome);
+                }
+            });
+        });
+}

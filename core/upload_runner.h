@@ -1,0 +1,55 @@
+#pragma once
+
+#include "upload_engine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Starts uploads for the window, so that the window's thread never waits for the line.
+class IUploadRunner {
+public:
+    using FinishedFn = std::function<void(const UploadOutcome&)>;
+
+    virtual ~IUploadRunner() = default;
+
+    // Starts sending `bytes`. `progress` and then `finished` are called on the window's
+    // thread. Must not be called while Running().
+    virtual void Start(std::string bytes, UploadProgressFn progress, FinishedFn finished) = 0;
+
+    // True from Start() until `finished` has returned.
+    virtual bool Running() const = 0;
+};
+
+// Runs each upload through a CoderLink on a worker thread of its own. The window supplies
+// `post`, which must run the function it is given on the window's thread, in the order
+// given (a queued call into the event loop). Progress is coalesced: while one progress
+// call waits in the window's queue, newer counts replace it, and the last count always
+// arrives before `finished`.
+class ThreadedUploadRunner : public IUploadRunner {
+public:
+    using PostFn = std::function<void(std::function<void()>)>;
+
+    ThreadedUploadRunner(CoderLink& link, PostFn post);
+    // Waits for a running upload to end; calls still waiting in the window's queue are
+    // then dropped.
+    ~ThreadedUploadRunner() override;
+    ThreadedUploadRunner(const ThreadedUploadRunner&) = delete;
+    ThreadedUploadRunner& operator=(const ThreadedUploadRunner&) = delete;
+
+    void Start(std::string bytes, UploadProgressFn progress, FinishedFn finished) override;
+    bool Running() const override;
+
+    // Blocks until the worker has stopped sending. Its `finished` call may still be waiting
+    // in the window's queue.
+    void Wait();
+
+private:
+    struct Shared;
+
+    CoderLink& m_link;
+    PostFn m_post;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_worker;
+};
