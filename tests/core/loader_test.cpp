@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -84,6 +91,50 @@ TEST(Loader, RefusesWhatCannotBeOpenedAndSaysWhy) {
     EXPECT_EQ(folder.status, LoadStatus::CannotOpen);
     EXPECT_NE(folder.reason, "");
 }
+
+TEST(Loader, ReadsNoFurtherThanTheBoundOfRawBytes) {
+    // Line ends alone store nothing, so only the raw bound stops such a file.
+    TempDir dir;
+    LoadState state;
+    const auto endless = dir.Write("ends.vhf", std::string(MaxRawBytes, '\n') + "AB$");
+    EXPECT_EQ(ReadDataFile(endless, state).status, LoadStatus::TooLarge);
+    EXPECT_EQ(state.DataCount, 0);
+    const auto justFits = dir.Write("fits.vhf", std::string(MaxRawBytes - 3, '\n') + "AB$");
+    EXPECT_EQ(ReadDataFile(justFits, state).status, LoadStatus::Loaded);
+    EXPECT_EQ(Stored(state), "AB$");
+}
+
+#ifndef _WIN32
+TEST(Loader, RefusesWhatIsNotARegularFileAtOnce) {
+    TempDir dir;
+    const auto pipe = dir.path() / "pipe.vhf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    LoadState state;
+
+    // A named pipe with no writer: reading it would wait for ever.
+    auto load = std::async(std::launch::async, [&] { return ReadDataFile(pipe, state); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck reader go before failing.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer != -1) {
+            ::close(writer);
+        }
+        FAIL() << "the load waited on the pipe";
+    }
+    const LoadResult fromPipe = load.get();
+    EXPECT_EQ(fromPipe.status, LoadStatus::CannotOpen);
+    EXPECT_NE(fromPipe.reason.find("named pipe"), std::string::npos) << fromPipe.reason;
+
+    // A device that never ends, and a terminal, are no data files either.
+    for (const char* device : {"/dev/urandom", "/dev/tty"}) {
+        const LoadResult result = ReadDataFile(device, state);
+        EXPECT_EQ(result.status, LoadStatus::CannotOpen) << device;
+        EXPECT_NE(result.reason.find("character device"), std::string::npos) << result.reason;
+        EXPECT_NE(LoadErrorText(result).find(device), std::string::npos);
+        EXPECT_EQ(state.DataCount, 0);
+    }
+}
+#endif
 
 TEST(Loader, LoadsAFileThatMayOnlyBeRead) {
     TempDir dir;
