@@ -9,10 +9,11 @@
 #       Makes the prefix DIR (once; DIR must not exist yet, or be a prefix made here) with
 #       `wineboot -i`, then starts a persistent wineserver for it. Safe to call from several
 #       tests at once. Every other command calls it first.
-#   map-port --prefix DIR COMn DEVICE
-#       Maps the serial port COMn to DEVICE (a pseudo-terminal or a link to one) through
-#       HKLM\Software\Wine\Ports, restarts the wineserver so that Wine takes it up, and
-#       waits until the port is listed under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM.
+#   map-port --prefix DIR COMn DEVICE [COMm DEVICE ...]
+#       Maps each serial port COMn to its DEVICE (a pseudo-terminal, or a link to one that
+#       may be made later) through HKLM\Software\Wine\Ports, restarts the wineserver so
+#       that Wine takes them up, and waits until they are listed under
+#       HKLM\HARDWARE\DEVICEMAP\SERIALCOMM. Any program of the prefix still running ends.
 #   run --prefix DIR [--timeout SECONDS] [--out FILE] [--err FILE] PROGRAM [ARGS...]
 #       Runs PROGRAM (a .exe, or one of Wine's own such as `reg`) and exits with its exit
 #       status, 124 when it ran out of time (default 120 s; the prefix's processes are then
@@ -130,26 +131,32 @@ init)
     init
     ;;
 map-port)
-    [ $# -eq 2 ] || die "map-port needs COMn and DEVICE"
-    port=$1 device=$2
+    [ $# -ge 2 ] && [ $(($# % 2)) -eq 0 ] || die "map-port needs COMn DEVICE pairs"
     init
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT
-    run_wine 60 "$tmp/out" "$tmp/err" reg add 'HKLM\Software\Wine\Ports' /v "$port" /d "$device" /f ||
-        { cat "$tmp/out" "$tmp/err" >&2; die "cannot map $port to $device"; }
+    ports=""
+    while [ $# -ge 2 ]; do
+        run_wine 60 "$tmp/out" "$tmp/err" reg add 'HKLM\Software\Wine\Ports' /v "$1" /d "$2" /f ||
+            { cat "$tmp/out" "$tmp/err" >&2; die "cannot map $1 to $2"; }
+        ports="$ports $1"
+        shift 2
+    done
     # Wine reads the mapping when its server starts.
     timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
     timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
     start_server
-    i=0
-    while :; do
-        run_wine 60 "$tmp/out" "$tmp/err" reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' || true
-        if tr -d '\r' <"$tmp/out" | grep -qi "[[:space:]]$port[[:space:]]*\$"; then
-            break
-        fi
-        i=$((i + 1))
-        [ "$i" -lt 20 ] || { cat "$tmp/out" "$tmp/err" >&2; die "$port is not listed by Wine"; }
-        sleep 0.5
+    for port in $ports; do
+        i=0
+        while :; do
+            run_wine 60 "$tmp/out" "$tmp/err" reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' || true
+            if tr -d '\r' <"$tmp/out" | grep -qi "[[:space:]]$port[[:space:]]*\$"; then
+                break
+            fi
+            i=$((i + 1))
+            [ "$i" -lt 20 ] || { cat "$tmp/out" "$tmp/err" >&2; die "$port is not listed by Wine"; }
+            sleep 0.5
+        done
     done
     ;;
 run)

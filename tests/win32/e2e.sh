@@ -1,0 +1,214 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The Windows programs end to end under Wine, against the simulated coder
+# (ctcss-coder-probe) on a pseudo-terminal that Wine offers as COM12. ctest runs one case
+# per entry, after `setup` and before `cleanup`:
+#
+#   e2e.sh setup     a fresh Wine prefix; COM12 -> the probe's link, COM3 -> a link nobody serves
+#   e2e.sh upload    ctcss-upload.exe sends five files: the probe gets them byte for byte, on
+#                    a line set to 19200 8N1 without flow control
+#   e2e.sh missing   a port that does not exist: exit 4, a message naming it, nothing sent
+#   e2e.sh refused   one file without its end mark: exit 3, naming it; the port is not opened
+#   e2e.sh list      --list-ports lists COM12 and COM3, sorted as text (COM12 first)
+#   e2e.sh serial    the serial port's own tests on COM12 (win32_serial_tests MappedPort.*)
+#   e2e.sh cleanup   ends Wine and removes the prefix
+#
+# Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
+# CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
+# CTCSS_SERIAL_TESTS_EXE.
+set -euo pipefail
+
+: "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
+PREFIX="$CTCSS_E2E_DIR/prefix"
+LINK="$CTCSS_E2E_DIR/coder-link"
+PORT=COM12
+CASE_DIR="$CTCSS_E2E_DIR/${1:-none}"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+wine_run() { # wine_run OUT ERR PROGRAM [ARGS...]; prints nothing, returns the exit status
+    local out=$1 err=$2
+    shift 2
+    "$CTCSS_WINETEST" run --prefix "$PREFIX" --timeout 120 --out "$out" --err "$err" "$@"
+}
+
+# A file's path as a Windows program under Wine names it.
+winpath() {
+    printf 'Z:%s' "$1" | tr / '\\'
+}
+
+PROBE_PID=""
+start_probe() { # start_probe CLOSE_MARKS
+    rm -f "$LINK"
+    "$CTCSS_PROBE" --link "$LINK" --bytes "$CASE_DIR/received.bin" --close-marks "$1" \
+        --timeout 120 >"$CASE_DIR/probe.out" 2>"$CASE_DIR/probe.err" &
+    PROBE_PID=$!
+    for _ in $(seq 100); do
+        grep -q '^ready$' "$CASE_DIR/probe.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the simulated coder did not start: $(cat "$CASE_DIR/probe.err")"
+}
+
+stop_probe() { # waits for the probe to end (after its close marks, or now); returns its status
+    local rc=0
+    if [ "${1:-}" = now ]; then
+        kill -TERM "$PROBE_PID" 2>/dev/null || true
+    fi
+    for _ in $(seq 300); do
+        kill -0 "$PROBE_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$PROBE_PID" 2>/dev/null || true
+    wait "$PROBE_PID" || rc=$?
+    PROBE_PID=""
+    return "$rc"
+}
+
+cleanup_probe() {
+    if [ -n "$PROBE_PID" ]; then
+        kill -TERM "$PROBE_PID" 2>/dev/null || true
+        wait "$PROBE_PID" 2>/dev/null || true
+    fi
+}
+trap cleanup_probe EXIT
+
+show() {
+    echo "--- $1"
+    cat "$1" 2>/dev/null || true
+}
+
+case "${1:-}" in
+setup)
+    "$CTCSS_WINETEST" clean --prefix "$PREFIX"
+    mkdir -p "$CTCSS_E2E_DIR"
+    "$CTCSS_WINETEST" map-port --prefix "$PREFIX" "$PORT" "$LINK" COM3 "$CTCSS_E2E_DIR/nobody"
+    ;;
+
+upload)
+    : "${CTCSS_UPLOAD_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    # Five uploads, the last the largest a file may hold (1899 data bytes over CR LF lines).
+    printf 'AB\r\nCD\r\n$XYZ' >"$CASE_DIR/a.vhf"
+    printf 'one\ntwo\n$' >"$CASE_DIR/b.UHF"
+    printf 'x#y<z]\r\n$' >"$CASE_DIR/c.rhx"
+    printf '$' >"$CASE_DIR/d.dvs"
+    large=""
+    for ((i = 0; ${#large} < 1899; i++)); do
+        large+="R$i;145.600;-0.6;88.5;"
+    done
+    large=${large:0:1899}
+    { for ((i = 0; i < 1899; i += 50)); do printf '%s\r\n' "${large:i:50}"; done
+      printf '$trailing text'; } >"$CASE_DIR/e.Vhf"
+    printf '%s' "<ABCD\$>onetwo\$[x#y<z]\$]\$<$large\$#" >"$CASE_DIR/expected.bin"
+
+    start_probe 1
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
+        "$(winpath "$CASE_DIR/a.vhf")" "$(winpath "$CASE_DIR/b.UHF")" \
+        "$(winpath "$CASE_DIR/c.rhx")" "$(winpath "$CASE_DIR/d.dvs")" \
+        "$(winpath "$CASE_DIR/e.Vhf")" || rc=$?
+    probe_rc=0
+    stop_probe || probe_rc=$?
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
+    [ "$probe_rc" -eq 0 ] || fail "the simulated coder saw no close mark"
+    cmp "$CASE_DIR/expected.bin" "$CASE_DIR/received.bin" ||
+        fail "the coder received other bytes than the files hold"
+    # The line is set before the first byte goes out.
+    first_line=$(grep -n '^line: ' "$CASE_DIR/probe.out" | head -1 | cut -d: -f1)
+    first_upload=$(grep -n '^upload: ' "$CASE_DIR/probe.out" | head -1 | cut -d: -f1)
+    [ -n "$first_line" ] && [ "$first_line" -lt "$first_upload" ] ||
+        fail "no line settings before the first upload"
+    [ "$(grep '^line: ' "$CASE_DIR/probe.out" | head -1)" = "line: 19200 8N1, no flow control" ] ||
+        fail "the line is not 19200 8N1 without flow control"
+    ! grep -q '^violation' "$CASE_DIR/probe.out" || fail "the coder saw a stray byte"
+    [ "$(grep -c '^upload: .*ended with \$$' "$CASE_DIR/probe.out")" -eq 5 ] ||
+        fail "not five whole uploads"
+    grep -q "sent 5 file(s) and the close mark to $PORT" "$CASE_DIR/err" || fail "no summary"
+    ;;
+
+missing)
+    : "${CTCSS_UPLOAD_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    printf 'A$' >"$CASE_DIR/a.vhf"
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port COM13 \
+        "$(winpath "$CASE_DIR/a.vhf")" || rc=$?
+    show "$CASE_DIR/err"
+    [ "$rc" -eq 4 ] || fail "exit status $rc, not 4"
+    grep -q 'Cannot open serial port "COM13": there is no such port' "$CASE_DIR/err" ||
+        fail "the message does not name the missing port"
+    grep -q 'nothing was sent' "$CASE_DIR/err" || fail "does not say that nothing was sent"
+    ;;
+
+refused)
+    : "${CTCSS_UPLOAD_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    printf 'AB$' >"$CASE_DIR/good.vhf"
+    printf 'AB\r\n' >"$CASE_DIR/noend.uhf"
+    start_probe 1
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
+        "$(winpath "$CASE_DIR/good.vhf")" "$(winpath "$CASE_DIR/noend.uhf")" || rc=$?
+    sleep 0.3 # time for a line change or a byte to show, had there been one
+    stop_probe now || true
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 3 ] || fail "exit status $rc, not 3"
+    grep -q 'refused .*noend\.uhf: .*end mark' "$CASE_DIR/err" || fail "the refusal does not name the file"
+    ! grep -q 'good\.vhf' "$CASE_DIR/err" || fail "the good file is named too"
+    [ ! -s "$CASE_DIR/received.bin" ] || fail "bytes reached the coder"
+    ! grep -q '^line: ' "$CASE_DIR/probe.out" || fail "the port was opened"
+    ;;
+
+list)
+    : "${CTCSS_UPLOAD_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --list-ports || rc=$?
+    show "$CASE_DIR/out"
+    show "$CASE_DIR/err"
+    [ "$rc" -eq 0 ] || fail "exit status $rc"
+    tr -d '\r' <"$CASE_DIR/out" >"$CASE_DIR/ports"
+    grep -qx "$PORT" "$CASE_DIR/ports" || fail "$PORT is not listed"
+    grep -qx COM3 "$CASE_DIR/ports" || fail "COM3 is not listed"
+    [ "$(grep -nx "$PORT" "$CASE_DIR/ports" | cut -d: -f1)" -lt \
+        "$(grep -nx COM3 "$CASE_DIR/ports" | cut -d: -f1)" ] || fail "not sorted as text"
+    sort -f -c "$CASE_DIR/ports" || fail "not sorted without regard to case"
+    ;;
+
+serial)
+    : "${CTCSS_SERIAL_TESTS_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    start_probe 1
+    rc=0
+    CTCSS_TEST_PORT=$PORT wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_SERIAL_TESTS_EXE" \
+        --gtest_filter='MappedPort.*' || rc=$?
+    probe_rc=0
+    stop_probe || probe_rc=$?
+    show "$CASE_DIR/out"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 0 ] || fail "the serial port's tests failed ($rc)"
+    grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" || fail "the tests did not run"
+    [ "$probe_rc" -eq 0 ] || fail "the simulated coder saw no close mark"
+    [ "$(cat "$CASE_DIR/received.bin")" = '<AB$#' ] || fail "the coder received other bytes"
+    [ "$(grep '^line: ' "$CASE_DIR/probe.out" | head -1)" = "line: 19200 8N1, no flow control" ] ||
+        fail "the line is not 19200 8N1 without flow control"
+    ;;
+
+cleanup)
+    "$CTCSS_WINETEST" clean --prefix "$PREFIX"
+    rm -f "$LINK"
+    ;;
+
+*)
+    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|cleanup" >&2
+    exit 2
+    ;;
+esac

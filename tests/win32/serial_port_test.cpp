@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 serial port and text helpers, run under Wine. The MappedPort tests need a COM
+// port whose other end the simulated coder serves: tests/win32/e2e.sh runs them with
+// CTCSS_TEST_PORT naming it.
+
+#include "core/line_settings.h"
+#include "win32/common/text.h"
+#include "win32/serial/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Kind = EComPort::Kind;
+
+namespace {
+
+TEST(Text, Utf8AndUtf16RoundTripHungarianLetters) {
+    const std::string utf8 = "Megnyit\xc3\xa1s \xc5\x91 \xc5\xb1 \xc5\x90\xc5\xb0";
+    const std::wstring wide = Utf8ToWide(utf8);
+    EXPECT_EQ(wide, L"Megnyit\u00e1s \u0151 \u0171 \u0150\u0170");
+    EXPECT_EQ(WideToUtf8(wide), utf8);
+    EXPECT_EQ(Utf8ToWide(""), L"");
+    // A broken sequence is replaced, not dropped with the rest of the text.
+    EXPECT_EQ(Utf8ToWide("a\xc5z"), L"a\ufffdz");
+}
+
+TEST(Text, SystemErrorTextIsTheSystemsOwnWords) {
+    const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '.');
+    EXPECT_EQ(SystemErrorText(0xdead0000UL), "error " + std::to_string(0xdead0000UL));
+}
+
+TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
+    struct Case {
+        const char* action;
+        unsigned long code;
+        Kind kind;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"open", ERROR_FILE_NOT_FOUND, Kind::NotFound, "no such port"},
+        {"open", ERROR_PATH_NOT_FOUND, Kind::NotFound, "no such port"},
+        {"open", ERROR_ACCESS_DENIED, Kind::InUse, "in use by another program"},
+        {"open", ERROR_SHARING_VIOLATION, Kind::InUse, "in use by another program"},
+        {"write", ERROR_BAD_COMMAND, Kind::DeviceGone, "no longer available"},
+        {"write", ERROR_DEVICE_NOT_CONNECTED, Kind::DeviceGone, "no longer available"},
+        {"write", ERROR_OPERATION_ABORTED, Kind::DeviceGone, "no longer available"},
+        {"write", ERROR_GEN_FAILURE, Kind::DeviceGone, "no longer available"},
+        {"query", ERROR_ACCESS_DENIED, Kind::DeviceGone, "no longer available"},
+        {"configure", ERROR_NOT_SUPPORTED, Kind::NotASerialPort, "not a serial port"},
+        {"write", ERROR_NOT_ENOUGH_MEMORY, Kind::Other, ""},
+    };
+    for (const auto& c : cases) {
+        const EComPort e = PortError("COM7", c.action, c.code);
+        const std::string what = e.what();
+        EXPECT_EQ(e.kind(), c.kind) << what;
+        EXPECT_EQ(e.port(), "COM7");
+        EXPECT_EQ(e.action(), c.action);
+        EXPECT_NE(what.find("\"COM7\""), std::string::npos) << what;
+        EXPECT_NE(what.find(c.action), std::string::npos) << what;
+        EXPECT_NE(what.find(c.words), std::string::npos) << what;
+        EXPECT_NE(what.find(SystemErrorText(c.code)), std::string::npos) << what;
+    }
+}
+
+TEST(PortNames, SortAsTextWithoutRegardToCase) {
+    std::vector<std::string> names = {"COM2", "com10", "COM1", "COM10", "COM3", "Com11"};
+    SortPortNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"COM1", "com10", "COM10", "Com11", "COM2", "COM3"}));
+}
+
+TEST(PortNames, DevicePathOpensPortsAboveNine) {
+    EXPECT_EQ(PortDevicePath("COM10"), L"\\\\.\\COM10");
+    EXPECT_EQ(PortDevicePath("COM1"), L"\\\\.\\COM1");
+    EXPECT_EQ(PortDevicePath("\\\\.\\COM3"), L"\\\\.\\COM3");
+}
+
+TEST(Port, MissingAndUnnamedPortsDoNotOpen) {
+    TComPort port;
+    EXPECT_EQ(port.Port(), "COM1");
+    port.SetPort("COM239");
+    try {
+        port.Open();
+        FAIL() << "COM239 opened";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.kind(), Kind::NotFound) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"COM239\""), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.OutputQueued(), 0);
+    EXPECT_THROW(port.WriteStr("#"), EComPort);
+
+    port.SetPort("");
+    try {
+        port.Open();
+        FAIL() << "an empty name opened";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.kind(), Kind::NotFound) << e.what();
+    }
+}
+
+TEST(Port, SystemListIsSorted) {
+    std::vector<std::string> names = SystemPortNames();
+    std::vector<std::string> sorted = names;
+    SortPortNames(sorted);
+    EXPECT_EQ(names, sorted);
+}
+
+// The port named by CTCSS_TEST_PORT, served by the simulated coder.
+class MappedPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* name = std::getenv("CTCSS_TEST_PORT");
+        if (name == nullptr || *name == '\0') {
+            GTEST_SKIP() << "CTCSS_TEST_PORT is not set (tests/win32/e2e.sh sets it)";
+        }
+        m_name = name;
+    }
+    std::string m_name;
+};
+
+TEST_F(MappedPort, IsListedOpensWritesAndDrainsBeforeClosing) {
+    const std::vector<std::string> names = SystemPortNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), m_name), names.end());
+
+    std::vector<bool> changes;
+    TComPort port;
+    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetPort(m_name);
+    port.Open();
+    ASSERT_TRUE(port.Connected());
+
+    // The port is opened without sharing, but Wine does not refuse a second opening of a
+    // serial port as Windows does, so that part is not tested here.
+
+    port.PurgeOutput(); // nothing written yet: nothing to lose
+
+    // The probe expects "<AB$" then "#": one byte per write.
+    for (char byte : std::string("<AB$#")) {
+        EXPECT_EQ(port.WriteStr(std::string(1, byte)), 1);
+    }
+    // The queue empties as the far end takes the bytes.
+    const auto deadline = std::chrono::steady_clock::now() + DrainTimeout;
+    int queued = port.OutputQueued();
+    while (queued > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        queued = port.OutputQueued();
+    }
+    EXPECT_EQ(queued, 0);
+    port.Close();
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_THROW(port.WriteStr("x"), EComPort);
+}
+
+} // namespace
