@@ -394,6 +394,20 @@ void TestForms::wholeCycle() {
     QVERIFY(m_form1->ComComboBox1().isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!Led()->IsLit(), 5000);
     QVERIFY(m_shown.isEmpty());
+
+    // The coder heard the upload and the "#" on the coder's line, never on the settings the
+    // close puts back (or, when the close came too close, could not tell).
+    QVERIFY(m_coder->waitForEvents(1, 5s, SimEvent::Kind::CloseMark));
+    int heard = 0;
+    for (const SimEvent& event : m_coder->events()) {
+        if (event.kind == SimEvent::Kind::Upload || event.kind == SimEvent::Kind::CloseMark) {
+            ++heard;
+            QVERIFY2(event.endedWithTerminator || event.kind == SimEvent::Kind::CloseMark,
+                     event.text.c_str());
+            QVERIFY2(!event.lineKnown || event.line.baudRate == 19200, event.text.c_str());
+        }
+    }
+    QCOMPARE(heard, 2);
 }
 
 void TestForms::cancelledLoadChangesNothing() {
