@@ -1,0 +1,75 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The installer under Wine, in a prefix of its own: a silent install leaves the programs in
+# Program Files, the Start-menu entry and the Add/Remove Programs entry with the version;
+# the installed ctcss-upload.exe runs; the silent removal named in that entry leaves none
+# of them behind.
+#
+# Environment: CTCSS_WINETEST (tests/win32/winetest.sh), CTCSS_INSTALLER (the setup .exe),
+# CTCSS_INSTALLER_DIR (a work folder), CTCSS_VERSION, CTCSS_WITH_WINDOW (1 when the
+# installer holds ctcss-coder.exe).
+set -euo pipefail
+: "${CTCSS_WINETEST:?}" "${CTCSS_INSTALLER:?}" "${CTCSS_INSTALLER_DIR:?}" "${CTCSS_VERSION:?}"
+
+PREFIX="$CTCSS_INSTALLER_DIR/prefix"
+DIR="$PREFIX/drive_c/Program Files/CTCSS - DTMF coder"
+LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder.lnk"
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder'
+OUT="$CTCSS_INSTALLER_DIR/out"
+ERR="$CTCSS_INSTALLER_DIR/err"
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$OUT" "$ERR" 2>/dev/null >&2 || true
+    exit 1
+}
+finish() {
+    "$CTCSS_WINETEST" clean --prefix "$PREFIX" || true
+}
+trap finish EXIT
+
+wine_run() {
+    "$CTCSS_WINETEST" run --prefix "$PREFIX" --timeout 120 --out "$OUT" --err "$ERR" "$@"
+}
+
+"$CTCSS_WINETEST" clean --prefix "$PREFIX"
+mkdir -p "$CTCSS_INSTALLER_DIR"
+
+wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
+programs=(ctcss-upload.exe uninstall.exe)
+if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
+    programs+=(ctcss-coder.exe)
+    [ -f "$LINK" ] || fail "no Start-menu entry"
+fi
+for p in "${programs[@]}"; do
+    [ -f "$DIR/$p" ] || fail "$p is not installed"
+done
+
+wine_run reg query "$KEY" || fail "no Add/Remove Programs entry"
+entry=$(tr -d '\r' <"$OUT")
+echo "$entry"
+for value in "DisplayName    REG_SZ    CTCSS - DTMF coder" \
+    "DisplayVersion    REG_SZ    $CTCSS_VERSION" \
+    'UninstallString    REG_SZ    "C:\Program Files\CTCSS - DTMF coder\uninstall.exe"' \
+    'QuietUninstallString    REG_SZ    "C:\Program Files\CTCSS - DTMF coder\uninstall.exe" /S' \
+    "Publisher    REG_SZ    "; do
+    grep -qF "$value" <<<"$entry" || fail "the entry lacks: $value"
+done
+
+wine_run 'C:\Program Files\CTCSS - DTMF coder\ctcss-upload.exe' --version ||
+    fail "the installed ctcss-upload.exe does not run"
+grep -qx "ctcss-upload $CTCSS_VERSION" <(tr -d '\r' <"$OUT") || fail "wrong version"
+
+# The uninstaller copies itself away and runs from there, so it ends before the removal.
+wine_run 'C:\Program Files\CTCSS - DTMF coder\uninstall.exe' /S || fail "the silent removal failed"
+for _ in $(seq 300); do
+    [ -e "$DIR" ] || break
+    sleep 0.1
+done
+[ ! -e "$DIR" ] || fail "the program folder is still there: $(ls "$DIR")"
+[ ! -e "$LINK" ] || fail "the Start-menu entry is still there"
+rc=0
+wine_run reg query "$KEY" || rc=$?
+[ "$rc" -ne 0 ] || fail "the Add/Remove Programs entry is still there"
+echo "installed and removed"
