@@ -22,6 +22,11 @@ public:
 // every few milliseconds keeps the count current without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
 
+// Of `written` bytes, those no longer in the driver's queue.
+std::size_t BytesLeft(std::size_t written, int queued) {
+    return written - std::min(written, static_cast<std::size_t>(std::max(queued, 0)));
+}
+
 } // namespace
 
 IClock& SystemClock() {
@@ -54,20 +59,25 @@ void CoderLink::SendCloseMark() {
     WaitForQueue(1, 1, reported, {});
 }
 
+int CoderLink::ReportLeft(std::size_t written, std::size_t total, std::size_t& reported,
+                          const UploadProgressFn& progress) {
+    const int queued = m_port.OutputQueued();
+    const std::size_t left = BytesLeft(written, queued);
+    if (left > reported) {
+        reported = left;
+        if (progress) {
+            progress(left, total);
+        }
+    }
+    return queued;
+}
+
 void CoderLink::WaitForQueue(std::size_t written, std::size_t total, std::size_t& reported,
                              const UploadProgressFn& progress) {
     auto lastChange = m_clock.Now();
     int lastQueued = -1;
     for (;;) {
-        const int queued = m_port.OutputQueued();
-        const std::size_t left =
-            written - std::min<std::size_t>(written, static_cast<std::size_t>(queued));
-        if (left > reported) {
-            reported = left;
-            if (progress) {
-                progress(left, total);
-            }
-        }
+        const int queued = ReportLeft(written, total, reported, progress);
         if (queued <= 0) {
             return;
         }
@@ -104,15 +114,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
         for (const char byte : bytes) {
             WriteByte(byte);
             ++written;
-            const int queued = m_port.OutputQueued();
-            const std::size_t left =
-                written - std::min<std::size_t>(written, static_cast<std::size_t>(queued));
-            if (left > reported) {
-                reported = left;
-                if (progress) {
-                    progress(left, outcome.total);
-                }
-            }
+            ReportLeft(written, outcome.total, reported, progress);
         }
         WaitForQueue(written, outcome.total, reported, progress);
         outcome.ok = true;
@@ -126,9 +128,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
     // the next bytes; only what left before that counts as sent.
     std::size_t left = reported;
     try {
-        const int queued = m_port.OutputQueued();
-        left = std::max(reported,
-                        written - std::min<std::size_t>(written, static_cast<std::size_t>(queued)));
+        left = std::max(reported, BytesLeft(written, m_port.OutputQueued()));
         m_port.PurgeOutput();
     } catch (const EComPort&) {
         // The device has gone: nothing more can be said of the queue than was seen.

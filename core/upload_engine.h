@@ -70,6 +70,10 @@ public:
 
 private:
     void WriteByte(char byte);
+    // Reads the queue and reports the bytes that have left when they are more than
+    // `reported`; returns the bytes still queued.
+    int ReportLeft(std::size_t written, std::size_t total, std::size_t& reported,
+                   const UploadProgressFn& progress);
     // Waits until no more than `target` of the `written` bytes are queued, reporting
     // progress; throws EComPort (TimedOut) when the queue stops shrinking for DrainTimeout.
     void WaitForQueue(std::size_t written, std::size_t total, std::size_t& reported,
