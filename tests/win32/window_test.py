@@ -1,0 +1,754 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""ctcss-coder.exe under Wine on a virtual X display, driven like a user would drive it.
+
+Each case starts its own Xvfb, maps COM1 of a Wine prefix to a pseudo-terminal whose far end
+this script reads (it stands in for the coder and records every byte and the line settings),
+starts the program through tests/win32/winetest.sh, clicks and types with xdotool and reads
+the window's pixels from screenshots (import). Without a window manager a Wine top-level
+window is an X window of exactly its client area, named by its title, so the designed
+client coordinates are the screenshot's.
+
+Usage: window_test.py --exe ctcss-coder.exe --prefix DIR CASE
+Cases: cycle, keyboard, refusals, missing-port, info; screenshots DIR writes the windows'
+pictures for the documentation.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+WINETEST = os.path.join(HERE, "winetest.sh")
+TITLE = " CTCSS - DTMF coder"
+INFO_TITLE = " Info"
+
+# The designed client geometry this test checks against comes from the forms themselves.
+sys.path.insert(0, os.path.join(ROOT, "tools", "forms"))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(what, predicate, timeout=30.0, step=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(step)
+
+
+def design(form_file):
+    """The designed controls of a form, by name: (x, y, width, height)."""
+    import xml.etree.ElementTree as ET
+
+    root = ET.parse(os.path.join(ROOT, "res", form_file)).getroot()
+    form = root.find("widget")
+    controls = {}
+    for widget in [form] + form.findall("widget"):
+        rect = widget.find("property[@name='geometry']/rect")
+        controls[widget.get("name")] = tuple(
+            int(rect.findtext(k)) for k in ("x", "y", "width", "height"))
+    return controls
+
+
+MAIN = design("ct1.ui")
+INFO = design("info.ui")
+
+
+def centre(box):
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
+# --- the X display --------------------------------------------------------------------
+
+
+class Display:
+    """An Xvfb of our own on a display number nobody uses. Numbers are drawn at random from a
+    high range rather than taken lowest-first: a number that another server has just left
+    made Wine fail to reach the display now and then."""
+
+    def __init__(self):
+        import random
+
+        for _ in range(50):
+            number = random.randint(100, 999)
+            if (os.path.exists("/tmp/.X%d-lock" % number) or
+                    os.path.exists("/tmp/.X11-unix/X%d" % number) or
+                    self._abstract_socket_taken(number)):
+                continue
+            self.process = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.name = ":%d" % number
+            socket = "/tmp/.X11-unix/X%d" % number
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and self.process.poll() is None:
+                if os.path.exists(socket) and subprocess.run(
+                        ["xdotool", "getdisplaygeometry"], env=self.env(),
+                        capture_output=True, timeout=10).returncode == 0:
+                    return
+                time.sleep(0.1)
+            self.stop()
+        raise Failure("Xvfb did not start")
+
+    @staticmethod
+    def _abstract_socket_taken(number):
+        try:
+            with open("/proc/net/unix", errors="replace") as f:
+                return ("@/tmp/.X11-unix/X%d" % number) in f.read()
+        except OSError:
+            return False
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        return env
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+# --- the coder on a pseudo-terminal ---------------------------------------------------
+
+
+class PtyCoder:
+    """The far end of a pseudo-terminal: records every byte and the line settings under which
+    bytes arrived. Holding the near end open too keeps the terminal alive between the
+    program's opens."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+        self.received = bytearray()
+        self.settings = []
+        self.lock = threading.Lock()
+        self.running = True
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while self.running:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.1)
+                if not ready:
+                    continue
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                continue
+            attrs = termios.tcgetattr(self.slave)
+            with self.lock:
+                self.received.extend(data)
+                self.settings.append(attrs)
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def line_settings(self):
+        with self.lock:
+            return list(self.settings)
+
+    def close(self):
+        self.running = False
+        self.thread.join(2)
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def describe_line(attrs):
+    iflag, _, cflag, _, ispeed, ospeed, _ = attrs
+    size = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[cflag & termios.CSIZE]
+    speeds = {getattr(termios, "B%d" % b): b for b in (9600, 19200, 38400, 57600, 115200)}
+    return {
+        "speed": speeds.get(ospeed, ospeed),
+        "data bits": size,
+        "parity": bool(cflag & termios.PARENB),
+        "two stop bits": bool(cflag & termios.CSTOPB),
+        "rts/cts": bool(cflag & getattr(termios, "CRTSCTS", 0)),
+        "xon/xoff": bool(iflag & (termios.IXON | termios.IXOFF)),
+    }
+
+
+CODER_LINE = {"speed": 19200, "data bits": 8, "parity": False, "two stop bits": False,
+              "rts/cts": False, "xon/xoff": False}
+
+
+# --- Wine -----------------------------------------------------------------------------
+
+
+class Wine:
+    def __init__(self, prefix, display):
+        self.prefix = prefix
+        self.display = display
+
+    def call(self, *args, timeout=120):
+        out = tempfile.NamedTemporaryFile(delete=False)
+        out.close()
+        try:
+            rc = subprocess.run([WINETEST, *args], stdin=subprocess.DEVNULL,
+                                stdout=open(out.name, "wb"), stderr=subprocess.STDOUT,
+                                env=self.display.env(), timeout=timeout).returncode
+            with open(out.name, "rb") as f:
+                text = f.read().decode(errors="replace")
+        finally:
+            os.unlink(out.name)
+        if rc != 0:
+            raise Failure("winetest.sh %s failed (%d): %s" % (" ".join(args), rc, text))
+        return text
+
+    def map_port(self, name, device):
+        self.call("map-port", "--prefix", self.prefix, name, device)
+
+    COLOURS_KEY = r"HKCU\Control Panel\Colors"
+
+    def colours(self):
+        """The prefix's scheme colours: name -> "r g b"."""
+        text = self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "query",
+                         self.COLOURS_KEY)
+        found = {}
+        for line in text.replace("\r", "").splitlines():
+            parts = line.split(None, 2)
+            if len(parts) == 3 and parts[1] == "REG_SZ":
+                found[parts[0]] = parts[2].strip()
+        return found
+
+    def set_colours(self, colours):
+        for name, value in colours.items():
+            if not isinstance(value, str):
+                value = "%d %d %d" % value
+            self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "add",
+                      self.COLOURS_KEY, "/v", name, "/d", value, "/f")
+
+    def start(self, exe, logdir):
+        self.out = os.path.join(logdir, "program.out")
+        self.err = os.path.join(logdir, "program.err")
+        env = self.display.env()
+        # Wine's own errors, shown when the program does not come up.
+        env.setdefault("WINEDEBUG", "err+all,fixme-all")
+        return subprocess.Popen(
+            [WINETEST, "run", "--prefix", self.prefix, "--timeout", "180", "--out", self.out,
+             "--err", self.err, exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, env=env)
+
+    def stop(self):
+        subprocess.run([WINETEST, "stop", "--prefix", self.prefix], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        # Until the server has gone: the next session's programs must not find the old one,
+        # whose desktop process still belongs to this display.
+        server = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        subprocess.run([server, "-w"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env, timeout=60)
+
+
+# --- windows, input and pixels --------------------------------------------------------
+
+
+class Image:
+    def __init__(self, ppm):
+        # P6, width, height, maxval, then the pixels.
+        parts = []
+        at = 0
+        while len(parts) < 4:
+            while ppm[at:at + 1].isspace():
+                at += 1
+            if ppm[at:at + 1] == b"#":
+                at = ppm.index(b"\n", at) + 1
+                continue
+            end = at
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            parts.append(ppm[at:end])
+            at = end
+        check(parts[0] == b"P6" and parts[3] == b"255", "screenshot is no 8-bit PPM")
+        self.width, self.height = int(parts[1]), int(parts[2])
+        self.data = ppm[at + 1:]
+
+    def px(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def box(self, box):
+        x0, y0, w, h = box
+        return [self.px(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)]
+
+
+def is_maroon(p, tolerance=60):
+    # clMaroon is 128,0,0; smoothed text edges blend it with what lies beneath.
+    r, g, b = p
+    return r >= 90 and g <= tolerance and b <= tolerance and r - max(g, b) >= 60
+
+
+class X:
+    def __init__(self, display):
+        self.display = display
+
+    def tool(self, *args, timeout=15, check_rc=True):
+        result = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL,
+                                capture_output=True, env=self.display.env(), timeout=timeout)
+        if check_rc and result.returncode != 0:
+            raise Failure("xdotool %s failed: %s" % (" ".join(args), result.stderr.decode()))
+        return result.stdout.decode()
+
+    def windows(self, title, visible=True):
+        """Windows named exactly `title`, each as (id, width, height)."""
+        args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", "^%s$" % title]
+        ids = self.tool(*args, check_rc=False).split()
+        found = []
+        for wid in ids:
+            geometry = self.tool("getwindowgeometry", wid, check_rc=False)
+            for line in geometry.splitlines():
+                if "Geometry:" in line:
+                    w, h = line.split()[-1].split("x")
+                    found.append((wid, int(w), int(h)))
+        return found
+
+    def window(self, title, size=None, timeout=30):
+        def find():
+            for wid, w, h in self.windows(title):
+                if size is None or (w, h) == size:
+                    return wid
+            return None
+        return wait_for("the window \"%s\"" % title.strip(), find, timeout)
+
+    def shot(self, wid):
+        result = subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:-"], stdin=subprocess.DEVNULL,
+                                capture_output=True, env=self.display.env(), timeout=30)
+        check(result.returncode == 0, "import failed: %s" % result.stderr.decode())
+        return Image(result.stdout)
+
+    def click(self, wid, point, count=1):
+        x, y = point
+        self.tool("mousemove", "--window", wid, str(x), str(y))
+        args = ["click"] + (["--repeat", str(count), "--delay", "80"] if count > 1 else []) + ["1"]
+        self.tool(*args)
+
+    def focus(self, wid):
+        self.tool("windowfocus", "--sync", wid, check_rc=False)
+        time.sleep(0.3)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.tool("key", "--clearmodifiers", key)
+            time.sleep(0.3)
+
+    def type(self, text):
+        self.tool("type", "--delay", "30", text, timeout=60)
+
+
+# --- the program's session ------------------------------------------------------------
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Session:
+    def __init__(self, args, colours=None, coder=True):
+        self.args = args
+        self.logdir = tempfile.mkdtemp(prefix="ctcss-window-")
+        self.display = Display()
+        self.x = X(self.display)
+        self.wine = Wine(args.prefix, self.display)
+        self.coder = PtyCoder() if coder else None
+        self.program = None
+        self.colours = colours or {}
+        self.saved_colours = {}
+
+    def __enter__(self):
+        try:
+            # The mapping restarts the prefix's server, so the program finds the port and
+            # Wine's own processes come up on this display.
+            self.wine.map_port("COM1", self.coder.path if self.coder else "/dev/null")
+            if self.colours:
+                before = self.wine.colours()
+                self.saved_colours = {name: before[name] for name in self.colours}
+                self.wine.set_colours(self.colours)
+                self.wine.call("stop", "--prefix", self.args.prefix)
+            self.program = self.wine.start(self.args.exe, self.logdir)
+            try:
+                self.main = self.x.window(TITLE, (MAIN["TForm1"][2], MAIN["TForm1"][3]), 60)
+            except Failure as e:
+                raise Failure("%s; on display %s the program %s and said: %s" % (
+                    e, self.display.name, "is running" if self.program.poll() is None else
+                    "ended with %d" % self.program.returncode, self.program_output()))
+            time.sleep(0.5)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.program is not None and self.program.poll() is None:
+            self.program.kill()
+        try:
+            # The prefix is shared by the cases: the next one starts from the usual scheme.
+            if self.saved_colours:
+                self.wine.call("stop", "--prefix", self.args.prefix)
+                self.wine.set_colours(self.saved_colours)
+            self.wine.stop()
+        finally:
+            if self.coder is not None:
+                self.coder.close()
+            self.display.stop()
+        return False
+
+    def shot(self):
+        return self.x.shot(self.main)
+
+    def wait_exit(self, timeout=30):
+        try:
+            rc = self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %d s" % timeout)
+        check(rc == 0, "the program ended with %d: %s" % (rc, self.program_output()))
+
+    def program_output(self):
+        text = ""
+        for name in (self.wine.out, self.wine.err):
+            if os.path.exists(name):
+                with open(name, errors="replace") as f:
+                    text += f.read()
+        return text
+
+    def click(self, control, count=1):
+        self.x.click(self.main, centre(MAIN[control]), count)
+
+    def load(self, control, path, count=1):
+        """Clicks `control` and picks `path` in the open dialog."""
+        self.click(control, count)
+        dialog = self.x.window("Open", None, 30)
+        self.x.focus(dialog)
+        self.x.tool("key", "--clearmodifiers", "ctrl+a")
+        self.x.type(windows_path(path))
+        self.x.keys("Return")
+        wait_for("the open dialog to close", lambda: not self.x.windows("Open"), 20)
+        return dialog
+
+    def answer_box(self, title, size_not=None):
+        """Waits for a message box titled `title`, shoots it and presses its OK."""
+        def find():
+            for wid, w, h in self.x.windows(title):
+                if (w, h) != size_not:
+                    return wid, w, h
+            return None
+        wid, w, h = wait_for("the message box \"%s\"" % title.strip(), find, 30)
+        time.sleep(0.5)
+        image = self.x.shot(wid)
+        self.x.focus(wid)
+        self.x.keys("Return")
+        wait_for("the box \"%s\" to close" % title.strip(),
+                 lambda: all(i != wid for i, _, _ in self.x.windows(title)), 15)
+        return image
+
+
+# --- looks ----------------------------------------------------------------------------
+
+GREY = (0x80, 0x80, 0x80)
+READY = (0x41, 0x6F, 0xA0)  # steel blue
+UPLOADING = (0xD2, 0x52, 0x11)
+
+
+def panel_inside(panel):
+    x, y, _, _ = MAIN[panel]
+    return x + 6, y + 6  # just inside the 4-pixel bevel, clear of the caption
+
+
+def check_panel(image, panel, fill, colours):
+    x, y, w, h = MAIN[panel]
+    check(image.px(*panel_inside(panel)) == fill,
+          "%s is filled with %s, not %s" % (panel, image.px(*panel_inside(panel)), fill))
+    light, dark = colours["ButtonHilight"], colours["ButtonShadow"]
+    for i in range(4):
+        check(image.px(x + i, y + h // 2) == light, "%s: left bevel pixel %d is %s, not %s"
+              % (panel, i, image.px(x + i, y + h // 2), light))
+        check(image.px(x + w // 3, y + i) == light, "%s: top bevel pixel %d" % (panel, i))
+        check(image.px(x + w - 1 - i, y + h // 2) == dark,
+              "%s: right bevel pixel %d is %s, not %s"
+              % (panel, i, image.px(x + w - 1 - i, y + h // 2), dark))
+        check(image.px(x + w // 3, y + h - 1 - i) == dark, "%s: bottom bevel pixel %d" % (panel, i))
+    # The caption: white, centred, in the inner box.
+    inner = image.box((x + 4, y + 4, w - 8, h - 8))
+    white = sum(1 for p in inner if min(p) >= 235)
+    check(white >= 60, "%s shows no white caption (%d white pixels)" % (panel, white))
+    xs = [x + 4 + i % (w - 8) for i, p in enumerate(inner) if min(p) >= 235]
+    middle = (min(xs) + max(xs)) / 2
+    check(abs(middle - (x + w / 2)) <= 3, "%s: caption is not centred (%.1f)" % (panel, middle))
+
+
+def label_box(label):
+    return MAIN[label]
+
+
+def maroon_count(image, box):
+    return sum(1 for p in image.box(box) if is_maroon(p))
+
+
+def led_lit(image):
+    r, g, b = image.px(*centre(MAIN["ComLed1"]))
+    return g >= 180 and g > r + 100 and g > b + 100
+
+
+def led_dark(image):
+    r, g, b = image.px(*centre(MAIN["ComLed1"]))
+    return g < 110 and g > r and g > b
+
+
+def background_error(image, picture, size, area):
+    """Mean difference per channel between `area` of the shot and the picture stretched to
+    `size`, as ImageMagick stretches it (the program's smoothing differs a little)."""
+    w, h = size
+    ppm = subprocess.run(["convert", os.path.join(ROOT, "res", picture), "-resize",
+                          "%dx%d!" % (w, h), "-depth", "8", "ppm:-"], capture_output=True, timeout=60).stdout
+    expected = Image(ppm)
+    got = image.box(area)
+    want = expected.box(area)
+    return sum(abs(a - b) for p, q in zip(got, want) for a, b in zip(p, q)) / (3 * len(got))
+
+
+# Scheme colours of our own, so the bevels show that they come from the system.
+COLOURS = {"ButtonHilight": (250, 240, 120), "ButtonShadow": (40, 90, 160),
+           "ButtonFace": (200, 230, 210)}
+
+
+def data_file(folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(text)
+    return path
+
+
+SAMPLE = (b"V01 145.6000 -0.600 67.0 MINTAVAROS\r\nV02 145.6625 -0.600 110.9 # PELDA\r\n" * 12 +
+          b"END$ this comes after the end mark\r\n")
+
+
+def expected_upload(start, text):
+    stored = text[:text.index(b"$") + 1].replace(b"\r", b"").replace(b"\n", b"")
+    return start + stored
+
+
+# --- the cases ------------------------------------------------------------------------
+
+
+def case_cycle(args):
+    """Open the port, load through the dialog (a double click is one click), upload, close
+    with "#", exit: the bytes on the line and the looks at every step."""
+    folder = tempfile.mkdtemp(prefix="adatfriss\u00edt\u0151-")
+    path = data_file(folder, "\u00e1tj\u00e1tsz\u00f3k-\u0171.vhf", SAMPLE)
+    expected = expected_upload(b"<", SAMPLE)
+    with Session(args, COLOURS) as s:
+        image = s.shot()
+        for panel in ("Panel1", "Panel2", "Panel3", "Panel4"):
+            check_panel(image, panel, GREY, COLOURS)
+        for label in ("Label1", "Label2", "Label3", "Label4"):
+            check(maroon_count(image, label_box(label)) == 0, "%s shows at start" % label)
+        check(led_dark(image), "the LED is not dark at start: %s" % (image.px(*centre(MAIN["ComLed1"])),))
+        error = background_error(image, "main-background.bmp", (497, 313), (0, 0, 50, 30))
+        check(error < 12, "the background picture is not stretched over the window (%.1f)" % error)
+
+        s.click("Button6")
+        wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
+        check(s.coder.bytes() == b"", "opening sent %r" % s.coder.bytes())
+
+        s.load("Panel3", path, count=2)
+        time.sleep(1.0)
+        check(not s.x.windows("Open"), "a double click opened the dialog twice")
+        image = s.shot()
+        check_panel(image, "Panel3", READY, COLOURS)
+        for panel in ("Panel1", "Panel2", "Panel4"):
+            check_panel(image, panel, GREY, COLOURS)  # disabled, drawn as before
+        check(maroon_count(image, label_box("Label1")) >= 15, "Label1 shows no count")
+
+        s.click("Panel4")  # disabled: nothing happens
+        time.sleep(1.0)
+        check(not s.x.windows("Open"), "a disabled panel took a click")
+
+        s.click("Panel3")
+        wait_for("the upload to arrive", lambda: s.coder.bytes() == expected, 90, 0.5)
+        wait_for("the panel to turn grey again",
+                 lambda: s.shot().px(*panel_inside("Panel3")) == GREY, 30)
+        image = s.shot()
+        check(maroon_count(image, label_box("Label1")) == 0, "Label1 still shows after the upload")
+        check_panel(image, "Panel3", GREY, COLOURS)
+
+        s.click("Button6")
+        try:
+            wait_for("the close mark", lambda: s.coder.bytes() == expected + b"#", 15)
+        except Failure as e:
+            raise Failure("%s; the line carried %r after the upload" % (e, s.coder.bytes()[len(expected):]))
+        wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+        for attrs in s.coder.line_settings():
+            check(describe_line(attrs) == CODER_LINE,
+                  "bytes arrived at %s" % describe_line(attrs))
+
+        s.click("Button5")
+        s.wait_exit()
+        check(s.coder.bytes() == expected + b"#", "exiting with the port closed sent %r"
+              % s.coder.bytes()[len(expected) + 1:])
+
+
+def case_keyboard(args):
+    """The focus starts on "Kilépés"; Tab goes to the port list, "Megnyitás" and "i"; Enter
+    presses the focused button; exiting with the port open says "#"."""
+    with Session(args) as s:
+        s.x.focus(s.main)
+        s.x.keys("Tab", "Tab", "Return")  # Kilépés -> port list -> Megnyitás
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        s.x.keys("Tab", "Tab", "Return")  # -> "i" -> Kilépés
+        s.wait_exit()
+        try:
+            wait_for("the close mark", lambda: s.coder.bytes() == b"#", 5)
+        except Failure:
+            raise Failure("exiting with the port open sent %r" % s.coder.bytes())
+
+
+def case_refusals(args):
+    """A file the loader refuses, and a second click with the port closed: each a message,
+    nothing sent, the panel as it was."""
+    folder = tempfile.mkdtemp(prefix="ctcss-refused-")
+    good = data_file(folder, "good.uhf", b"AB$")
+    with Session(args) as s:
+        s.load("Panel4", os.path.join(folder, "missing.uhf"))
+        s.answer_box("Bet\u00f6lt\u00e9si hiba")
+        check(s.shot().px(*panel_inside("Panel4")) == GREY, "a refused file changed the panel")
+
+        s.load("Panel4", good)
+        check(s.shot().px(*panel_inside("Panel4")) == READY, "the file did not load")
+        s.click("Panel4")
+        s.answer_box("ComPort hiba")
+        check(s.shot().px(*panel_inside("Panel4")) == READY, "the panel left its ready state")
+        s.click("Button5")
+        s.wait_exit()
+        check(s.coder.bytes() == b"", "refusals sent %r" % s.coder.bytes())
+
+
+def case_missing_port(args):
+    """COM1 is listed but its device has gone: opening it shows the standard error display
+    (stop icon, the program's title), and the port stays closed."""
+    with Session(args) as s:
+        s.coder.close()
+        s.click("Button6")
+        box = s.answer_box(TITLE, size_not=(MAIN["TForm1"][2], MAIN["TForm1"][3]))
+        red = sum(1 for p in box.box((0, 0, box.width, box.height))
+                  if p[0] >= 180 and p[1] <= 80 and p[2] <= 80)
+        check(red >= 20, "the error box shows no stop icon")
+        check(led_dark(s.shot()), "the LED lit for a port that did not open")
+        s.click("Button5")
+        s.wait_exit()
+
+
+def case_info(args):
+    """"i" shows the info window with its bevel, labels and address; OK hides it; shown again
+    it keeps its place."""
+    with Session(args, COLOURS) as s:
+        s.click("Button7")
+        info = s.x.window(INFO_TITLE, (INFO["TForm2"][2], INFO["TForm2"][3]), 30)
+        time.sleep(0.5)
+        image = s.x.shot(info)
+        x, y, w, h = INFO["Bevel1"]
+        check(image.px(x, y + h // 2) == COLOURS["ButtonShadow"], "bevel: left edge")
+        check(image.px(x + w // 2, y) == COLOURS["ButtonShadow"], "bevel: top edge")
+        check(image.px(x + w - 1, y + h // 2) == COLOURS["ButtonHilight"], "bevel: right edge")
+        check(image.px(x + w // 2, y + h - 1) == COLOURS["ButtonHilight"], "bevel: bottom edge")
+        for label in ("Label1", "Label2", "Label3", "Label8", "Label9"):
+            check(maroon_count(image, INFO[label]) >= 20, "%s shows no maroon text" % label)
+        lx, ly, lw, lh = INFO["Label4"]
+        face = sum(1 for p in image.box((lx, ly, lw, lh)) if p == COLOURS["ButtonFace"])
+        navy = sum(1 for p in image.box((lx, ly, lw, lh)) if p[2] >= 90 and p[0] <= 60)
+        check(face >= lw * lh // 2, "the address is not on the window colour")
+        check(navy >= 20, "the address shows no navy text")
+        error = background_error(image, "info-background.bmp", (369, 481), (0, 0, 15, 30))
+        check(error < 12, "the info picture is not stretched over the window (%.1f)" % error)
+        before = s.x.tool("getwindowgeometry", info)
+
+        s.x.click(info, centre(INFO["Button1"]))
+        wait_for("the info window to hide", lambda: not s.x.windows(INFO_TITLE), 15)
+        s.click("Button7")
+        again = s.x.window(INFO_TITLE, None, 15)
+        check(s.x.tool("getwindowgeometry", again) == before, "the info window moved")
+        s.x.focus(again)
+        s.x.keys("Return")  # OK has the focus
+        wait_for("Enter to hide the info window", lambda: not s.x.windows(INFO_TITLE), 15)
+        s.click("Button5")
+        s.wait_exit()
+
+
+def screenshots(args, folder):
+    """Both windows as they look at start, in the system's own colours, as PNG files. In a
+    fresh prefix of their own, untouched by the cases' colour schemes."""
+    args.prefix += "-screenshots"
+    subprocess.run([WINETEST, "clean", "--prefix", args.prefix], check=True, timeout=120)
+    with Session(args) as s:
+        subprocess.run(["import", "-window", s.main,
+                        os.path.join(folder, "windows-main-window.png")],
+                       env=s.display.env(), check=True, timeout=30)
+        s.click("Button7")
+        info = s.x.window(INFO_TITLE, (INFO["TForm2"][2], INFO["TForm2"][3]), 30)
+        time.sleep(1.0)
+        subprocess.run(["import", "-window", info, os.path.join(folder, "windows-info-window.png")],
+                       env=s.display.env(), check=True, timeout=30)
+        s.x.click(info, centre(INFO["Button1"]))
+        s.click("Button5")
+        s.wait_exit()
+
+
+CASES = {
+    "cycle": case_cycle,
+    "keyboard": case_keyboard,
+    "refusals": case_refusals,
+    "missing-port": case_missing_port,
+    "info": case_info,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("case", choices=sorted(CASES) + ["screenshots"])
+    parser.add_argument("folder", nargs="?", help="where screenshots go")
+    args = parser.parse_args()
+    args.exe = os.path.abspath(args.exe)
+    args.prefix = os.path.abspath(args.prefix)
+    try:
+        if args.case == "screenshots":
+            screenshots(args, os.path.abspath(args.folder or "."))
+        else:
+            CASES[args.case](args)
+    except Failure as e:
+        print("FAILED %s: %s" % (args.case, e), file=sys.stderr)
+        return 1
+    print("passed %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
