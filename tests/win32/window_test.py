@@ -10,8 +10,8 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --prefix DIR CASE
-Cases: cycle, keyboard, refusals, missing-port, info; screenshots DIR writes the windows'
-pictures for the documentation.
+Cases: cycle, keyboard, close-box, refusals, missing-port, info, dpi; "screenshots DIR" writes
+the windows' pictures for the documentation.
 """
 
 import argparse
@@ -372,7 +372,7 @@ def windows_path(path):
 
 
 class Session:
-    def __init__(self, args, colours=None, coder=True):
+    def __init__(self, args, colours=None, coder=True, main_size=None):
         self.args = args
         self.logdir = tempfile.mkdtemp(prefix="ctcss-window-")
         self.display = Display()
@@ -382,6 +382,7 @@ class Session:
         self.program = None
         self.colours = colours or {}
         self.saved_colours = {}
+        self.main_size = main_size or (MAIN["TForm1"][2], MAIN["TForm1"][3])
 
     def __enter__(self):
         try:
@@ -395,7 +396,7 @@ class Session:
                 self.wine.call("stop", "--prefix", self.args.prefix)
             self.program = self.wine.start(self.args.exe, self.logdir)
             try:
-                self.main = self.x.window(TITLE, (MAIN["TForm1"][2], MAIN["TForm1"][3]), 60)
+                self.main = self.x.window(TITLE, self.main_size, 60)
             except Failure as e:
                 raise Failure("%s; on display %s the program %s and said: %s" % (
                     e, self.display.name, "is running" if self.program.poll() is None else
@@ -616,18 +617,46 @@ def case_cycle(args):
 
 
 def case_keyboard(args):
-    """The focus starts on "Kilépés"; Tab goes to the port list, "Megnyitás" and "i"; Enter
-    presses the focused button; exiting with the port open says "#"."""
+    """The focus starts on "Kilépés"; Tab goes to the port list, the toggle and "i", and
+    passes over the list while the port is open; Enter presses the focused button; exiting
+    with the port open says "#"."""
     with Session(args) as s:
         s.x.focus(s.main)
-        s.x.keys("Tab", "Tab", "Return")  # Kilépés -> port list -> Megnyitás
+        s.x.keys("Tab", "Tab", "Return")  # Kilépés -> port list -> toggle: opens
         wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        s.x.keys("Tab", "Tab", "Tab", "Return")  # -> "i" -> Kilépés -> (list locked) -> toggle
+        wait_for("the close mark", lambda: s.coder.bytes() == b"#", 15)
+        wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+        s.x.keys("Return")  # the toggle kept the focus: opens again
+        wait_for("the port to open again", lambda: led_lit(s.shot()), 15)
         s.x.keys("Tab", "Tab", "Return")  # -> "i" -> Kilépés
         s.wait_exit()
         try:
-            wait_for("the close mark", lambda: s.coder.bytes() == b"#", 5)
+            wait_for("the close mark", lambda: s.coder.bytes() == b"##", 5)
         except Failure:
-            raise Failure("exiting with the port open sent %r" % s.coder.bytes())
+            raise Failure("closing and exiting with the port open sent %r" % s.coder.bytes())
+
+
+def case_close_box(args):
+    """Closing the window from its system menu (Alt+F4) during an upload: the upload ends,
+    then the program, and no close mark goes out."""
+    folder = tempfile.mkdtemp(prefix="ctcss-close-")
+    # Nearly a full buffer, so the upload lasts long enough (about 0.3 s here) for the close
+    # to come while it runs; the outcome must be the same if it comes just after.
+    text = b"D01 438.6250 -7.600 DSTAR PELDA\r\n" * 57 + b"$"
+    path = data_file(folder, "closing.dvs", text)
+    expected = expected_upload(b"]", text)
+    check(len(expected) <= 1901, "the test's file is larger than the buffer")
+    with Session(args) as s:
+        s.click("Button6")
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        s.load("Panel1", path)
+        s.click("Panel1")
+        s.x.keys("alt+F4")
+        s.wait_exit()
+        time.sleep(0.5)
+        check(s.coder.bytes() == expected, "closing during the upload sent %r, not the upload"
+              % s.coder.bytes()[:80])
 
 
 def case_refusals(args):
@@ -701,6 +730,57 @@ def case_info(args):
         s.wait_exit()
 
 
+def scaled(value, dpi):
+    # MulDiv: rounded half away from zero.
+    return (value * dpi + 48) // 96
+
+
+def case_dpi(args):
+    """On a 144-dpi screen the designed geometry and fonts grow by half: the window, the
+    panels with their bevels, the LED and the info window; clicks land where the controls
+    are drawn."""
+    dpi = 144
+    args.prefix += "-dpi"
+    subprocess.run([WINETEST, "init", "--prefix", args.prefix], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=400)
+    subprocess.run([WINETEST, "run", "--prefix", args.prefix, "--timeout", "60", "reg", "add",
+                    r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", str(dpi), "/f"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    size = (scaled(MAIN["TForm1"][2], dpi), scaled(MAIN["TForm1"][3], dpi))
+
+    def at(box):
+        return tuple(scaled(v, dpi) for v in box)
+
+    with Session(args, main_size=size) as s:
+        image = s.shot()
+        for panel in ("Panel1", "Panel2", "Panel3", "Panel4"):
+            x, y, w, h = at(MAIN[panel])
+            ring = 2 * scaled(2, dpi)
+            check(image.px(x + ring, y + ring) == GREY, "%s is not filled at %d dpi" % (panel, dpi))
+            light = image.px(x, y + h // 2)
+            dark = image.px(x + w - 1, y + h // 2)
+            for i in range(ring):
+                check(image.px(x + i, y + h // 2) == light and
+                      image.px(x + w - 1 - i, y + h // 2) == dark,
+                      "%s: the bevel is not %d pixels wide at %d dpi" % (panel, ring, dpi))
+            check(image.px(x + ring - 1, y + h // 2) != GREY and light != dark,
+                  "%s: no bevel at %d dpi" % (panel, dpi))
+        white = [p for p in image.box(at(MAIN["Panel3"])) if min(p) >= 235]
+        check(len(white) >= 150, "the caption did not grow with the screen")
+        lx, ly = centre(at(MAIN["ComLed1"]))
+        r, g, b = image.px(lx, ly)
+        check(g < 110 and g > r and g > b, "no dark LED where it belongs at %d dpi" % dpi)
+
+        s.x.click(s.main, centre(at(MAIN["Button7"])))
+        info = s.x.window(INFO_TITLE,
+                          (scaled(INFO["TForm2"][2], dpi), scaled(INFO["TForm2"][3], dpi)), 30)
+        s.x.click(info, centre(at(INFO["Button1"])))
+        wait_for("OK to hide the info window", lambda: not s.x.windows(INFO_TITLE), 15)
+        s.x.click(s.main, centre(at(MAIN["Button5"])))
+        s.wait_exit()
+
+
 def screenshots(args, folder):
     """Both windows as they look at start, in the system's own colours, as PNG files. In a
     fresh prefix of their own, untouched by the cases' colour schemes."""
@@ -723,9 +803,11 @@ def screenshots(args, folder):
 CASES = {
     "cycle": case_cycle,
     "keyboard": case_keyboard,
+    "close-box": case_close_box,
     "refusals": case_refusals,
     "missing-port": case_missing_port,
     "info": case_info,
+    "dpi": case_dpi,
 }
 
 
