@@ -1,18 +1,20 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# The installer under Wine, in a prefix of its own: a silent install leaves the programs in
+# The installer under Wine: a silent install leaves the programs in
 # Program Files, the Start-menu entry and the Add/Remove Programs entry with the version;
 # the installed ctcss-upload.exe runs; the silent removal named in that entry leaves none
 # of them behind.
 #
 # Environment: CTCSS_WINETEST (tests/win32/winetest.sh), CTCSS_INSTALLER (the setup .exe),
-# CTCSS_INSTALLER_DIR (a work folder), CTCSS_VERSION, CTCSS_WITH_WINDOW (1 when the
-# installer holds ctcss-coder.exe).
+# CTCSS_INSTALLER_DIR (a work folder), CTCSS_INSTALLER_PREFIX (a Wine prefix made by
+# winetest.sh, where the program is not installed yet), CTCSS_VERSION, CTCSS_WITH_WINDOW (1
+# when the installer holds ctcss-coder.exe).
 set -euo pipefail
 : "${CTCSS_WINETEST:?}" "${CTCSS_INSTALLER:?}" "${CTCSS_INSTALLER_DIR:?}" "${CTCSS_VERSION:?}"
+: "${CTCSS_INSTALLER_PREFIX:?}"
 
-PREFIX="$CTCSS_INSTALLER_DIR/prefix"
+PREFIX="$CTCSS_INSTALLER_PREFIX"
 DIR="$PREFIX/drive_c/Program Files/CTCSS - DTMF coder"
 LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder.lnk"
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder'
@@ -24,17 +26,12 @@ fail() {
     cat "$OUT" "$ERR" 2>/dev/null >&2 || true
     exit 1
 }
-finish() {
-    "$CTCSS_WINETEST" clean --prefix "$PREFIX" || true
-}
-trap finish EXIT
-
 wine_run() {
     "$CTCSS_WINETEST" run --prefix "$PREFIX" --timeout 120 --out "$OUT" --err "$ERR" "$@"
 }
 
-"$CTCSS_WINETEST" clean --prefix "$PREFIX"
 mkdir -p "$CTCSS_INSTALLER_DIR"
+[ ! -e "$DIR" ] || fail "already installed in $PREFIX"
 
 wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
 programs=(ctcss-upload.exe uninstall.exe)

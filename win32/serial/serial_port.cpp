@@ -280,7 +280,13 @@ void TComPort::ClosePort(bool announce) {
         }
         Sleep(10);
     }
-    PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_RXCLEAR);
+    // Only what did not leave in time is thrown away, so that the close cannot hang on it.
+    // After a full drain there is nothing to purge, and a purge then could still cut the
+    // last bytes: a pseudo-terminal under Wine reports an empty queue while the far end has
+    // not read them yet, and purging drops them there.
+    if (drain == Drain::TimedOut) {
+        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    }
     const BOOL closed = CloseHandle(handle);
     const DWORD closeCode = closed ? 0 : GetLastError();
     m_handle = INVALID_HANDLE_VALUE;

@@ -11,7 +11,7 @@
 // (Windows refuses the line settings on a handle that may only write), exclusively, with the
 // coder's line and no flow control of any kind; writes block for at most the write time-out
 // and a byte that did not go out in time is thrown away; a close waits (bounded) until the
-// driver's output queue is empty, then purges and closes.
+// driver's output queue is empty, purges what did not leave in time, and closes.
 //
 // Threads: as IComPort says; no locks. The connection callback runs on the thread that
 // opened or closed the port.
@@ -35,7 +35,8 @@ public:
 
 private:
     void OpenPort();
-    // Waits (bounded) for the output queue to empty, purges and closes. With `announce`,
+    // Waits (bounded) for the output queue to empty, purges what is left then, and closes.
+    // With `announce`,
     // runs the callback and throws EComPort (closed all the same) when bytes had to be
     // discarded or the device had gone.
     void ClosePort(bool announce);
