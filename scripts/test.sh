@@ -16,3 +16,17 @@ if [ "${CTCSS_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure
 fi
+
+# The Windows programs, cross-built with MinGW-w64, and their tests under Wine: the core's
+# suite, the Win32 layer, ctcss-upload.exe against the simulated coder on a COM port, the
+# installer. Set CTCSS_SKIP_WINDOWS=1 to leave this leg out.
+if [ "${CTCSS_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/build-windows.sh
+  rc=0
+  ctest --test-dir build-windows --output-on-failure || rc=$?
+  # Pass or fail, no Wine process of the tests' prefixes outlives the run.
+  find build-windows/wine -maxdepth 3 -name system.reg 2>/dev/null | while read -r reg; do
+    tests/win32/winetest.sh stop --prefix "$(dirname "$reg")"
+  done
+  exit "$rc"
+fi
