@@ -93,7 +93,8 @@ upload)
     : "${CTCSS_UPLOAD_EXE:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
     # Five uploads, the last the largest a file may hold (1899 data bytes over CR LF lines).
-    printf 'AB\r\nCD\r\n$XYZ' >"$CASE_DIR/a.vhf"
+    a="$CASE_DIR/átjátszók-ő.vhf" # a name in UTF-8 reaches the program as UTF-16
+    printf 'AB\r\nCD\r\n$XYZ' >"$a"
     printf 'one\ntwo\n$' >"$CASE_DIR/b.UHF"
     printf 'x#y<z]\r\n$' >"$CASE_DIR/c.rhx"
     printf '$' >"$CASE_DIR/d.dvs"
@@ -109,7 +110,7 @@ upload)
     start_probe 1
     rc=0
     wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
-        "$(winpath "$CASE_DIR/a.vhf")" "$(winpath "$CASE_DIR/b.UHF")" \
+        "$(winpath "$a")" "$(winpath "$CASE_DIR/b.UHF")" \
         "$(winpath "$CASE_DIR/c.rhx")" "$(winpath "$CASE_DIR/d.dvs")" \
         "$(winpath "$CASE_DIR/e.Vhf")" || rc=$?
     probe_rc=0
@@ -131,6 +132,7 @@ upload)
     [ "$(grep -c '^upload: .*ended with \$$' "$CASE_DIR/probe.out")" -eq 5 ] ||
         fail "not five whole uploads"
     grep -q "sent 5 file(s) and the close mark to $PORT" "$CASE_DIR/err" || fail "no summary"
+    grep -q "sending átjátszók-ő.vhf (vhf, 6 bytes)" "$CASE_DIR/err" || fail "the file name is garbled"
     ;;
 
 missing)

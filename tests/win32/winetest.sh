@@ -74,6 +74,12 @@ export WINEPREFIX="$prefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# Wine reads the command line and file names in the locale's character set; in a bare "C"
+# locale (as on CI) it mangles "ő" and "ű".
+case "$(locale charmap 2>/dev/null)" in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 unset WINELOADER || true
 
 # Starts the prefix's wineserver, persistent, detached from our output.

@@ -22,7 +22,17 @@ int wmain() {
     // --dry-run writes raw bytes: no CR before LF. Messages are UTF-8.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // The console's code page outlives the program; put it back as it was.
+    const UINT codePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
+    struct RestoreCodePage {
+        UINT codePage;
+        ~RestoreCodePage() {
+            if (codePage != 0) {
+                SetConsoleOutputCP(codePage);
+            }
+        }
+    } restore{codePage};
 
     std::vector<std::string> args;
     int count = 0;
