@@ -5,13 +5,16 @@
 # (ctcss-coder-probe) on a pseudo-terminal that Wine offers as COM12. ctest runs one case
 # per entry, after `setup` and before `cleanup`:
 #
-#   e2e.sh setup     a fresh Wine prefix; COM12 -> the probe's link, COM3 -> a link nobody serves
+#   e2e.sh setup     a fresh Wine prefix; COM12 -> the probe's link, COM3 -> the link of a
+#                    pseudo-terminal that never reads (made only by `stalled`)
 #   e2e.sh upload    ctcss-upload.exe sends five files: the probe gets them byte for byte, on
 #                    a line set to 19200 8N1 without flow control
 #   e2e.sh missing   a port that does not exist: exit 4, a message naming it, nothing sent
 #   e2e.sh refused   one file without its end mark: exit 3, naming it; the port is not opened
 #   e2e.sh list      --list-ports lists COM12 and COM3, sorted as text (COM12 first)
 #   e2e.sh serial    the serial port's own tests on COM12 (win32_serial_tests MappedPort.*)
+#   e2e.sh stalled   a write on COM3, whose far end never reads, times out after 1100 ms
+#                    (win32_serial_tests StalledPort.*)
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
@@ -22,6 +25,7 @@ set -euo pipefail
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
 PREFIX="$CTCSS_E2E_DIR/prefix"
 LINK="$CTCSS_E2E_DIR/coder-link"
+STALLED_LINK="$CTCSS_E2E_DIR/stalled-link"
 PORT=COM12
 CASE_DIR="$CTCSS_E2E_DIR/${1:-none}"
 
@@ -86,7 +90,7 @@ case "${1:-}" in
 setup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
     mkdir -p "$CTCSS_E2E_DIR"
-    "$CTCSS_WINETEST" map-port --prefix "$PREFIX" "$PORT" "$LINK" COM3 "$CTCSS_E2E_DIR/nobody"
+    "$CTCSS_WINETEST" map-port --prefix "$PREFIX" "$PORT" "$LINK" COM3 "$STALLED_LINK"
     ;;
 
 upload)
@@ -204,13 +208,41 @@ serial)
         fail "the line is not 19200 8N1 without flow control"
     ;;
 
+stalled)
+    : "${CTCSS_SERIAL_TESTS_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    rm -f "$STALLED_LINK"
+    # A pseudo-terminal whose far end is held open and never read.
+    python3 -c '
+import os, sys, time
+master, slave = os.openpty()
+os.symlink(os.ttyname(slave), sys.argv[1])
+print("ready", flush=True)
+time.sleep(float(sys.argv[2]))
+' "$STALLED_LINK" 180 >"$CASE_DIR/stalled.out" 2>&1 &
+    PROBE_PID=$!
+    for _ in $(seq 100); do
+        grep -q '^ready$' "$CASE_DIR/stalled.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q '^ready$' "$CASE_DIR/stalled.out" || fail "no stalled terminal: $(cat "$CASE_DIR/stalled.out")"
+    rc=0
+    CTCSS_STALLED_PORT=COM3 wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_SERIAL_TESTS_EXE" \
+        --gtest_filter='StalledPort.*' || rc=$?
+    stop_probe now || true
+    rm -f "$STALLED_LINK"
+    show "$CASE_DIR/out"
+    [ "$rc" -eq 0 ] || fail "the serial port's tests failed ($rc)"
+    grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" || fail "the tests did not run"
+    ;;
+
 cleanup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
-    rm -f "$LINK"
+    rm -f "$LINK" "$STALLED_LINK"
     ;;
 
 *)
-    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|cleanup" >&2
+    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|cleanup" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 serial port and text helpers, run under Wine. The MappedPort tests need a COM
-// port whose other end the simulated coder serves: tests/win32/e2e.sh runs them with
-// CTCSS_TEST_PORT naming it.
+// port whose other end the simulated coder serves, the StalledPort test one whose other end
+// never reads: tests/win32/e2e.sh runs them with CTCSS_TEST_PORT and CTCSS_STALLED_PORT
+// naming them.
 
 #include "core/line_settings.h"
 #include "win32/common/text.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +163,53 @@ TEST_F(MappedPort, IsListedOpensWritesAndDrainsBeforeClosing) {
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_THROW(port.WriteStr("x"), EComPort);
+}
+
+// The port named by CTCSS_STALLED_PORT: its far end never reads, so the line fills up.
+class StalledPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* name = std::getenv("CTCSS_STALLED_PORT");
+        if (name == nullptr || *name == '\0') {
+            GTEST_SKIP() << "CTCSS_STALLED_PORT is not set (tests/win32/e2e.sh sets it)";
+        }
+        m_name = name;
+    }
+    std::string m_name;
+};
+
+TEST_F(StalledPort, WriteThatCannotGoOutTimesOutAndTheCloseStillEnds) {
+    TComPort port;
+    port.SetPort(m_name);
+    port.Open();
+    std::optional<EComPort> failure;
+    std::chrono::steady_clock::duration failingCall{};
+    // The far end's buffers hold some tens of kilobytes; then a write has to wait.
+    for (int i = 0; i < 1'000'000 && !failure; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ASSERT_EQ(port.WriteStr("x"), 1);
+        } catch (const EComPort& e) {
+            failure = e;
+            failingCall = std::chrono::steady_clock::now() - start;
+        }
+    }
+    ASSERT_TRUE(failure.has_value()) << "no write ever had to wait";
+    EXPECT_EQ(failure->kind(), Kind::TimedOut) << failure->what();
+    EXPECT_NE(std::string(failure->what()).find("timed out after 1100 ms; the byte was not sent"),
+              std::string::npos)
+        << failure->what();
+    // It waited for the write time-out, not less.
+    EXPECT_GE(failingCall, WriteTimeout(1) - std::chrono::milliseconds(50));
+    EXPECT_TRUE(port.Connected());
+
+    // The close gives up on what cannot leave, and says so if it knows.
+    try {
+        port.Close();
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.kind(), Kind::TimedOut) << e.what();
+    }
+    EXPECT_FALSE(port.Connected());
 }
 
 } // namespace
