@@ -6,7 +6,7 @@
 # per entry, after `setup` and before `cleanup`:
 #
 #   e2e.sh setup     a fresh Wine prefix; COM12 -> the probe's link, COM3 -> the link of a
-#                    pseudo-terminal that never reads (made only by `stalled`)
+#                    pseudo-terminal made only by `stalled` and `vanish`
 #   e2e.sh upload    ctcss-upload.exe sends five files: the probe gets them byte for byte, on
 #                    a line set to 19200 8N1 without flow control
 #   e2e.sh missing   a port that does not exist: exit 4, a message naming it, nothing sent
@@ -15,6 +15,8 @@
 #   e2e.sh serial    the serial port's own tests on COM12 (win32_serial_tests MappedPort.*)
 #   e2e.sh stalled   a write on COM3, whose far end never reads, times out after 1100 ms
 #                    (win32_serial_tests StalledPort.*)
+#   e2e.sh vanish    COM3's device goes away while open: the write says so, the port stays
+#                    open until closed (win32_serial_tests VanishingPort.*)
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
@@ -80,6 +82,33 @@ cleanup_probe() {
     fi
 }
 trap cleanup_probe EXIT
+
+# start_terminal stall|vanish: a pseudo-terminal behind $STALLED_LINK (COM3) whose far end
+# is held open and never read, or that vanishes (both ends closed) after its first bytes.
+start_terminal() {
+    rm -f "$STALLED_LINK"
+    python3 -c '
+import os, sys, time
+master, slave = os.openpty()
+os.symlink(os.ttyname(slave), sys.argv[1])
+print("ready", flush=True)
+if sys.argv[2] == "vanish":
+    got = 0
+    while got < 3:
+        got += len(os.read(master, 64))
+    os.close(master)
+    os.close(slave)
+    os.unlink(sys.argv[1])
+    print("gone", flush=True)
+time.sleep(180)
+' "$STALLED_LINK" "$1" >"$CASE_DIR/terminal.out" 2>&1 &
+    PROBE_PID=$!
+    for _ in $(seq 100); do
+        grep -q '^ready$' "$CASE_DIR/terminal.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "no pseudo-terminal: $(cat "$CASE_DIR/terminal.out")"
+}
 
 show() {
     echo "--- $1"
@@ -212,20 +241,7 @@ stalled)
     : "${CTCSS_SERIAL_TESTS_EXE:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
     rm -f "$STALLED_LINK"
-    # A pseudo-terminal whose far end is held open and never read.
-    python3 -c '
-import os, sys, time
-master, slave = os.openpty()
-os.symlink(os.ttyname(slave), sys.argv[1])
-print("ready", flush=True)
-time.sleep(float(sys.argv[2]))
-' "$STALLED_LINK" 180 >"$CASE_DIR/stalled.out" 2>&1 &
-    PROBE_PID=$!
-    for _ in $(seq 100); do
-        grep -q '^ready$' "$CASE_DIR/stalled.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -q '^ready$' "$CASE_DIR/stalled.out" || fail "no stalled terminal: $(cat "$CASE_DIR/stalled.out")"
+    start_terminal stall
     rc=0
     CTCSS_STALLED_PORT=COM3 wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_SERIAL_TESTS_EXE" \
         --gtest_filter='StalledPort.*' || rc=$?
@@ -236,13 +252,28 @@ time.sleep(float(sys.argv[2]))
     grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" || fail "the tests did not run"
     ;;
 
+vanish)
+    : "${CTCSS_SERIAL_TESTS_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    start_terminal vanish
+    rc=0
+    CTCSS_VANISHING_PORT=COM3 wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_SERIAL_TESTS_EXE" \
+        --gtest_filter='VanishingPort.*' || rc=$?
+    stop_probe now || true
+    rm -f "$STALLED_LINK"
+    show "$CASE_DIR/out"
+    show "$CASE_DIR/terminal.out"
+    [ "$rc" -eq 0 ] || fail "the serial port's tests failed ($rc)"
+    grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" || fail "the tests did not run"
+    ;;
+
 cleanup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
     rm -f "$LINK" "$STALLED_LINK"
     ;;
 
 *)
-    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|cleanup" >&2
+    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|vanish|cleanup" >&2
     exit 2
     ;;
 esac

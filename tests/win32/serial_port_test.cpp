@@ -58,6 +58,7 @@ TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
         {"write", ERROR_DEVICE_NOT_CONNECTED, Kind::DeviceGone, "no longer available"},
         {"write", ERROR_OPERATION_ABORTED, Kind::DeviceGone, "no longer available"},
         {"write", ERROR_GEN_FAILURE, Kind::DeviceGone, "no longer available"},
+        {"write", ERROR_NOT_READY, Kind::DeviceGone, "no longer available"},
         {"query", ERROR_ACCESS_DENIED, Kind::DeviceGone, "no longer available"},
         {"configure", ERROR_NOT_SUPPORTED, Kind::NotASerialPort, "not a serial port"},
         {"write", ERROR_NOT_ENOUGH_MEMORY, Kind::Other, ""},
@@ -210,6 +211,43 @@ TEST_F(StalledPort, WriteThatCannotGoOutTimesOutAndTheCloseStillEnds) {
         EXPECT_EQ(e.kind(), Kind::TimedOut) << e.what();
     }
     EXPECT_FALSE(port.Connected());
+}
+
+// The port named by CTCSS_VANISHING_PORT: its device goes away after the first bytes, as a
+// USB adapter pulled out while the port is open.
+TEST(VanishingPort, WriteReportsTheGoneDeviceWithoutClosingAndTheCloseSaysSo) {
+    const char* name = std::getenv("CTCSS_VANISHING_PORT");
+    if (name == nullptr || *name == '\0') {
+        GTEST_SKIP() << "CTCSS_VANISHING_PORT is not set (tests/win32/e2e.sh sets it)";
+    }
+    std::vector<bool> changes;
+    TComPort port;
+    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetPort(name);
+    port.Open();
+    std::optional<EComPort> failure;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!failure && std::chrono::steady_clock::now() < deadline) {
+        try {
+            port.WriteStr("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } catch (const EComPort& e) {
+            failure = e;
+        }
+    }
+    ASSERT_TRUE(failure.has_value()) << "the writes went on after the device had gone";
+    EXPECT_EQ(failure->kind(), Kind::DeviceGone) << failure->what();
+    EXPECT_NE(std::string(failure->what()).find("no longer available"), std::string::npos)
+        << failure->what();
+    // Only the owner closes the port, on its own thread.
+    EXPECT_TRUE(port.Connected());
+    try {
+        port.Close();
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.kind(), Kind::DeviceGone) << e.what();
+    }
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -26,9 +26,11 @@ HANDLE AsHandle(void* handle) {
 }
 
 // Codes with which Windows answers calls on a handle whose device has gone: a USB adapter
-// pulled out while open. Drivers differ in which one they give.
+// pulled out while open. Drivers differ in which one they give; Wine gives ERROR_NOT_READY
+// when the terminal behind the port has gone.
 bool DeviceGoneCode(DWORD code) {
     switch (code) {
+    case ERROR_NOT_READY:
     case ERROR_BAD_COMMAND:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_OPERATION_ABORTED:
