@@ -30,6 +30,10 @@ void TGraphicControl::SetVisibleFlag(bool visible) {
     }
 }
 
+void TGraphicControl::Rescale() {
+    m_bounds = m_form.Place(m_design);
+}
+
 void TGraphicControl::Invalidate(bool now) {
     m_form.InvalidateBox(m_bounds, now);
 }
@@ -45,6 +49,14 @@ TImage::~TImage() {
     }
     if (m_picture != nullptr) {
         DeleteObject(m_picture);
+    }
+}
+
+void TImage::Rescale() {
+    TGraphicControl::Rescale();
+    if (m_shown != nullptr) {
+        DeleteObject(m_shown);
+        m_shown = nullptr;
     }
 }
 
@@ -140,6 +152,11 @@ void TLabel::Paint(HDC dc) {
               DrawTextFlags(Design().alignment));
 }
 
+void TLabel::Rescale() {
+    TGraphicControl::Rescale();
+    m_font = FontHandle(DesignedFont(Design(), Form().Dpi()));
+}
+
 int TLabel::TextWidth() const {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, m_font.Get());
@@ -198,8 +215,8 @@ constexpr const wchar_t* PanelClass = L"CtcssPanel";
 } // namespace
 
 TPanel::TPanel(TForm& form, const forms::Control& design, std::function<void()> onClick)
-    : m_form(form), m_font(DesignedFont(design, form.Dpi())), m_caption(Utf8ToWide(design.text)),
-      m_onClick(std::move(onClick)) {
+    : m_form(form), m_design(design), m_font(DesignedFont(design, form.Dpi())),
+      m_caption(Utf8ToWide(design.text)), m_onClick(std::move(onClick)) {
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXW wc{};
@@ -253,6 +270,12 @@ void TPanel::SetEnabled(bool enabled) {
         m_pressed = false;
     }
     EnableWindow(m_window, enabled ? TRUE : FALSE);
+}
+
+void TPanel::Rescale() {
+    m_font = FontHandle(DesignedFont(m_design, m_form.Dpi()));
+    const RECT r = m_form.Place(m_design);
+    MoveWindow(m_window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 void TPanel::Repaint() {
@@ -370,7 +393,7 @@ void TPanel::Paint(HDC dc, const RECT& client) {
 // --- TButton ----------------------------------------------------------------------------
 
 TButton::TButton(TForm& form, const forms::Control& design, int id)
-    : m_font(DesignedFont(design, form.Dpi())) {
+    : m_form(form), m_design(design), m_font(DesignedFont(design, form.Dpi())) {
     const RECT r = form.Place(design);
     m_window = CreateWindowExW(0, WC_BUTTONW, Utf8ToWide(design.text).c_str(),
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top,
@@ -383,6 +406,13 @@ TButton::TButton(TForm& form, const forms::Control& design, int id)
     }
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
     SetWindowSubclass(m_window, &TButton::SubclassProc, 1, 0);
+}
+
+void TButton::Rescale() {
+    m_font = FontHandle(DesignedFont(m_design, m_form.Dpi()));
+    SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
+    const RECT r = m_form.Place(m_design);
+    MoveWindow(m_window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 void TButton::SetCaption(const std::string& caption) {
@@ -410,24 +440,34 @@ LRESULT CALLBACK TButton::SubclassProc(HWND window, UINT message, WPARAM wParam,
 // --- TComComboBox -----------------------------------------------------------------------
 
 TComComboBox::TComComboBox(TForm& form, const forms::Control& design, int id, PortList ports)
-    : m_font(DesignedFont(design, form.Dpi())), m_ports(std::move(ports)) {
-    const RECT r = form.Place(design);
-    const int closedHeight = r.bottom - r.top;
-    // A combo box window's height includes its drop-down list.
+    : m_form(form), m_design(design), m_ports(std::move(ports)) {
     m_window = CreateWindowExW(
-        0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-        r.left, r.top, r.right - r.left, closedHeight * 8, form.Handle(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(), nullptr);
+        0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+        0, 0, 0, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(),
+        nullptr);
     if (m_window == nullptr) {
         throw std::runtime_error("Cannot create the port list: " + SystemErrorText(GetLastError()));
     }
+    Place();
+    Fill(m_ports ? m_ports() : std::vector<std::string>{});
+}
+
+void TComComboBox::Place() {
+    m_font = FontHandle(DesignedFont(m_design, m_form.Dpi()));
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
+    const RECT r = m_form.Place(m_design);
+    const int closedHeight = r.bottom - r.top;
+    // A combo box window's height includes its drop-down list.
+    MoveWindow(m_window, r.left, r.top, r.right - r.left, closedHeight * 8, TRUE);
     // The closed list keeps its designed height; the items their designed 13 pixels.
     const int border = GetSystemMetrics(SM_CYEDGE) * 2 + 2;
     SendMessageW(m_window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  std::max(1, closedHeight - border));
-    SendMessageW(m_window, CB_SETITEMHEIGHT, 0, Scaled(13, form.Dpi()));
-    Fill(m_ports ? m_ports() : std::vector<std::string>{});
+    SendMessageW(m_window, CB_SETITEMHEIGHT, 0, Scaled(13, m_form.Dpi()));
+}
+
+void TComComboBox::Rescale() {
+    Place();
 }
 
 void TComComboBox::Fill(const std::vector<std::string>& names) {

@@ -29,6 +29,8 @@ public:
     bool Visible() const { return m_visible; }
     void SetVisibleFlag(bool visible);
     virtual void Paint(HDC dc) = 0;
+    // The form's screen changed its dots per inch: place and draw at the new size.
+    virtual void Rescale();
 
 protected:
     // Asks the form to paint this control's box again; `now` paints it before returning.
@@ -48,6 +50,7 @@ public:
     TImage(TForm& form, const forms::Control& design, HBITMAP picture);
     ~TImage() override;
     void Paint(HDC dc) override;
+    void Rescale() override;
 
 private:
     HBITMAP m_picture;
@@ -70,6 +73,7 @@ public:
     void SetVisible(bool visible) override;
     void Repaint() override;
     void Paint(HDC dc) override;
+    void Rescale() override;
 
     const std::wstring& Text() const { return m_text; }
     // The width the caption needs in its font, in pixels.
@@ -111,6 +115,7 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetEnabled(bool enabled) override;
     void Repaint() override;
+    void Rescale();
 
     static constexpr int BevelWidth = 2;
 
@@ -120,6 +125,7 @@ private:
     void Paint(HDC dc, const RECT& client);
 
     TForm& m_form;
+    const forms::Control& m_design;
     HWND m_window = nullptr;
     FontHandle m_font;
     TColor m_color = clGray;
@@ -135,10 +141,13 @@ public:
     TButton(TForm& form, const forms::Control& design, int id);
     HWND Handle() const { return m_window; }
     void SetCaption(const std::string& caption) override;
+    void Rescale();
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR id, DWORD_PTR data);
+    TForm& m_form;
+    const forms::Control& m_design;
     HWND m_window = nullptr;
     FontHandle m_font;
 };
@@ -158,10 +167,15 @@ public:
     // The chosen port's name; empty when none is chosen.
     std::string Text() const;
     std::vector<std::string> Items() const;
+    void Rescale();
 
 private:
     void Fill(const std::vector<std::string>& names);
+    // Position, font and item heights at the form's dots per inch.
+    void Place();
 
+    TForm& m_form;
+    const forms::Control& m_design;
     HWND m_window = nullptr;
     FontHandle m_font;
     PortList m_ports;

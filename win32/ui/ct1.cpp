@@ -157,6 +157,17 @@ void TForm1::Show() {
     SetFocus(m_button5->Handle());
 }
 
+void TForm1::Rescale() {
+    TForm::Rescale();
+    for (const auto& panel : m_panels) {
+        panel->Rescale();
+    }
+    m_button5->Rescale();
+    m_button6->Rescale();
+    m_button7->Rescale();
+    m_comComboBox1->Rescale();
+}
+
 void TForm1::Post(std::function<void()> function) {
     auto* owned = new std::function<void()>(std::move(function));
     if (!PostMessageW(Handle(), WM_RUN_POSTED, 0, reinterpret_cast<LPARAM>(owned))) {

@@ -36,6 +36,7 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Command(int id, int code, HWND control) override;
+    void Rescale() override;
     // Hands a function from the upload's worker to this window's thread (PostMessage).
     void Post(std::function<void()> function);
     // After every handler: the LED, the port list and the toggle follow the port.

@@ -153,6 +153,17 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_DPICHANGED: {
+        // The system suggests the window's new place and size; the controls follow.
+        m_dpi = HIWORD(wParam);
+        Rescale();
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(m_window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
+    }
     case WM_ACTIVATE:
         // The focus comes back to the control that had it when the window was left.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -183,6 +194,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm::Command(int, int, HWND) {}
+
+void TForm::Rescale() {
+    for (TGraphicControl* control : m_graphics) {
+        control->Rescale();
+    }
+}
 
 void TForm::Paint() {
     PAINTSTRUCT ps;

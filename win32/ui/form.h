@@ -54,6 +54,9 @@ protected:
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND from a child control.
     virtual void Command(int id, int code, HWND control);
+    // The window moved to a screen of other dots per inch: controls are placed and drawn at
+    // the new size. The default does the graphic controls.
+    virtual void Rescale();
     // The designed tab order as windows, filled by the derived form.
     std::vector<HWND> m_tabOrder;
 

@@ -81,6 +81,12 @@ void TForm2::FitAddress() {
     m_label4->SetBounds(box);
 }
 
+void TForm2::Rescale() {
+    TForm::Rescale();
+    m_button1->Rescale();
+    FitAddress();
+}
+
 void TForm2::Show() {
     ShowForm();
     SetFocus(m_button1->Handle());

@@ -25,6 +25,7 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Command(int id, int code, HWND control) override;
+    void Rescale() override;
     // The host name may be longer than the designed box: the box then grows about its
     // centre, as far as the frame around the texts allows.
     void FitAddress();
