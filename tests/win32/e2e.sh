@@ -162,7 +162,7 @@ upload)
     [ "$(grep '^line: ' "$CASE_DIR/probe.out" | head -1)" = "line: 19200 8N1, no flow control" ] ||
         fail "the line is not 19200 8N1 without flow control"
     ! grep -q '^violation' "$CASE_DIR/probe.out" || fail "the coder saw a stray byte"
-    [ "$(grep -c '^upload: .*ended with \$$' "$CASE_DIR/probe.out")" -eq 5 ] ||
+    [ "$(grep -c '^upload: .*, ended with \$' "$CASE_DIR/probe.out")" -eq 5 ] ||
         fail "not five whole uploads"
     grep -q "sent 5 file(s) and the close mark to $PORT" "$CASE_DIR/err" || fail "no summary"
     grep -q "sending átjátszók-ő.vhf (vhf, 6 bytes)" "$CASE_DIR/err" || fail "the file name is garbled"
