@@ -10,8 +10,8 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --prefix DIR CASE
-Cases: cycle, keyboard, close-box, refusals, missing-port, info, dpi; "screenshots DIR" writes
-the windows' pictures for the documentation.
+Cases: cycle, keyboard, close-box, port-list, refusals, missing-port, info, dpi;
+"screenshots DIR" writes the windows' pictures for the documentation.
 """
 
 import argparse
@@ -668,6 +668,34 @@ def case_close_box(args):
               % s.coder.bytes()[:80])
 
 
+def case_port_list(args):
+    """A port that appears while the program runs (an adapter plugged in) is offered when the
+    list is opened, and the choice made before is kept."""
+    with Session(args) as s:
+        # COM9 has no device behind it: choosing it and opening shows that it was offered.
+        s.wine.call("run", "--prefix", args.prefix, "--timeout", "60", "reg", "add",
+                    r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", "/v", "CtcssPlugged", "/d", "COM9",
+                    "/f")
+        s.click("ComComboBox1")  # opens the list, which reads the ports again
+        time.sleep(1.0)
+        s.x.keys("Escape")
+        s.click("Button6")  # COM1 is still the choice
+        wait_for("COM1 to open", lambda: led_lit(s.shot()), 15)
+        s.click("Button6")
+        wait_for("the close mark on COM1", lambda: s.coder.bytes() == b"#", 15)
+        wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+
+        s.click("ComComboBox1")
+        time.sleep(1.0)
+        s.x.keys("End", "Return")  # the last port: the new one
+        s.click("Button6")
+        s.answer_box(TITLE, size_not=(MAIN["TForm1"][2], MAIN["TForm1"][3]))
+        check(led_dark(s.shot()), "a port without a device opened")
+        s.click("Button5")
+        s.wait_exit()
+        check(s.coder.bytes() == b"#", "COM1 heard %r" % s.coder.bytes())
+
+
 def case_refusals(args):
     """A file the loader refuses, and a second click with the port closed: each a message,
     nothing sent, the panel as it was."""
@@ -813,6 +841,7 @@ CASES = {
     "cycle": case_cycle,
     "keyboard": case_keyboard,
     "close-box": case_close_box,
+    "port-list": case_port_list,
     "refusals": case_refusals,
     "missing-port": case_missing_port,
     "info": case_info,
