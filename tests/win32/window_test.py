@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --prefix DIR CASE
-Cases: cycle, keyboard, close-box, port-list, refusals, missing-port, info, dpi;
+Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port, info, dpi;
 "screenshots DIR" writes the windows' pictures for the documentation.
 """
 
@@ -646,6 +646,25 @@ def case_keyboard(args):
             raise Failure("closing and exiting with the port open sent %r" % s.coder.bytes())
 
 
+def case_held_keys(args):
+    """Enter held down on the toggle presses it once, however long the key repeats (the
+    virtual X server repeats it); Space presses the focused button as Enter does."""
+    with Session(args) as s:
+        s.x.focus(s.main)
+        s.x.keys("Tab", "Tab")  # Kilépés -> port list -> toggle
+        s.x.tool("keydown", "Return")
+        time.sleep(2.0)
+        s.x.tool("keyup", "Return")
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        time.sleep(1.0)
+        check(led_lit(s.shot()) and s.coder.bytes() == b"",
+              "a held Enter pressed the toggle more than once (the line heard %r)"
+              % s.coder.bytes())
+        s.x.keys("Tab", "Tab", "space")  # -> "i" -> Kilépés
+        s.wait_exit()
+        wait_for("the close mark on the way out", lambda: s.coder.bytes() == b"#", 5)
+
+
 def case_close_box(args):
     """Closing the window from its system menu (Alt+F4) during an upload: the upload ends,
     then the program, and no close mark goes out."""
@@ -841,6 +860,7 @@ CASES = {
     "cycle": case_cycle,
     "keyboard": case_keyboard,
     "close-box": case_close_box,
+    "held-keys": case_held_keys,
     "port-list": case_port_list,
     "refusals": case_refusals,
     "missing-port": case_missing_port,
