@@ -278,7 +278,9 @@ bool SimulatedCoder::Drain() {
     // Where the bytes of the last read begin, while the last read brought bytes. A read
     // looks for a notice before it takes the bytes, so a change and bytes written after it
     // can slip in between: those bytes may be from after the change whose notice comes next.
-    std::optional<std::size_t> lastRead = bytes.empty() ? std::nullopt : std::optional{0};
+    // (npos while it brought none; a plain index, as GCC takes an optional here for unset.)
+    constexpr std::size_t NoRead = std::string::npos;
+    std::size_t lastRead = bytes.empty() ? NoRead : 0;
     bool gone = false;
     bool complete = false; // ended on "nothing more": every byte written so far was read
     std::array<char, 4096> buffer{};
@@ -303,18 +305,18 @@ bool SimulatedCoder::Drain() {
             got.remove_prefix(1);
 #if defined(TIOCPKT_IOCTL)
             if (status & (TIOCPKT_IOCTL | TIOCPKT_DOSTOP | TIOCPKT_NOSTOP)) {
-                const std::size_t at = lastRead.value_or(bytes.size());
+                const std::size_t at = lastRead != NoRead ? lastRead : bytes.size();
                 changeFrom = std::min(changeFrom.value_or(at), at);
             }
 #endif
         }
-        lastRead = got.empty() ? std::nullopt : std::optional{bytes.size()};
+        lastRead = got.empty() ? NoRead : bytes.size();
         bytes.append(got);
     }
-    if (!complete && !gone && lastRead) {
+    if (!complete && !gone && lastRead != NoRead) {
         // The next call may find a notice that belongs before some of these bytes.
-        m_heldBack = bytes.substr(*lastRead);
-        bytes.resize(*lastRead);
+        m_heldBack = bytes.substr(lastRead);
+        bytes.resize(lastRead);
     }
 
     // Every change noticed so far lies within the bytes read, unless the settings changed
