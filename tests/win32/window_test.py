@@ -573,6 +573,7 @@ def case_cycle(args):
             check_panel(image, panel, GREY, COLOURS)
         for label in ("Label1", "Label2", "Label3", "Label4"):
             check(maroon_count(image, label_box(label)) == 0, "%s shows at start" % label)
+        label_before = image.box(label_box("Label1"))
         check(led_dark(image), "the LED is not dark at start: %s" % (image.px(*centre(MAIN["ComLed1"])),))
         error = background_error(image, "main-background.bmp", (497, 313), (0, 0, 50, 30))
         check(error < 12, "the background picture is not stretched over the window (%.1f)" % error)
@@ -596,6 +597,14 @@ def case_cycle(args):
         for panel in ("Panel1", "Panel2", "Panel4"):
             check_panel(image, panel, GREY, COLOURS)  # disabled, drawn as before
         check(maroon_count(image, label_box("Label1")) >= 15, "Label1 shows no count")
+        # Centred in its box, and transparent: away from the digits the picture shows.
+        lx, ly, lw, lh = label_box("Label1")
+        xs = [lx + i % lw for i, p in enumerate(image.box(label_box("Label1"))) if is_maroon(p)]
+        check(abs((min(xs) + max(xs)) / 2 - (lx + lw / 2)) <= 3, "the count is not centred")
+        after = image.box(label_box("Label1"))
+        for corner in (0, lw - 1, (lh - 1) * lw, lh * lw - 1):
+            check(after[corner] == label_before[corner],
+                  "the count label covers the picture at its corners")
 
         s.click("Panel4")  # disabled: nothing happens
         time.sleep(1.0)
