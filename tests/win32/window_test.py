@@ -18,6 +18,7 @@ import argparse
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -885,6 +886,9 @@ def main():
     parser.add_argument("case", choices=sorted(CASES) + ["screenshots"])
     parser.add_argument("folder", nargs="?", help="where screenshots go")
     args = parser.parse_args()
+    # ctest ends a test that runs too long with SIGTERM: leave through the sessions' clean-up,
+    # so no Xvfb or Wine process is left behind.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("window_test.py: terminated"))
     args.exe = os.path.abspath(args.exe)
     args.prefix = os.path.abspath(args.prefix)
     try:
