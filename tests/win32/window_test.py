@@ -762,7 +762,7 @@ def case_missing_port(args):
 
 def case_info(args):
     """"i" shows the info window with its bevel, labels and address; OK hides it; shown again
-    it keeps its place."""
+    it keeps its place; closing the main window ends the program while it is shown."""
     with Session(args, COLOURS) as s:
         s.click("Button7")
         info = s.x.window(INFO_TITLE, (INFO["TForm2"][2], INFO["TForm2"][3]), 30)
@@ -792,7 +792,13 @@ def case_info(args):
         s.x.focus(again)
         s.x.keys("Return")  # OK has the focus
         wait_for("Enter to hide the info window", lambda: not s.x.windows(INFO_TITLE), 15)
-        s.click("Button5")
+
+        # Closing the main window ends the program, also while the info window is shown.
+        s.click("Button7")
+        s.x.window(INFO_TITLE, None, 15)
+        s.x.click(s.main, (20, 150))  # on the picture, left of where the info window lies
+        time.sleep(0.5)
+        s.x.keys("alt+F4")
         s.wait_exit()
 
 

@@ -7,7 +7,6 @@
 #include "resources.h"
 
 #include <array>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
