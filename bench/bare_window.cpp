@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare Qt Widgets window, built like the program: the yardstick for its start-up time
 // and memory. With --label it shows one line of text as well, which costs what any window
 // with text pays once: loading the system's font configuration.

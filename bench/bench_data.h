@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The data file every benchmark uploads: a full buffer of 1899 data bytes and the "$",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up as ctcss-coder does it (application object, both windows, the
 // port list filled from the system, the main window shown), ended at its first shown window.
 

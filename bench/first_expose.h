@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Ends a start-up benchmark at its first shown window: when a window is first exposed,

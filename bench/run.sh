@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the programs and the benchmarks in Release and prints every figure:
 #   1. a full upload into a pseudo-terminal: ctcss-upload, the window, cat, the line time;
 #   2. start-up to the first shown window and peak memory against a bare Qt window;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak run: many consecutive uploads of random valid data files of random categories through
 // the real serial port and panel cycle to the simulated coder, every byte compared.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the first shown window and peak memory of the program's window against a
 // bare Qt Widgets window built the same way, run alternately.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one full upload (start mark, 1899 data bytes, "$") into a pseudo-terminal whose
 // master is drained by a fast reader, for the command-line program and for the window, and
 // sets the figures beside the line time at 19200 baud and beside `cat` of the same bytes.

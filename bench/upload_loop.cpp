@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One upload of a full buffer through PanelCycle and TComPort into a pseudo-terminal, for
 // counting instructions under callgrind: only the upload click is collected. `plain` shows
 // the progress on controls that only keep their captions; `widgets` on the program's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload_engine.h"
 
 #include "line_settings.h"

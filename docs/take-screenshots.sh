@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders both windows as they look at start into docs/main-window.png and
 # docs/info-window.png, without a display (Qt's offscreen platform).
 # BUILD_DIR chooses the build directory (default: build).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the data-file loader's libFuzzer target with clang and runs it.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 300). New inputs go to fuzz-corpus/ (ignored by git);
 # a crash input is written to the current folder as crash-*.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs, and only those that are missing.
 # Works as root or through sudo. Usage: scripts/install-deps.sh [run|test]
 set -eu

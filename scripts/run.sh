@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program and starts it.
 # Extra arguments go to the program, e.g. scripts/run.sh --demo
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: first a normal build,
 # then the same suite in an address + undefined-behaviour sanitizer build.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the two windows as they look at start into PNG files, for the documentation.
 // Usage: ctcss-screenshots MAIN.png INFO.png
 

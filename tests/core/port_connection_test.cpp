@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/port_connection.h"
 
 #include "tests/fakes/fakes.h"

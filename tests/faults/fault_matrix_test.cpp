@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does when the port fails, against real pseudo-terminals: the real serial
 // port under the panel cycle and the toggle logic (with recording stand-ins for the window's
 // controls), and the built ctcss-upload run as a separate process. Every case checks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the data-file reader: whatever the bytes, the reader must end, stay inside
 // the buffer, and store exactly the bytes a data file means.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every file given on the command line (or found in the given folders) through the
 // fuzz target, so the seeds and any saved crash inputs run as an ordinary test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built ctcss-upload against the simulated coder on a pseudo-terminal.
 
 #include "ctcss_version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder-sim: a coder on a pseudo-terminal that reports everything it is sent.
 
 #include "ctcss_version.h"

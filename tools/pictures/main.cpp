@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the two window backgrounds and the program icon.
 //
 // The backgrounds are painted as a small grey-scale scene and then embossed, so that they read as a

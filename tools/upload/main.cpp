@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-upload: sends data files to the coder from the command line, byte for byte as the
 // window does. The options and the flow are in cli.cpp; this is the POSIX front on
 // QtSerialPort.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/serial/serial_port.h"
 
 #include "tests/fakes/temp_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt controls the windows are built of: their look, their events, the error display.
 
 #include "core/com_port.h"

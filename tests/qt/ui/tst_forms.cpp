@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two windows as the user meets them, talking to a simulated coder on a pseudo-terminal.
 
 #include "core/panel_cycle.h"
