@@ -583,16 +583,26 @@ def case_cycle(args):
         wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
         check(s.coder.bytes() == b"", "opening sent %r" % s.coder.bytes())
 
-        s.load("Panel3", path)
-        try:
-            wait_for("the panel to show the loaded file",
-                     lambda: s.shot().px(*panel_inside("Panel3")) == READY, 10)
-        except Failure as e:
-            boxes = s.x.windows("Bet\u00f6lt\u00e9si hiba")
-            if boxes:
-                s.x.shot(boxes[0][0])
-                raise Failure("%s: the file was refused; was %r typed right?" % (e, path))
-            raise
+        # On a busy machine the X server may drop a key of the typed path (the accented
+        # letters go through a keymap changed for each of them); the dialog then names a
+        # file that does not exist and the load is refused. Such a refusal is answered and
+        # the load tried again; a third one fails the case.
+        for attempt in range(3):
+            s.load("Panel3", path)
+            try:
+                wait_for("the panel to show the loaded file",
+                         lambda: s.shot().px(*panel_inside("Panel3")) == READY, 10)
+                break
+            except Failure as e:
+                boxes = s.x.windows("Bet\u00f6lt\u00e9si hiba")
+                if not boxes:
+                    raise
+                if attempt == 2:
+                    s.x.shot(boxes[0][0])
+                    raise Failure("%s: the file was refused three times; was %r typed right?"
+                                  % (e, path))
+                print("the load was refused (try %d); typing the path again" % (attempt + 1))
+                s.answer_box("Bet\u00f6lt\u00e9si hiba")
         image = s.shot()
         check_panel(image, "Panel3", READY, COLOURS)
         for panel in ("Panel1", "Panel2", "Panel4"):
