@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload_runner.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -41,12 +42,16 @@ void ThreadedUploadRunner::Start(std::string bytes, UploadProgressFn progress,
     m_worker =
         std::thread([this, shared = m_shared, bytes = std::move(bytes),
                      progress = std::move(progress), finished = std::move(finished)]() mutable {
-            const auto report = [this, &shared, &progress](std::size_t left, std::size_t total) {
+            auto lastPost = std::chrono::steady_clock::time_point{};
+            const auto report = [this, &shared, &progress, &lastPost](std::size_t left,
+                                                                      std::size_t total) {
                 std::lock_guard lock(shared->mutex);
                 shared->pendingProgress = {left, total};
-                if (shared->progressPosted) {
-                    return;
+                const auto now = std::chrono::steady_clock::now();
+                if (shared->progressPosted || now - lastPost < ProgressInterval) {
+                    return; // a later report, or the end, brings this count
                 }
+                lastPost = now;
                 shared->progressPosted = true;
                 m_post([shared, progress] {
                     std::optional<std::pair<std::size_t, std::size_t>> count;
@@ -66,13 +71,19 @@ void ThreadedUploadRunner::Start(std::string bytes, UploadProgressFn progress,
 
             UploadOutcome outcome = m_link.Upload(bytes, report);
 
-            // Posted after any progress call, so the window sees the last count first.
-            m_post([shared, finished = std::move(finished), outcome = std::move(outcome)] {
+            // Posted after any progress call; a count held back by the pacing comes first.
+            m_post([shared, progress = std::move(progress), finished = std::move(finished),
+                    outcome = std::move(outcome)] {
+                std::optional<std::pair<std::size_t, std::size_t>> count;
                 {
                     std::lock_guard lock(shared->mutex);
                     if (!shared->alive) {
                         return;
                     }
+                    count.swap(shared->pendingProgress);
+                }
+                if (count && progress) {
+                    progress(count->first, count->second);
                 }
                 shared->running = false;
                 if (finished) {

@@ -3,6 +3,7 @@
 
 #include "upload_engine.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,12 +26,15 @@ public:
 
 // Runs each upload through a CoderLink on a worker thread of its own. The window supplies
 // `post`, which must run the function it is given on the window's thread, in the order
-// given (a queued call into the event loop). Progress is coalesced: while one progress
-// call waits in the window's queue, newer counts replace it, and the last count always
-// arrives before `finished`.
+// given (a queued call into the event loop). Progress is paced and coalesced: at most one
+// call every ProgressInterval, newer counts replace one that still waits in the window's
+// queue, and the last count always arrives before `finished`. So the window repaints the
+// count a few dozen times a second, however fast the driver takes the bytes.
 class ThreadedUploadRunner : public IUploadRunner {
 public:
     using PostFn = std::function<void(std::function<void()>)>;
+
+    static constexpr std::chrono::milliseconds ProgressInterval{20};
 
     ThreadedUploadRunner(CoderLink& link, PostFn post);
     // Waits for a running upload to end; calls still waiting in the window's queue are
