@@ -31,9 +31,9 @@ if(UNIX AND NOT APPLE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   # AppStream: named after its ID, beside the desktop entry it launches.
-  string(REPLACE "." ";" host_parts "${CTCSS_PROJECT_HOST}")
-  list(REVERSE host_parts)
-  string(JOIN "." CTCSS_APPSTREAM_ID ${host_parts})
+  string(REPLACE "." ";" host_labels "${CTCSS_PROJECT_HOST}")
+  list(REVERSE host_labels)
+  string(JOIN "." CTCSS_APPSTREAM_ID ${host_labels})
   string(REPLACE "-" "_" CTCSS_APPSTREAM_ID "${CTCSS_APPSTREAM_ID}")
   set(metainfo ${PROJECT_BINARY_DIR}/metainfo/${CTCSS_APPSTREAM_ID}.metainfo.xml)
   configure_file(${PROJECT_SOURCE_DIR}/res/ctcss-coder.metainfo.xml ${metainfo} @ONLY)

@@ -213,9 +213,9 @@ std::vector<PortInfo> SystemPorts() {
     std::vector<PortInfo> ports;
     for (const auto& info : QSerialPortInfo::availablePorts()) {
         QStringList known;
-        for (const QString& part : {info.manufacturer(), info.description()}) {
-            if (!part.isEmpty() && !known.contains(part)) {
-                known << part;
+        for (const QString& detail : {info.manufacturer(), info.description()}) {
+            if (!detail.isEmpty() && !known.contains(detail)) {
+                known << detail;
             }
         }
         ports.push_back({ToStd(info.portName()), ToStd(known.join(QLatin1Char(' ')))});

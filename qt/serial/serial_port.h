@@ -77,7 +77,7 @@ void SortPortsByName(std::vector<PortInfo>& ports);
 // The platform's first serial port: "COM1" on Windows, "ttyS0" elsewhere.
 std::string DefaultPortName();
 
-// The per-platform parts of TComPort (serial_port_unix.cpp, serial_port_win.cpp).
+// The helpers of TComPort that talk to the system itself (serial_port_unix.cpp).
 namespace serial_platform {
 
 struct OpenFailure {

@@ -236,9 +236,9 @@ class Wine:
                          self.COLOURS_KEY)
         found = {}
         for line in text.replace("\r", "").splitlines():
-            parts = line.split(None, 2)
-            if len(parts) == 3 and parts[1] == "REG_SZ":
-                found[parts[0]] = parts[2].strip()
+            fields = line.split(None, 2)
+            if len(fields) == 3 and fields[1] == "REG_SZ":
+                found[fields[0]] = fields[2].strip()
         return found
 
     def set_colours(self, colours):

@@ -4,6 +4,7 @@
 #include "ctcss_version.h"
 #include "upload_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -117,19 +118,25 @@ struct Options {
     std::vector<std::string> files;
 };
 
-struct OptionSpec {
+struct KnownOption {
     char shortName; // 0 when there is none
     std::string_view longName;
     bool takesValue;
 };
 
-constexpr OptionSpec Specs[] = {
+constexpr KnownOption KnownOptions[] = {
     {'h', "help", false},    {0, "help-all", false},  {'v', "version", false},  {'p', "port", true},
     {'c', "category", true}, {'n', "dry-run", false}, {0, "list-ports", false},
 };
 
-void Set(Options& options, const OptionSpec& spec, std::string value) {
-    const std::string_view name = spec.longName;
+// The known option that `matches`, or nullptr.
+template <typename Match> const KnownOption* FindOption(Match matches) {
+    const auto* found = std::find_if(std::begin(KnownOptions), std::end(KnownOptions), matches);
+    return found == std::end(KnownOptions) ? nullptr : found;
+}
+
+void Set(Options& options, const KnownOption& option, std::string value) {
+    const std::string_view name = option.longName;
     if (name == "help" || name == "help-all") {
         options.help = true;
     } else if (name == "version") {
@@ -163,49 +170,42 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Options& 
             const std::size_t equals = arg.find('=');
             const std::string name =
                 arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const OptionSpec* spec = nullptr;
-            for (const auto& s : Specs) {
-                if (s.longName == name) {
-                    spec = &s;
-                }
-            }
-            if (spec == nullptr) {
+            const KnownOption* option =
+                FindOption([&](const KnownOption& known) { return known.longName == name; });
+            if (option == nullptr) {
                 unknown.push_back(name);
                 continue;
             }
-            if (!spec->takesValue) {
+            if (!option->takesValue) {
                 if (equals != std::string::npos) {
                     return "Unexpected value after '--" + name + "'.";
                 }
-                Set(options, *spec, {});
+                Set(options, *option, {});
             } else if (equals != std::string::npos) {
-                Set(options, *spec, arg.substr(equals + 1));
+                Set(options, *option, arg.substr(equals + 1));
             } else if (i + 1 < args.size()) {
-                Set(options, *spec, args[++i]);
+                Set(options, *option, args[++i]);
             } else {
                 return "Missing value after '" + arg + "'.";
             }
             continue;
         }
         for (std::size_t j = 1; j < arg.size(); ++j) {
-            const OptionSpec* spec = nullptr;
-            for (const auto& s : Specs) {
-                if (s.shortName != 0 && s.shortName == arg[j]) {
-                    spec = &s;
-                }
-            }
-            if (spec == nullptr) {
+            const KnownOption* option = FindOption([&](const KnownOption& known) {
+                return known.shortName != 0 && known.shortName == arg[j];
+            });
+            if (option == nullptr) {
                 unknown.emplace_back(1, arg[j]);
                 continue;
             }
-            if (!spec->takesValue) {
-                Set(options, *spec, {});
+            if (!option->takesValue) {
+                Set(options, *option, {});
                 continue;
             }
             if (j + 1 < arg.size()) {
-                Set(options, *spec, arg.substr(j + 1));
+                Set(options, *option, arg.substr(j + 1));
             } else if (i + 1 < args.size()) {
-                Set(options, *spec, args[++i]);
+                Set(options, *option, args[++i]);
             } else {
                 return "Missing value after '" + arg + "'.";
             }

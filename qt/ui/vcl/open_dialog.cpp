@@ -8,11 +8,11 @@
 #include <type_traits>
 
 QString QtNameFilter(const QString& vclFilter) {
-    const QStringList parts = vclFilter.split(QLatin1Char('|'));
+    const QStringList pieces = vclFilter.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
-        QString patterns = parts[i + 1].trimmed();
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+        const QString description = pieces[i].trimmed();
+        QString patterns = pieces[i + 1].trimmed();
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         if (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')'))) {
             filters << description;

@@ -9,10 +9,10 @@ set(cases
   "bad-tabstop|<ui><widget class=\"QWidget\" name=\"F\"><property name=\"geometry\"><rect><x>0</x><y>0</y><width>9</width><height>9</height></rect></property></widget><tabstops><tabstop>Nowhere</tabstop></tabstops></ui>|tab stop Nowhere names no control"
   "not-xml|<ui><widget|bad-form.ui")
 foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 text)
-  list(GET parts 2 expected)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 text)
+  list(GET fields 2 expected)
   file(WRITE ${WORK}/bad-form.ui "${text}")
   execute_process(COMMAND python3 ${GENERATOR} ${WORK}/${name}.h ${WORK}/bad-form.ui
     RESULT_VARIABLE rc ERROR_VARIABLE err)
