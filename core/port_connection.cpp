@@ -66,3 +66,11 @@ void PortConnection::PortLost() {
     }
     PortClosed();
 }
+
+void PortConnection::WindowClosing() {
+    try {
+        m_link.EndOpenRecord();
+    } catch (const std::exception&) {
+        // There is no one left to tell.
+    }
+}

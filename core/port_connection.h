@@ -29,6 +29,11 @@ public:
     // reach it) and shows the toggle closed.
     void PortLost();
 
+    // The window is closing by its title bar: no close mark, but a record that a failed
+    // upload left open is ended with "$" where the port still takes it, so that it cannot
+    // swallow what the coder hears next. Never throws: the program is ending.
+    void WindowClosing();
+
 private:
     CoderLink& m_link;
     IComPort& m_port;

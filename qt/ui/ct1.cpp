@@ -139,15 +139,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_comPort1.Connected() && !m_link.OpenRecordPort().empty()) {
-        // A failed upload left the coder inside a record: end it, or it would join the
-        // next session's bytes. Leaving this way sends no close mark.
-        try {
-            m_link.EndOpenRecord();
-        } catch (const std::exception&) {
-            // The program is ending; there is no one left to tell.
-        }
-    }
+    m_connection->WindowClosing();
     event->accept();
 }
 

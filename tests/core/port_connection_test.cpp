@@ -101,6 +101,23 @@ TEST_F(PortConnectionTest, CloseAfterACutShortUploadEndsTheRecordBeforeTheCloseM
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(PortConnectionTest, ClosingTheWindowEndsACutRecordButSaysNoCloseMark) {
+    connection.Button6Click("ttyS0");
+    connection.WindowClosing(); // nothing was cut: nothing to say
+    EXPECT_EQ(port.Received("ttyS0"), "");
+
+    port.failWritesAfter = 2;
+    ASSERT_FALSE(link.Upload("<ABC$").ok);
+    connection.WindowClosing(); // the line is still down: the "$" fails without a word
+    EXPECT_EQ(port.Received("ttyS0"), "<A");
+
+    port.failWritesAfter.reset();
+    connection.WindowClosing();
+    EXPECT_EQ(port.Received("ttyS0"), "<A$");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(app.terminated, 0);
+}
+
 TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {
     connection.Button6Click("ttyS0");
     port.closeFails = true; // closing a vanished device reports it

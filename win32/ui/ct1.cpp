@@ -235,6 +235,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             m_closeWanted = true;
             return 0;
         }
+        m_connection->WindowClosing();
         DestroyWindow(Handle());
         return 0;
     case WM_DESTROY:
