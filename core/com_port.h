@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,9 +38,14 @@ private:
 //
 // Threads: opening, closing and renaming happen on the window's thread. While an upload
 // runs, its worker thread is the only user of the port (WriteStr, OutputQueued,
-// PurgeOutput); the window touches the port again only after the upload has ended.
-// So an implementation needs no locks, but WriteStr must not close the port: a device that
-// vanishes is reported (Kind::DeviceGone) and the owner closes the port on its own thread.
+// PurgeOutput, WaitUntilSent); the window touches the port again only after the upload has
+// ended. So an implementation needs no locks, but WriteStr must not close the port: a device
+// that vanishes is reported (Kind::DeviceGone) and the owner closes the port on its own
+// thread.
+//
+// Flushing: only the upload engine (CoderLink) decides when queued bytes are thrown away,
+// because only it knows which of them ended a record. Nothing here flushes on its own,
+// except a close that could not drain (see SetConnected).
 class IComPort {
 public:
     virtual ~IComPort() = default;
@@ -51,21 +57,35 @@ public:
 
     virtual bool Connected() const = 0;
     // true opens the port, false closes it; nothing happens when it already is so.
+    // A close first waits for the output queue to empty, for at most DrainTimeout without
+    // a change of the queue (the clock restarts at each change). If bytes remain then, it
+    // reads how many, throws them away, closes all the same and throws EComPort
+    // (Kind::TimedOut, action "close") saying how many bytes were discarded.
     virtual void SetConnected(bool connected) = 0;
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
 
-    // Writes the bytes with one call and returns how many were written. A write that
-    // does not finish within the write time-out throws EComPort (Kind::TimedOut) and leaves
-    // none of its bytes queued to go out later. A device that has gone throws
-    // Kind::DeviceGone; the port then still counts as open until it is closed.
+    // Writes the bytes with one call, bounded by the write time-out, and returns how many
+    // the driver took. A write that does not finish in time throws EComPort
+    // (Kind::TimedOut) and discards nothing: what the driver took, of this call and of
+    // earlier ones, stays queued, and the caller decides whether to purge it. A device that
+    // has gone throws Kind::DeviceGone; the port then still counts as open until it is
+    // closed.
     virtual int WriteStr(std::string_view bytes) = 0;
 
-    // How many bytes written so far still wait in the driver's output queue, that is, have
-    // not yet left for the line. 0 when the port is closed. Throws EComPort
-    // (Kind::DeviceGone) when the device no longer answers.
+    // The driver's own count of written bytes that have not yet left for the line, exactly
+    // as the driver reports it. Drivers differ: the count may always read 0, move in whole
+    // buffers, or never reach 0; callers may trust it only to say that bytes are still
+    // waiting. 0 when the port is closed. Throws EComPort (Kind::DeviceGone) when the
+    // device no longer answers.
     virtual int OutputQueued() = 0;
 
     // Throws away whatever still waits in the driver's output queue.
     virtual void PurgeOutput() = 0;
+
+    // Asks the driver to wait until everything written has been transmitted, for at most
+    // `bound`; the call may block that long. true: the driver said so; false: the bound ran
+    // out first (nothing is discarded). true when the port is closed. Throws EComPort
+    // (Kind::DeviceGone) when the device no longer answers.
+    virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
 };

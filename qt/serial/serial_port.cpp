@@ -4,6 +4,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,21 @@ int TComPort::OutputQueued() {
 void TComPort::PurgeOutput() {
     if (Connected()) {
         serial_platform::DiscardOutput(*m_serial);
+    }
+}
+
+bool TComPort::WaitUntilSent(std::chrono::milliseconds bound) {
+    // Follows the driver's own count until it reads 0 or the bound runs out; it is only as
+    // good as that count.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (OutputQueued() == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

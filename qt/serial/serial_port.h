@@ -33,6 +33,7 @@ public:
     int WriteStr(std::string_view bytes) override;
     int OutputQueued() override;
     void PurgeOutput() override;
+    bool WaitUntilSent(std::chrono::milliseconds bound) override;
 
     // What the port last asked of the modem lines when it opened: the coder's line holds
     // DTR and RTS inactive. A device without modem lines may refuse; the request stands.

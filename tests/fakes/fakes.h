@@ -248,6 +248,17 @@ public:
         }
     }
 
+    bool WaitUntilSent(std::chrono::milliseconds) override {
+        if (!m_open) {
+            return true;
+        }
+        if (queueGone) {
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, "write to", "Input/output error");
+        }
+        ++waits;
+        return queued == 0;
+    }
+
     // What the device under `name` received.
     std::string Received(const std::string& name) const {
         auto it = written.find(name);
@@ -264,6 +275,7 @@ public:
     std::map<std::string, std::string> written;
     int writeCalls = 0;
     int opens = 0;
+    int waits = 0; // calls of WaitUntilSent while open
 
 private:
     void DoOpen() {

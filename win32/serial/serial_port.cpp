@@ -255,6 +255,21 @@ void TComPort::PurgeOutput() {
     }
 }
 
+bool TComPort::WaitUntilSent(std::chrono::milliseconds bound) {
+    // Follows the driver's own count (ClearCommError) until it reads 0 or the bound runs
+    // out; it is only as good as that count.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (OutputQueued() == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        Sleep(5);
+    }
+}
+
 void TComPort::ClosePort(bool announce) {
     if (!Connected()) {
         return;

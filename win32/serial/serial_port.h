@@ -3,6 +3,7 @@
 
 #include "core/com_port.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     int WriteStr(std::string_view bytes) override;
     int OutputQueued() override;
     void PurgeOutput() override;
+    bool WaitUntilSent(std::chrono::milliseconds bound) override;
 
     // Called with true after the port has opened and with false after it has closed.
     void SetConnectionCallback(std::function<void(bool)> callback);

@@ -61,6 +61,7 @@ public:
     int WriteStr(std::string_view) override { return 0; }
     int OutputQueued() override { return 0; }
     void PurgeOutput() override {}
+    bool WaitUntilSent(std::chrono::milliseconds) override { return true; }
 
 private:
     std::string m_name;
