@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial_port.h"
 
-#include <QSerialPortInfo>
-
 #include <algorithm>
 #include <thread>
 
@@ -223,28 +221,6 @@ EComPort TComPort::MakeError(const char* action, QSerialPort::SerialPortError er
     default:
         return EComPort(Kind::Other, m_name, action, reason);
     }
-}
-
-std::vector<PortInfo> SystemPorts() {
-    std::vector<PortInfo> ports;
-    for (const auto& info : QSerialPortInfo::availablePorts()) {
-        QStringList known;
-        for (const QString& detail : {info.manufacturer(), info.description()}) {
-            if (!detail.isEmpty() && !known.contains(detail)) {
-                known << detail;
-            }
-        }
-        ports.push_back({ToStd(info.portName()), ToStd(known.join(QLatin1Char(' ')))});
-    }
-    SortPortsByName(ports);
-    return ports;
-}
-
-void SortPortsByName(std::vector<PortInfo>& ports) {
-    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
-        return QString::fromStdString(a.name).compare(QString::fromStdString(b.name),
-                                                      Qt::CaseInsensitive) < 0;
-    });
 }
 
 std::string DefaultPortName() {

@@ -64,17 +64,6 @@ private:
     ModemLineRequest m_modemLines;
 };
 
-struct PortInfo {
-    std::string name;        // what TComPort::SetPort takes ("ttyS0", "COM3", or a full path)
-    std::string description; // maker and product where the system knows them
-};
-
-// The system's serial ports, sorted by name without regard to case.
-std::vector<PortInfo> SystemPorts();
-
-// Sorts ports by name as text without regard to case, so "COM10" comes before "COM2".
-void SortPortsByName(std::vector<PortInfo>& ports);
-
 // The platform's first serial port: "COM1" on Windows, "ttyS0" elsewhere.
 std::string DefaultPortName();
 

@@ -6,6 +6,7 @@
 
 #include "core/line_settings.h"
 #include "win32/common/text.h"
+#include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,9 @@ the window's pixels from screenshots (import). Without a window manager a Wine t
 window is an X window of exactly its client area, named by its title, so the designed
 client coordinates are the screenshot's.
 
-Usage: window_test.py --exe ctcss-coder.exe --prefix DIR CASE
-Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port, info, dpi;
+Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
+Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port, info, dpi,
+and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation.
 """
 
@@ -372,6 +373,12 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def read_texts(args, wine, title=None):
+    check(args.texts, "--texts window_texts.exe is needed for this case")
+    command = ["run", "--prefix", wine.prefix, "--timeout", "60", args.texts]
+    return wine.call(*(command + ([title] if title else [])), timeout=90).replace("\r", "")
+
+
 class Session:
     def __init__(self, args, colours=None, coder=True, main_size=None):
         self.args = args
@@ -407,6 +414,11 @@ class Session:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def texts(self, title=None):
+        """The texts of the visible windows (all, or those whose title holds `title`), as
+        window_texts.exe prints them."""
+        return read_texts(self.args, self.wine, title)
 
     def __exit__(self, *exc):
         if self.program is not None and self.program.poll() is None:
@@ -901,11 +913,15 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("case", choices=sorted(CASES) + ["screenshots"])
     parser.add_argument("folder", nargs="?", help="where screenshots go")
+    parser.add_argument("--texts", help="window_texts.exe, which reads the windows' texts")
+    parser.add_argument("--installer", help="the setup .exe, for the installer case")
     args = parser.parse_args()
     # ctest ends a test that runs too long with SIGTERM: leave through the sessions' clean-up,
     # so no Xvfb or Wine process is left behind.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("window_test.py: terminated"))
     args.exe = os.path.abspath(args.exe)
+    if args.texts:
+        args.texts = os.path.abspath(args.texts)
     args.prefix = os.path.abspath(args.prefix)
     try:
         if args.case == "screenshots":

@@ -37,7 +37,8 @@ constexpr const char* OptionsHelp =
     "                             tell it: vhf, uhf, rhx or dvs.\n"
     "  -n, --dry-run              Write the exact bytes the port would receive to\n"
     "                             standard output; no port is opened.\n"
-    "  --list-ports               List the system's serial ports and exit.\n"
+    "  --list-ports               List the system's serial ports, each with a tab and\n"
+    "                             the device behind it when it is known, and exit.\n"
     "\n"
     "Arguments:\n"
     "  FILE                       Data files to send, in this order.\n";

@@ -4,6 +4,7 @@
 // QtSerialPort.
 
 #include "cli.h"
+#include "qt/serial/port_list.h"
 #include "qt/serial/serial_port.h"
 #include "terminal.h"
 

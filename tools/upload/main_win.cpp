@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "terminal.h"
 #include "win32/common/text.h"
+#include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
 
 #include <windows.h>
@@ -47,8 +48,8 @@ int wmain() {
     platform.makePort = [] { return std::make_unique<TComPort>(); };
     platform.listPorts = [] {
         std::vector<UploadPlatform::PortEntry> ports;
-        for (const auto& name : SystemPortNames()) {
-            ports.push_back({name, ""});
+        for (const auto& port : SystemPorts()) {
+            ports.push_back({port.name, port.description});
         }
         return ports;
     };

@@ -53,15 +53,6 @@ private:
 // already is such a path is kept.
 std::wstring PortDevicePath(const std::string& name);
 
-// The names of the system's serial ports (the data of the values under
-// HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM), sorted as text without regard to case.
-// The key is missing on a computer that has no serial port at all: that is an empty list.
-// Any other failure to read it throws EComPort.
-std::vector<std::string> SystemPortNames();
-
-// Sorts port names as text without regard to case, so "COM10" comes before "COM2".
-void SortPortNames(std::vector<std::string>& names);
-
 // The one place that turns a Win32 error code into EComPort: the kind, and a reason that
 // says in words what happened (missing port, port held by another program, vanished
 // device) followed by the system's own text.

@@ -441,15 +441,18 @@ LRESULT CALLBACK TButton::SubclassProc(HWND window, UINT message, WPARAM wParam,
 
 TComComboBox::TComComboBox(TForm& form, const forms::Control& design, int id, PortList ports)
     : m_form(form), m_design(design), m_ports(std::move(ports)) {
-    m_window = CreateWindowExW(
-        0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-        0, 0, 0, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(),
-        nullptr);
+    // Drawn by the list itself so that the box can show less than the drop-down.
+    m_window = CreateWindowExW(0, WC_COMBOBOXW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST |
+                                   CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                               0, 0, 0, 0, form.Handle(),
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(),
+                               nullptr);
     if (m_window == nullptr) {
         throw std::runtime_error("Cannot create the port list: " + SystemErrorText(GetLastError()));
     }
     Place();
-    Fill(m_ports ? m_ports() : std::vector<std::string>{});
+    Fill(m_ports ? m_ports() : std::vector<PortInfo>{});
 }
 
 void TComComboBox::Place() {
@@ -464,16 +467,68 @@ void TComComboBox::Place() {
     SendMessageW(m_window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  std::max(1, closedHeight - border));
     SendMessageW(m_window, CB_SETITEMHEIGHT, 0, Scaled(13, m_form.Dpi()));
+    FitDropDown();
 }
 
 void TComComboBox::Rescale() {
     Place();
 }
 
-void TComComboBox::Fill(const std::vector<std::string>& names) {
+void TComComboBox::Fill(const std::vector<PortInfo>& ports) {
     SendMessageW(m_window, CB_RESETCONTENT, 0, 0);
-    for (const std::string& name : names) {
-        SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(name).c_str()));
+    m_entries = ports;
+    for (const PortInfo& port : ports) {
+        SendMessageW(m_window, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(Utf8ToWide(port.name).c_str()));
+    }
+    FitDropDown();
+}
+
+void TComComboBox::FitDropDown() {
+    RECT box{};
+    GetWindowRect(m_window, &box);
+    int width = box.right - box.left;
+    HDC dc = GetDC(m_window);
+    const HGDIOBJ old = SelectObject(dc, m_font.Get());
+    for (const std::string& text : ListTexts()) {
+        const std::wstring wide = Utf8ToWide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        // Room for the text's margins and the list's scroll bar.
+        width = std::max(width, static_cast<int>(size.cx) + Scaled(8, m_form.Dpi()) +
+                                    GetSystemMetrics(SM_CXVSCROLL));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    SendMessageW(m_window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+void TComComboBox::Draw(const DRAWITEMSTRUCT& item) const {
+    const bool inBox = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    int background = selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+    int foreground = selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+    if (disabled) {
+        background = COLOR_BTNFACE;
+        foreground = COLOR_GRAYTEXT;
+    }
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(background));
+    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= m_entries.size()) {
+        return;
+    }
+    const PortInfo& port = m_entries[item.itemID];
+    const std::wstring text = Utf8ToWide(inBox ? port.name : PortListText(port, port.name));
+    const HGDIOBJ old = SelectObject(item.hDC, m_font.Get());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(foreground));
+    RECT r = item.rcItem;
+    r.left += Scaled(2, m_form.Dpi());
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(item.hDC, old);
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+        DrawFocusRect(item.hDC, &item.rcItem);
     }
 }
 
@@ -482,11 +537,11 @@ void TComComboBox::Refresh() {
         return;
     }
     const std::string chosen = Text();
-    const std::vector<std::string> names = m_ports();
-    if (names == Items()) {
+    const std::vector<PortInfo> ports = m_ports();
+    if (ports == m_entries) {
         return;
     }
-    Fill(names);
+    Fill(ports);
     if (!chosen.empty()) {
         Select(chosen);
     }
@@ -502,28 +557,16 @@ bool TComComboBox::Select(const std::string& name) {
 
 std::string TComComboBox::Text() const {
     const LRESULT index = SendMessageW(m_window, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR) {
+    if (index == CB_ERR || static_cast<std::size_t>(index) >= m_entries.size()) {
         return {};
     }
-    const LRESULT length = SendMessageW(m_window, CB_GETLBTEXTLEN, index, 0);
-    if (length == CB_ERR) {
-        return {};
-    }
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(m_window, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return WideToUtf8(text);
+    return m_entries[static_cast<std::size_t>(index)].name;
 }
 
-std::vector<std::string> TComComboBox::Items() const {
-    std::vector<std::string> items;
-    const LRESULT count = SendMessageW(m_window, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(m_window, CB_GETLBTEXTLEN, i, 0);
-        std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
-        SendMessageW(m_window, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
-        items.push_back(WideToUtf8(text));
+std::vector<std::string> TComComboBox::ListTexts() const {
+    std::vector<std::string> texts;
+    for (const PortInfo& port : m_entries) {
+        texts.push_back(PortListText(port, port.name));
     }
-    return items;
+    return texts;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/controls.h"
+#include "core/port_list.h"
 #include "forms_table.h"
 #include "look.h"
 
@@ -153,9 +154,11 @@ private:
 };
 
 // The port list: a drop-down list of the system's serial ports that cannot be typed into.
+// The box keeps its designed width and shows the chosen port's name; the drop-down names
+// the device behind each port and is as wide as its longest entry needs.
 class TComComboBox {
 public:
-    using PortList = std::function<std::vector<std::string>()>;
+    using PortList = std::function<std::vector<PortInfo>()>;
 
     TComComboBox(TForm& form, const forms::Control& design, int id, PortList ports);
     HWND Handle() const { return m_window; }
@@ -166,17 +169,23 @@ public:
     bool Select(const std::string& name);
     // The chosen port's name; empty when none is chosen.
     std::string Text() const;
-    std::vector<std::string> Items() const;
+    // What the drop-down shows for each port, in list order.
+    std::vector<std::string> ListTexts() const;
     void Rescale();
+    // Draws one entry (WM_DRAWITEM): the name in the box, the name and device in the list.
+    void Draw(const DRAWITEMSTRUCT& item) const;
 
 private:
-    void Fill(const std::vector<std::string>& names);
+    void Fill(const std::vector<PortInfo>& ports);
     // Position, font and item heights at the form's dots per inch.
     void Place();
+    // The drop-down's width: the box's, or more where an entry needs it.
+    void FitDropDown();
 
     TForm& m_form;
     const forms::Control& m_design;
     HWND m_window = nullptr;
     FontHandle m_font;
     PortList m_ports;
+    std::vector<PortInfo> m_entries; // as listed
 };

@@ -222,6 +222,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         (*function)();
         return 0;
     }
+    case WM_DRAWITEM:
+        if (wParam == ComComboBox1Id && m_comComboBox1) {
+            m_comComboBox1->Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
     case WM_TIMER:
         if (wParam == DarkenTimer) {
             KillTimer(Handle(), DarkenTimer);

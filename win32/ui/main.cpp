@@ -5,6 +5,7 @@
 #include "ct1.h"
 #include "forms_table.h"
 #include "info.h"
+#include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
 
 #include <windows.h>
@@ -21,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     try {
         // The port outlives the windows: closing the main window closes it only here.
         TComPort comPort1;
-        TForm1 form1(Application, instance, comPort1, [] { return SystemPortNames(); });
+        TForm1 form1(Application, instance, comPort1, [] { return SystemPorts(); });
         TForm2 form2(Application, instance);
         form1.SetInfoWindow(&form2);
         Application.SetMainWindow(form1.Handle());

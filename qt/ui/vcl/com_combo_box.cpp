@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "com_combo_box.h"
 
+#include "core/com_port.h"
+
 #include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -18,22 +21,42 @@ QString ShownName(const QString& name) {
 // The port's description, kept beside its name so that a re-read can tell what changed.
 constexpr int DescriptionRole = Qt::UserRole + 1;
 
+// The drop-down draws each entry's list text; the box keeps drawing the item's own text,
+// the port's name.
+class ListTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant text = index.data(TComComboBox::ListTextRole);
+        if (text.isValid()) {
+            option->text = text.toString();
+        }
+    }
+};
+
 } // namespace
 
 TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent), m_source(SystemPorts) {
     setEditable(false);
+    view()->setItemDelegate(new ListTextDelegate(view()));
     Fill(Entries());
     setCurrentIndex(-1);
 }
 
 void TComComboBox::AddPort(const QString& name, const QString& description) {
+    const QString listText = QString::fromStdString(PortListText(
+        {name.toStdString(), description.toStdString()}, ShownName(name).toStdString()));
     addItem(ShownName(name), name);
     setItemData(count() - 1, description, DescriptionRole);
+    setItemData(count() - 1, listText, ListTextRole);
     setItemData(count() - 1,
                 description.isEmpty() ? name : name + QStringLiteral(": ") + description,
                 Qt::ToolTipRole);
-    // The drop-down may be wider than the closed list, so that every name can be read.
-    const int width = fontMetrics().horizontalAdvance(ShownName(name)) + 32;
+    // The drop-down may be wider than the closed list, so that every entry can be read.
+    const int width = view()->fontMetrics().horizontalAdvance(listText) + 32;
     view()->setMinimumWidth(std::max(view()->minimumWidth(), width));
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "qt/serial/serial_port.h"
+#include "qt/serial/port_list.h"
 
 #include <QComboBox>
 
@@ -11,11 +11,12 @@
 
 class IComPort;
 
-// The list of serial port names to choose from: the system's ports sorted by name without
-// regard to case, then the ports added by path. The system's ports are read when the list is
-// made and again each time it is opened, so that an adapter plugged in later is offered. The
-// text is the chosen name, empty while nothing is chosen. Choosing changes nothing by itself:
-// whoever opens the port takes the text.
+// The list of serial ports to choose from: the system's ports sorted by name without regard
+// to case, then the ports added by path. The system's ports are read when the list is made
+// and again each time it is opened, so that an adapter plugged in later is offered. The
+// drop-down names the device behind each port and may be wider than the box; the box shows
+// the chosen port's name only. The text is the chosen name, empty while nothing is chosen.
+// Choosing changes nothing by itself: whoever opens the port takes the text.
 class TComComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -47,6 +48,9 @@ public:
 
     // Opening the list re-reads the ports first.
     void showPopup() override;
+
+    // What the drop-down shows for each entry: the port and the device behind it.
+    static constexpr int ListTextRole = Qt::UserRole + 2;
 
 private:
     struct Entry {

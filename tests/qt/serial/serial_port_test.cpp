@@ -377,18 +377,3 @@ TEST_F(SerialPortTest, OpeningAsksForDtrAndRtsInactive) {
     EXPECT_FALSE(request.dtr);
     EXPECT_FALSE(request.rts);
 }
-
-TEST(SystemPortsTest, SortsNamesAsTextWithoutRegardToCase) {
-    std::vector<PortInfo> ports{{"COM2", "b"}, {"ttyUSB0", ""}, {"com10", "a"},
-                                {"COM1", ""},  {"ttyS0", ""},   {"COM10", "c"}};
-    SortPortsByName(ports);
-    std::vector<std::string> names;
-    for (const auto& port : ports) {
-        names.push_back(port.name);
-    }
-    // Equal names keep their order; descriptions travel with their names.
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"COM1", "com10", "COM10", "COM2", "ttyS0", "ttyUSB0"}));
-    EXPECT_EQ(ports[1].description, "a");
-    EXPECT_EQ(ports[2].description, "c");
-}

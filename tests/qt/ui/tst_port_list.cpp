@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The port list reads the system's ports again when it is opened.
+// The port list: the device named in the drop-down, and the system's ports read again when
+// the list is opened.
 
 #include "vcl/com_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +22,7 @@ private slots:
     void openingListsPortsPluggedInSince();
     void chosenPortThatVanishedStaysChosen();
     void nothingChosenStaysSo();
+    void dropDownNamesTheDeviceAndTheBoxThePort();
 
 private:
     QStringList Paths() const {
@@ -105,6 +108,36 @@ void TestPortList::nothingChosenStaysSo() {
     QCOMPARE(Paths(), (QStringList{"ttyACM0", "ttyS0", "ttyUSB1", "/tmp/coder", "/dev/pts/7"}));
     QCOMPARE(m_combo->currentIndex(), -1);
     QCOMPARE(m_combo->Text(), std::string());
+}
+
+void TestPortList::dropDownNamesTheDeviceAndTheBoxThePort() {
+    m_combo->setFixedWidth(65); // the designed width
+    m_ports.push_back({"COM5", "USB Serial Port (COM5)"});
+    QVERIFY(m_combo->Select("ttyUSB1"));
+    Open();
+    QCOMPARE(Paths(), (QStringList{"COM5", "ttyS0", "ttyUSB1", "/tmp/coder", "/dev/pts/7"}));
+
+    const QString usb = QStringLiteral("ttyUSB1 \u2013 FT232R USB UART");
+    const QStringList expected{QStringLiteral("USB Serial Port (COM5)"), QStringLiteral("ttyS0"),
+                               usb, QStringLiteral("/tmp/coder"), QStringLiteral("pts/7")};
+    QAbstractItemView* view = m_combo->view();
+    for (int i = 0; i < m_combo->count(); ++i) {
+        QCOMPARE(m_combo->itemData(i, TComComboBox::ListTextRole).toString(), expected[i]);
+    }
+    // The drop-down lays its entries out by the list text, and is wide enough for it...
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    const QModelIndex usbIndex = m_combo->model()->index(2, 0);
+    const int usbWidth = view->fontMetrics().horizontalAdvance(usb);
+    QVERIFY(view->itemDelegate()->sizeHint(option, usbIndex).width() >= usbWidth);
+    m_combo->showPopup();
+    QVERIFY(view->isVisible());
+    QVERIFY2(view->width() >= usbWidth, qPrintable(QString::number(view->width())));
+    m_combo->hidePopup();
+    // ...while the box keeps its width and shows the port's name.
+    QCOMPARE(m_combo->width(), 65);
+    QCOMPARE(m_combo->currentText(), QStringLiteral("ttyUSB1"));
+    QCOMPARE(m_combo->Text(), std::string("ttyUSB1"));
 }
 
 QTEST_MAIN(TestPortList)
