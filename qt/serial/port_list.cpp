@@ -29,9 +29,8 @@ bool PhantomUart(const SystemPortRecord& record, const PortFolders& folders) {
 // A maker given only as the 4 hex digits of the USB vendor id (udev's fallback when the
 // device names none) tells the user nothing.
 bool BareVendorId(const std::string& maker) {
-    return maker.size() == 4 && std::all_of(maker.begin(), maker.end(), [](unsigned char c) {
-               return std::isxdigit(c) != 0;
-           });
+    return maker.size() == 4 && std::all_of(maker.begin(), maker.end(),
+                                            [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 std::string Canonical(const fs::path& path) {

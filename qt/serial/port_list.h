@@ -22,8 +22,8 @@ struct SystemPortRecord {
 // Where the system keeps what the records do not say. The defaults are the real places;
 // tests point them into a folder of their own.
 struct PortFolders {
-    std::filesystem::path ttyClass = "/sys/class/tty";  // <name>/type: the UART type, 0 = none
-    std::filesystem::path byId = "/dev/serial/by-id";   // links named after maker and serial
+    std::filesystem::path ttyClass = "/sys/class/tty"; // <name>/type: the UART type, 0 = none
+    std::filesystem::path byId = "/dev/serial/by-id";  // links named after maker and serial
 };
 
 // Turns the records into the list the user sees, sorted by name:

@@ -32,7 +32,8 @@ TEST(PortList, EntryNamesThePortAndTheDevice) {
         {{"/dev/pts/7", ""}, "pts/7", "pts/7"},
         // Windows' own names carry the port already, as the Device Manager shows them.
         {{"COM5", "USB Serial Port (COM5)"}, "COM5", "USB Serial Port (COM5)"},
-        {{"COM12", "Prolific USB-to-Serial Comm Port (COM12)"}, "COM12",
+        {{"COM12", "Prolific USB-to-Serial Comm Port (COM12)"},
+         "COM12",
          "Prolific USB-to-Serial Comm Port (COM12)"},
         // A name that merely starts like the port's is not the port's.
         {{"COM1", "USB Serial Port (COM10)"}, "COM1", "COM1 \u2013 USB Serial Port (COM10)"},

@@ -9,7 +9,7 @@
 
 TEST(ListPorts, NameTabAndDevicePerLine) {
     UploadPlatform platform;
-    platform.makePort = [] () -> std::unique_ptr<IComPort> {
+    platform.makePort = []() -> std::unique_ptr<IComPort> {
         throw std::logic_error("listing opened a port");
     };
     platform.listPorts = [] {

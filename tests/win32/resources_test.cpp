@@ -67,11 +67,13 @@ protected:
         return data ? std::string(data, SizeofResource(m_module, found)) : std::string();
     }
 
-    std::string VersionString(const std::string& info, const wchar_t* key) const {
+    // A value of the English (040904B0) or the Hungarian (040E04B0) block.
+    std::string VersionString(const std::string& info, const wchar_t* key,
+                              const wchar_t* block = L"040904B0") const {
         std::string copy = info; // VerQueryValueW may write into the block
         void* value = nullptr;
         UINT length = 0;
-        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\") + block + L"\\" + key;
         if (!VerQueryValueW(copy.data(), path.c_str(), &value, &length) || length == 0) {
             return {};
         }
@@ -118,6 +120,27 @@ TEST_P(Resources, VersionIsTheProjectsAndNamesTheProgram) {
     EXPECT_FALSE(original.empty());
     EXPECT_EQ(file.substr(file.size() - std::min(file.size(), original.size())), original);
     EXPECT_FALSE(VersionString(info, L"CompanyName").empty());
+
+    // The Hungarian block, listed among the translations, says the same in Hungarian.
+    constexpr const wchar_t* hu = L"040E04B0";
+    EXPECT_EQ(VersionString(info, L"FileVersion", hu), CTCSS_VERSION);
+    EXPECT_EQ(VersionString(info, L"ProductName", hu), "CTCSS - DTMF coder");
+    EXPECT_EQ(VersionString(info, L"OriginalFilename", hu), original);
+    const std::string description = VersionString(info, L"FileDescription", hu);
+    EXPECT_EQ(description, file.find("ctcss-upload") != std::string::npos
+                               ? "CTCSS - DTMF coder adatfeltöltés parancssorból"
+                               : "CTCSS - DTMF coder adatfrissítő program");
+    std::string copy = info;
+    void* translations = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\VarFileInfo\\Translation", &translations, &length));
+    std::set<DWORD> languages;
+    for (UINT i = 0; i + sizeof(DWORD) <= length; i += sizeof(DWORD)) {
+        DWORD pair = 0;
+        std::memcpy(&pair, static_cast<const char*>(translations) + i, sizeof(pair));
+        languages.insert(pair);
+    }
+    EXPECT_EQ(languages, (std::set<DWORD>{MAKELONG(0x409, 1200), MAKELONG(0x40E, 1200)}));
 }
 
 TEST_P(Resources, ManifestAsksForCommonControls6AndPerMonitorDpi) {

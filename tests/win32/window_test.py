@@ -875,6 +875,68 @@ def case_dpi(args):
         s.wait_exit()
 
 
+def hungarian_locale(args):
+    """Makes Wine speak Hungarian: a hu_HU.UTF-8 locale compiled into the build folder
+    (localedef), which the C library finds through LOCPATH; nothing on the system changes."""
+    folder = os.path.join(os.path.dirname(args.prefix), "locale")
+    if not os.path.isdir(os.path.join(folder, "hu_HU.UTF-8")):
+        os.makedirs(folder, exist_ok=True)
+        result = subprocess.run(["localedef", "-i", "hu_HU", "-f", "UTF-8",
+                                 os.path.join(folder, "hu_HU.UTF-8")],
+                                capture_output=True, timeout=120)
+        check(os.path.isdir(os.path.join(folder, "hu_HU.UTF-8")),
+              "localedef made no hu_HU.UTF-8: %s" % result.stderr.decode(errors="replace"))
+    os.environ["LOCPATH"] = folder
+    os.environ["LC_ALL"] = "hu_HU.UTF-8"
+
+
+def case_installer(args):
+    """The installer on a Hungarian system: its pages speak Hungarian, the footer names this
+    program and its version (not the installer generator's), the finish page's check box
+    says in Hungarian what it does, and the program it starts comes up."""
+    check(args.installer, "--installer SETUP.exe is needed for this case")
+    hungarian_locale(args)
+    prefix = args.prefix + "-installer"
+    subprocess.run([WINETEST, "clean", "--prefix", prefix], check=True, timeout=120,
+                   stdout=subprocess.DEVNULL)
+    display = Display()
+    wine = Wine(prefix, display)
+    x = X(display)
+    version = os.path.basename(args.installer).split("-")[2]
+    footer = "CTCSS - DTMF coder %s" % version
+    setup = None
+    try:
+        wine.call("init", "--prefix", prefix, timeout=300)
+        logdir = tempfile.mkdtemp(prefix="ctcss-installer-")
+        setup = wine.start(args.installer, logdir)
+        # "CTCSS - DTMF coder 1.0.0 Telepítő " (NSIS ends it with a space); a pattern for
+        # xdotool, a part for window_texts.exe.
+        page = x.window("CTCSS - DTMF coder %s Telepítő.*" % version, None, 90)
+        title = "Telepítő"
+        time.sleep(1.0)
+        texts = read_texts(args, wine, title)
+        check("Telepítési hely kiválasztása" in texts, "the folder page is not in Hungarian:\n" + texts)
+        check(footer in texts, "the footer does not name the program:\n" + texts)
+        check("Nullsoft" not in texts, "the footer names the installer generator:\n" + texts)
+        x.focus(page)
+        x.keys("Return")  # Telepítés: installs
+        wait_for("the finish page", lambda: "Befejezés" in read_texts(args, wine, title), 120)
+        texts = read_texts(args, wine, title)
+        check("Button: A CTCSS - DTMF coder program indítása" in texts,
+              "the finish page's check box does not say what it does:\n" + texts)
+        check(footer in texts and "Nullsoft" not in texts, "finish page's footer:\n" + texts)
+        x.focus(page)
+        x.keys("Return")  # Befejezés, with the box ticked: the program starts
+        main = x.window(TITLE, (MAIN["TForm1"][2], MAIN["TForm1"][3]), 60)
+        x.click(main, centre(MAIN["Button5"]))
+        wait_for("the program to end", lambda: not x.windows(TITLE), 30)
+    finally:
+        if setup is not None and setup.poll() is None:
+            setup.kill()
+        wine.stop()
+        display.stop()
+
+
 def screenshots(args, folder):
     """Both windows as they look at start, in the system's own colours, as PNG files. In a
     fresh prefix of their own, untouched by the cases' colour schemes."""
@@ -904,6 +966,7 @@ CASES = {
     "missing-port": case_missing_port,
     "info": case_info,
     "dpi": case_dpi,
+    "installer": case_installer,
 }
 
 

@@ -20,17 +20,11 @@ ManifestDPIAware true
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
 Name "${PRODUCT} ${VERSION}"
+; The footer of every page names this program, not the installer generator.
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-
-VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} setup"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "GPL-3.0-or-later"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -41,13 +35,30 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "GPL-3.0-or-later"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_TEXT "$(RunProgramText)"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Hungarian"
 !insertmacro MUI_LANGUAGE "English"
+
+; The finish page's check box, in the installer's language.
+LangString RunProgramText ${LANG_HUNGARIAN} "A ${PRODUCT} program indítása"
+LangString RunProgramText ${LANG_ENGLISH} "Start ${PRODUCT}"
+
+; The installer's version information, in both its languages.
+VIProductVersion "${VERSION}.0"
+!macro VersionKeys LANG DESCRIPTION
+  VIAddVersionKey /LANG=${LANG} "ProductName" "${PRODUCT}"
+  VIAddVersionKey /LANG=${LANG} "ProductVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileDescription" "${DESCRIPTION}"
+  VIAddVersionKey /LANG=${LANG} "CompanyName" "${PUBLISHER}"
+  VIAddVersionKey /LANG=${LANG} "LegalCopyright" "GPL-3.0-or-later"
+!macroend
+!insertmacro VersionKeys ${LANG_HUNGARIAN} "${PRODUCT} telepítő"
+!insertmacro VersionKeys ${LANG_ENGLISH} "${PRODUCT} setup"
 
 Function .onInit
   SetRegView 64
@@ -59,9 +70,12 @@ Function un.onInit
   SetShellVarContext all
 FunctionEnd
 
+; The installer runs with administrator rights, and a program it starts itself would run
+; with them too. Explorer, asked to open the program, hands it to the desktop's own Explorer,
+; which starts it as the user who is logged in.
 Function RunProgram
 !ifdef CODER_EXE
-  Exec '"$INSTDIR\ctcss-coder.exe"'
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\ctcss-coder.exe"'
 !endif
 FunctionEnd
 

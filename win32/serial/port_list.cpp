@@ -7,8 +7,8 @@
 
 #include <windows.h>
 // After windows.h, which they build on; initguid.h makes devguid.h define the class GUIDs.
-#include <initguid.h>
 #include <devguid.h>
+#include <initguid.h>
 #include <setupapi.h>
 
 #include <algorithm>
@@ -56,10 +56,9 @@ std::wstring FriendlyName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
         return {};
     }
     std::wstring name(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, &type,
-                                           reinterpret_cast<BYTE*>(name.data()),
-                                           static_cast<DWORD>(name.size() * sizeof(wchar_t)),
-                                           nullptr) ||
+    if (!SetupDiGetDeviceRegistryPropertyW(
+            devices, &device, SPDRP_FRIENDLYNAME, &type, reinterpret_cast<BYTE*>(name.data()),
+            static_cast<DWORD>(name.size() * sizeof(wchar_t)), nullptr) ||
         type != REG_SZ) {
         return {};
     }
@@ -79,8 +78,8 @@ std::map<std::string, std::string> PortFriendlyNames() {
     device.cbSize = sizeof(device);
     for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
         // The port name is in the device's own key; the friendly name in its properties.
-        HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV,
-                                        KEY_QUERY_VALUE);
+        HKEY key =
+            SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
         if (key == INVALID_HANDLE_VALUE) {
             continue;
         }

@@ -49,10 +49,10 @@ TEST(LinuxPortList, PhantomUartsAreLeftOutAndRealOnesKept) {
     system.UartType("ttyS1", "0"); // nothing at that address
     system.UartType("ttyS2", "0");
     // ttyS3 has no type to read: it is offered rather than hidden.
-    const auto ports = DescribePorts(
-        {system.Port("ttyS2"), system.Port("ttyS1"), system.Port("ttyS0"), system.Port("ttyS3"),
-         system.Port("ttyUSB0", "FT232R USB UART", "FTDI")},
-        system.Folders());
+    const auto ports =
+        DescribePorts({system.Port("ttyS2"), system.Port("ttyS1"), system.Port("ttyS0"),
+                       system.Port("ttyS3"), system.Port("ttyUSB0", "FT232R USB UART", "FTDI")},
+                      system.Folders());
     EXPECT_EQ(ports, (std::vector<PortInfo>{
                          {"ttyS0", ""}, {"ttyS3", ""}, {"ttyUSB0", "FTDI FT232R USB UART"}}));
 }
@@ -60,8 +60,7 @@ TEST(LinuxPortList, PhantomUartsAreLeftOutAndRealOnesKept) {
 TEST(LinuxPortList, DescriptionFromMakerProductAndById) {
     FakeSystem system;
     system.ById("usb-1a86_USB2.0-Serial-if00-port0", "ttyUSB1");
-    system.ById("usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0",
-                "ttyUSB2");
+    system.ById("usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0", "ttyUSB2");
     system.ById("usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0", "ttyUSB3");
     const auto ports = DescribePorts(
         {
