@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules: the three programs, the sample data files, the desktop entry, the AppStream
-# metadata, the icon in the hicolor theme, the manual pages and the copyright file. Included
+# metadata, the icon in the hicolor theme, the manual pages, the user's guide and the
+# copyright file. Included
 # at the end of the top CMakeLists.txt, after every program's target exists; a program that
 # is not built on this platform (the simulator needs POSIX pseudo-terminals) is left out of
 # the install and the package.
@@ -78,5 +79,9 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+# The Hungarian user's guide and the pictures it shows (CTCSS_GUIDE_FILES), beside each
+# other in the doc folder.
+install(FILES ${CTCSS_GUIDE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

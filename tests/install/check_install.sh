@@ -66,6 +66,9 @@ expected_files() {
   done
   echo share/doc/ctcss-coder/README.md
   echo share/doc/ctcss-coder/copyright
+  for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png; do
+    echo "share/doc/ctcss-coder/$f"
+  done
 }
 
 # The value of KEY in GROUP of a desktop entry, or empty.

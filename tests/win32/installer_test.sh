@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# The installer under Wine: a silent install leaves the programs in
-# Program Files, the Start-menu entry and the Add/Remove Programs entry with the version;
-# the installed ctcss-upload.exe runs; the silent removal named in that entry leaves none
-# of them behind.
+# The installer under Wine: a silent install leaves the programs and the user's guide in
+# Program Files, the Start-menu entries of both and the Add/Remove Programs entry with the
+# version; the installed ctcss-upload.exe runs; the silent removal named in that entry
+# leaves none of them behind.
 #
 # Environment: CTCSS_WINETEST (tests/win32/winetest.sh), CTCSS_INSTALLER (the setup .exe),
 # CTCSS_INSTALLER_DIR (a work folder), CTCSS_INSTALLER_PREFIX (a Wine prefix made by
@@ -17,6 +17,7 @@ set -euo pipefail
 PREFIX="$CTCSS_INSTALLER_PREFIX"
 DIR="$PREFIX/drive_c/Program Files/CTCSS - DTMF coder"
 LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder.lnk"
+GUIDE_LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder útmutató.lnk"
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder'
 OUT="$CTCSS_INSTALLER_DIR/out"
 ERR="$CTCSS_INSTALLER_DIR/err"
@@ -34,7 +35,8 @@ mkdir -p "$CTCSS_INSTALLER_DIR"
 [ ! -e "$DIR" ] || fail "already installed in $PREFIX"
 
 wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
-programs=(ctcss-upload.exe uninstall.exe)
+programs=(ctcss-upload.exe uninstall.exe utmutato.html main-window.png windows-main-window.png
+    windows-info-window.png)
 if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
     programs+=(ctcss-coder.exe)
     [ -f "$LINK" ] || fail "no Start-menu entry"
@@ -42,6 +44,8 @@ fi
 for p in "${programs[@]}"; do
     [ -f "$DIR/$p" ] || fail "$p is not installed"
 done
+[ -f "$GUIDE_LINK" ] || fail "no Start-menu entry for the guide"
+grep -qa 'utmutato.html' "$GUIDE_LINK" || fail "the guide's Start-menu entry does not lead to it"
 
 wine_run reg query "$KEY" || fail "no Add/Remove Programs entry"
 entry=$(tr -d '\r' <"$OUT")
@@ -66,6 +70,7 @@ for _ in $(seq 300); do
 done
 [ ! -e "$DIR" ] || fail "the program folder is still there: $(ls "$DIR")"
 [ ! -e "$LINK" ] || fail "the Start-menu entry is still there"
+[ ! -e "$GUIDE_LINK" ] || fail "the guide's Start-menu entry is still there"
 rc=0
 wine_run reg query "$KEY" || rc=$?
 [ "$rc" -ne 0 ] || fail "the Add/Remove Programs entry is still there"

@@ -6,6 +6,7 @@
 ;   UPLOAD_EXE   path of ctcss-upload.exe
 ;   CODER_EXE    path of ctcss-coder.exe (left out of the installer when not defined)
 ;   ICON         the program's .ico
+;   GUIDE_NSH    the macros InstallGuide and RemoveGuide: the user's guide and its pictures
 ;   OUTFILE      the installer to write
 ; Silent: "ctcss-coder-setup.exe /S [/D=folder]"; silent removal: "uninstall.exe /S".
 
@@ -18,6 +19,8 @@ ManifestDPIAware true
 !define PRODUCT "CTCSS - DTMF coder"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define GUIDE_SHORTCUT "$SMPROGRAMS\${PRODUCT} útmutató.lnk"
+!include "${GUIDE_NSH}"
 
 Name "${PRODUCT} ${VERSION}"
 ; The footer of every page names this program, not the installer generator.
@@ -86,6 +89,8 @@ Section "Install"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "" "$INSTDIR\ctcss-coder.exe" 0
 !endif
   File "/oname=ctcss-upload.exe" "${UPLOAD_EXE}"
+  !insertmacro InstallGuide
+  CreateShortCut "${GUIDE_SHORTCUT}" "$INSTDIR\utmutato.html"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -106,6 +111,8 @@ SectionEnd
 
 Section "Uninstall"
   Delete "${SHORTCUT}"
+  Delete "${GUIDE_SHORTCUT}"
+  !insertmacro RemoveGuide
   Delete "$INSTDIR\ctcss-coder.exe"
   Delete "$INSTDIR\ctcss-upload.exe"
   Delete "$INSTDIR\uninstall.exe"

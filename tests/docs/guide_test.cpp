@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Hungarian user's guide (docs/utmutato.html) against the program: its message table
+// lists exactly the messages the window can show, each as its box shows it, and every
+// picture it shows is there.
+#include "core/loader.h"
+#include "core/panel_cycle.h"
+#include "core/port_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+const std::filesystem::path Docs = CTCSS_DOCS_DIR;
+
+// The values the guide's examples use.
+const std::filesystem::path ExampleFile = "vhf-adatok.vhf";
+const std::string ExampleReason = "(a rendszer üzenete)";
+
+std::string Guide() {
+    std::ifstream in(Docs / "utmutato.html", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Unescape(std::string text) {
+    for (const auto& [entity, character] :
+         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+          {"&nbsp;", " "}, {"&amp;", "&"}}) {
+        for (std::size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + character.size())) {
+            text.replace(at, entity.size(), character);
+        }
+    }
+    return text;
+}
+
+using Message = std::pair<std::string, std::string>; // caption, text
+
+// The rows of the table id="uzenetek": the caption cell and the message's <pre>.
+std::set<Message> GuideMessages(const std::string& guide) {
+    const auto start = guide.find("<table id=\"uzenetek\">");
+    const auto end = guide.find("</table>", start);
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    const std::string table = guide.substr(start, end - start);
+    const std::regex row(
+        R"re(<td class="cim">([^<]*)</td>\s*<td class="uzenet"><pre>([^<]*)</pre></td>)re");
+    std::set<Message> messages;
+    for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it) {
+        messages.insert({Unescape((*it)[1]), Unescape((*it)[2])});
+    }
+    return messages;
+}
+
+// Every message the window can show, composed by the program's own code.
+std::set<Message> ProgramMessages() {
+    std::set<Message> messages{
+        {NotOpenCaption, NotOpenText},
+        {InvalidPortCaption, InvalidPortText},
+    };
+    // Refused loads; the system gives a reason where it failed to open or read the file.
+    for (const LoadStatus status : {LoadStatus::CannotOpen, LoadStatus::NoTerminator,
+                                    LoadStatus::TooLarge, LoadStatus::ReadError}) {
+        const bool systemReason =
+            status == LoadStatus::CannotOpen || status == LoadStatus::ReadError;
+        messages.insert({LoadErrorCaption,
+                         LoadErrorText({status, ExampleFile, systemReason ? ExampleReason : ""})});
+    }
+    return messages;
+}
+
+} // namespace
+
+TEST(Guide, MessageTableIsWhatTheProgramShows) {
+    const std::set<Message> guide = GuideMessages(Guide());
+    const std::set<Message> program = ProgramMessages();
+    for (const Message& message : program) {
+        EXPECT_TRUE(guide.count(message)) << "the guide lacks \"" << message.first << "\": \""
+                                          << message.second << "\"";
+    }
+    for (const Message& message : guide) {
+        EXPECT_TRUE(program.count(message)) << "the program does not show \"" << message.first
+                                            << "\": \"" << message.second << "\"";
+    }
+}
+
+TEST(Guide, EveryPictureIsThere) {
+    const std::string guide = Guide();
+    const std::regex picture(R"re(<img src="([^"]+)")re");
+    int pictures = 0;
+    for (std::sregex_iterator it(guide.begin(), guide.end(), picture), last; it != last; ++it) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(Docs / (*it)[1].str())) << (*it)[1];
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 3);
+}
