@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 // The coder's line: 19200 baud, 8 data bits, no parity, 1 stop bit, no flow control of
 // any kind, DTR and RTS held inactive. Fixed; never changed while the program runs.
@@ -27,3 +28,24 @@ inline constexpr std::chrono::milliseconds WriteTimeout(int bytes) {
 
 // How long a close waits for bytes still in the driver to leave the line.
 inline constexpr std::chrono::milliseconds DrainTimeout{2000};
+
+// Bits on the line for one byte: start bit, data bits, stop bit(s).
+inline constexpr int LineBitsPerByte = 1 + CoderLine.dataBits + CoderLine.stopBits;
+// The most the line can carry: 1920 bytes a second at 19200 baud, whatever a driver says.
+inline constexpr int LineBytesPerSecond = CoderLine.baudRate / LineBitsPerByte;
+
+// The time the line needs for `bytes` bytes, rounded up to the microsecond.
+inline constexpr std::chrono::microseconds LineTime(std::size_t bytes) {
+    constexpr std::size_t bitsPerSecond = CoderLine.baudRate;
+    return std::chrono::microseconds((bytes * LineBitsPerByte * 1'000'000 + bitsPerSecond - 1) /
+                                     bitsPerSecond);
+}
+
+// How many bytes the line can have carried in `elapsed`, rounded down.
+inline constexpr std::size_t LineBytesIn(std::chrono::microseconds elapsed) {
+    if (elapsed.count() <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(elapsed.count()) * CoderLine.baudRate /
+           (LineBitsPerByte * std::size_t{1'000'000});
+}

@@ -53,6 +53,7 @@ void PanelCycle::Load(CategoryId category) {
 
 void PanelCycle::Upload(CategoryId category) {
     const Controls& c = ControlsOf(category);
+    const bool retry = m_failed == category;
     m_uploading = category;
     m_failed.reset();
     c.panel->SetColor(UploadingColor);
@@ -60,6 +61,12 @@ void PanelCycle::Upload(CategoryId category) {
     c.panel->Repaint();
 
     std::string bytes = UploadBytes(category, m_state);
+    if (retry) {
+        // The count starts over with the file's own count, as at the first upload: the
+        // last attempt's number says nothing about this one.
+        c.label->SetCaption(std::to_string(bytes.size() - 2));
+        c.label->Repaint();
+    }
     m_state.DataCount = 0;
     m_uploads.Start(
         std::move(bytes),

@@ -49,6 +49,7 @@ void PortConnection::Button5Click() {
         m_link.SendCloseMark();
     }
     m_port.Close();
+    TellOpenRecords();
     m_app.Terminate();
 }
 
@@ -71,6 +72,26 @@ void PortConnection::WindowClosing() {
     try {
         m_link.EndOpenRecord();
     } catch (const std::exception&) {
-        // There is no one left to tell.
+        // Said below, in words the user can act on.
     }
+    TellOpenRecords();
+}
+
+void PortConnection::TellOpenRecords() {
+    const std::vector<std::string> ports = m_link.OpenRecordPorts();
+    if (!ports.empty()) {
+        m_messages.MessageBox(OpenRecordText(ports), OpenRecordCaption);
+    }
+}
+
+std::string OpenRecordText(const std::vector<std::string>& ports) {
+    std::string names;
+    for (const std::string& port : ports) {
+        names += (names.empty() ? "" : ", ") + port;
+    }
+    return "A(z) " + names +
+           " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
+           "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
+           "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "
+           "adatfile-t.";
 }

@@ -6,6 +6,7 @@
 #include "upload_engine.h"
 
 #include <string>
+#include <vector>
 
 // The port toggle button and the exit button.
 class PortConnection {
@@ -18,7 +19,8 @@ public:
     void Button6Click(const std::string& chosenName);
 
     // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
-    // by EComPort with the port still open and the program running.
+    // by EComPort with the port still open and the program running. When a record is still
+    // open on a port that is closed now, the user is told before the program ends.
     void Button5Click();
 
     // The port has closed; when that happened outside the toggle (its device vanished), the
@@ -31,10 +33,14 @@ public:
 
     // The window is closing by its title bar: no close mark, but a record that a failed
     // upload left open is ended with "$" where the port still takes it, so that it cannot
-    // swallow what the coder hears next. Never throws: the program is ending.
+    // swallow what the coder hears next. A record that stays open is told in a message box
+    // before the window goes. Never throws: the program is ending.
     void WindowClosing();
 
 private:
+    // The program ends: says which ports' coders may still be inside a record.
+    void TellOpenRecords();
+
     CoderLink& m_link;
     IComPort& m_port;
     ICaption& m_toggle;
@@ -46,3 +52,8 @@ inline constexpr const char* OpenCaption = "Megnyit\u00e1s";
 inline constexpr const char* CloseCaption = "Bez\u00e1r\u00e1s";
 inline constexpr const char* InvalidPortText = "   \u00c9rv\u00e9nytelen ComPort";
 inline constexpr const char* InvalidPortCaption = "Megnyit\u00e1si hiba";
+
+// The message of a program that ends while the coder may still be inside an upload that was
+// cut short ("A(z) COM1 porton ..."): what happened and what the user does about it.
+std::string OpenRecordText(const std::vector<std::string>& ports);
+inline constexpr const char* OpenRecordCaption = "F\u00e9lbemaradt felt\u00f6lt\u00e9s";

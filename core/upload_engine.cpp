@@ -5,15 +5,16 @@
 #include "load_state.h"
 #include "wire.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class RealClock : public IClock {
 public:
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::now();
-    }
+    Clock::time_point Now() override { return Clock::now(); }
     void SleepFor(std::chrono::milliseconds duration) override {
         std::this_thread::sleep_for(duration);
     }
@@ -23,9 +24,12 @@ public:
 // every few milliseconds keeps the count current without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
 
-// Of `written` bytes, those no longer in the driver's queue.
-std::size_t BytesLeft(std::size_t written, int queued) {
-    return written - std::min(written, static_cast<std::size_t>(std::max(queued, 0)));
+std::chrono::milliseconds CeilMs(Clock::duration d) {
+    return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
+}
+
+std::string Bytes(std::size_t n) {
+    return n == 1 ? std::string("1 byte") : std::to_string(n) + " bytes";
 }
 
 } // namespace
@@ -35,65 +39,173 @@ IClock& SystemClock() {
     return clock;
 }
 
+std::chrono::milliseconds SendBound(std::size_t bytes) {
+    return CeilMs(2 * LineTime(bytes)) + DrainTimeout;
+}
+
+// One send in progress: what has been written, what has been reported, and its clocks.
+struct CoderLink::Send {
+    std::size_t total = 0;
+    std::size_t written = 0;
+    std::size_t reported = 0;
+    bool started = false;
+    Clock::time_point lineStart{}; // the line could carry the first byte from here on
+    Clock::time_point deadline{};
+
+    // What the line could have carried of the written bytes by `now`.
+    std::size_t Carried(Clock::time_point now) const {
+        if (!started || now <= lineStart) {
+            return 0;
+        }
+        return std::min(written, LineBytesIn(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     now - lineStart)));
+    }
+    Clock::time_point LineDone() const { return lineStart + LineTime(written); }
+};
+
 CoderLink::CoderLink(IComPort& port, IClock& clock) : m_port(port), m_clock(clock) {}
 
-void CoderLink::WriteByte(char byte) {
-    // A port that lets its time-out run out without an error has still not sent the byte.
+void CoderLink::Fail(const std::string& reason) {
+    throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), "write to", reason);
+}
+
+void CoderLink::WriteByte(Send& send, char byte) {
+    const auto now = m_clock.Now();
+    if (!send.started) {
+        send.started = true;
+        send.lineStart = std::max(now, m_lineFree);
+        send.deadline = now + SendBound(send.total);
+    } else if (now >= send.deadline) {
+        Fail(Bytes(send.total - send.written) + " of " + Bytes(send.total) +
+             " were still to be written when the time for them (" +
+             std::to_string(SendBound(send.total).count()) + " ms) ran out");
+    }
+    // A port that lets its time-out run out without an error has still not taken the byte.
     if (m_port.WriteStr(std::string_view(&byte, 1)) != 1) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), "write to",
                        "the byte was not taken within the write time-out");
     }
+    ++send.written;
+    m_lineFree = send.LineDone();
+}
+
+void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
+    const std::size_t waiting =
+        std::min(send.written, static_cast<std::size_t>(std::max(queued, 0)));
+    const std::size_t left = std::min(send.written - waiting, send.Carried(m_clock.Now()));
+    if (left > send.reported) {
+        send.reported = left;
+        if (progress) {
+            progress(left, send.total);
+        }
+    }
+}
+
+void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
+    // The "no change" clock restarts whenever the queue moves: a slow line that keeps
+    // moving is not stuck; the deadline bounds it all the same.
+    auto lastChange = m_clock.Now();
+    int lastQueued = -1;
+    for (;;) {
+        const int queued = m_port.OutputQueued();
+        Report(send, queued, progress);
+        const auto now = m_clock.Now();
+        if (queued <= 0 && now >= send.LineDone()) {
+            break;
+        }
+        if (queued != lastQueued) {
+            lastQueued = queued;
+            lastChange = now;
+        } else if (queued > 0 && now - lastChange >= DrainTimeout) {
+            Fail(Bytes(static_cast<std::size_t>(queued)) +
+                 " of the bytes written did not leave the port within " +
+                 std::to_string(DrainTimeout.count()) + " ms");
+        }
+        if (now >= send.deadline) {
+            Fail("the bytes written did not leave the port within " +
+                 std::to_string(SendBound(send.total).count()) + " ms");
+        }
+        auto pause = QueuePollInterval;
+        if (queued <= 0) {
+            pause = std::min(pause, CeilMs(send.LineDone() - now));
+        }
+        m_clock.SleepFor(std::max(pause, std::chrono::milliseconds(1)));
+    }
+    // The driver's own word that it has transmitted everything: a count that read 0 may
+    // still leave bytes in the adapter.
+    const auto now = m_clock.Now();
+    const auto rest = CeilMs(send.deadline - now);
+    if (rest.count() <= 0 || !m_port.WaitUntilSent(rest)) {
+        Fail("the driver did not confirm within " + std::to_string(SendBound(send.total).count()) +
+             " ms that the bytes written had left the port");
+    }
+    Report(send, 0, progress);
+}
+
+CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes,
+                                           const UploadProgressFn& progress) {
+    Send send;
+    send.total = bytes.size();
+    SendResult result;
+    try {
+        for (const char byte : bytes) {
+            WriteByte(send, byte);
+            Report(send, m_port.OutputQueued(), progress);
+        }
+        Drain(send, progress);
+        result.left = send.reported;
+        return result;
+    } catch (const EComPort& e) {
+        result.error = e;
+    }
+
+    // What is still queued is thrown away, so that it cannot reach the coder later behind
+    // the next bytes. The queue is read first: only what left before counts as sent.
+    std::optional<int> queued;
+    try {
+        queued = m_port.OutputQueued();
+    } catch (const EComPort&) {
+        // The device has gone: nothing more can be said than what was seen.
+    }
+    try {
+        m_port.PurgeOutput();
+    } catch (const EComPort&) {
+    }
+    const auto now = m_clock.Now();
+    std::size_t left = send.reported;
+    if (queued) {
+        const std::size_t waiting =
+            std::min(send.written, static_cast<std::size_t>(std::max(*queued, 0)));
+        left = std::max(left, std::min(send.written - waiting, send.Carried(now)));
+    }
+    result.left = left;
+    // Only a driver that still held exactly every byte written proves that none of them
+    // left; a count that reads more than was written counts whole buffers and proves
+    // nothing.
+    const bool noneLeft = queued && static_cast<std::size_t>(*queued) == send.written;
+    result.startMayHaveLeft = send.written > 0 && send.Carried(now) > 0 && !noneLeft;
+    return result;
 }
 
 void CoderLink::EndOpenRecord() {
-    if (m_openRecordPort.empty() || !m_port.Connected() || m_port.Port() != m_openRecordPort) {
+    if (!m_port.Connected() || !m_openRecords.contains(m_port.Port())) {
         return;
     }
-    WriteByte(DataTerminator);
-    m_openRecordPort.clear();
+    const char terminator = DataTerminator;
+    SendResult sent = SendBytes(std::string_view(&terminator, 1), {});
+    if (sent.error) {
+        // Its "$" may or may not have reached the coder: the record still counts as open.
+        throw *sent.error;
+    }
+    m_openRecords.erase(m_port.Port());
 }
 
 void CoderLink::SendCloseMark() {
     EndOpenRecord();
-    WriteByte(CloseMark);
-    std::size_t reported = 0;
-    WaitForQueue(1, 1, reported, {});
-}
-
-int CoderLink::ReportLeft(std::size_t written, std::size_t total, std::size_t& reported,
-                          const UploadProgressFn& progress) {
-    const int queued = m_port.OutputQueued();
-    const std::size_t left = BytesLeft(written, queued);
-    if (left > reported) {
-        reported = left;
-        if (progress) {
-            progress(left, total);
-        }
-    }
-    return queued;
-}
-
-void CoderLink::WaitForQueue(std::size_t written, std::size_t total, std::size_t& reported,
-                             const UploadProgressFn& progress) {
-    auto lastChange = m_clock.Now();
-    int lastQueued = -1;
-    for (;;) {
-        const int queued = ReportLeft(written, total, reported, progress);
-        if (queued <= 0) {
-            return;
-        }
-        const auto now = m_clock.Now();
-        if (queued != lastQueued) {
-            lastQueued = queued;
-            lastChange = now;
-        } else if (now - lastChange >= DrainTimeout) {
-            throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), "write to",
-                           std::to_string(queued) +
-                               " of the bytes written did not leave the "
-                               "port within " +
-                               std::to_string(DrainTimeout.count()) + " ms");
-        }
-        m_clock.SleepFor(QueuePollInterval);
+    const char mark = CloseMark;
+    SendResult sent = SendBytes(std::string_view(&mark, 1), {});
+    if (sent.error) {
+        throw *sent.error;
     }
 }
 
@@ -109,35 +221,16 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
         return outcome;
     }
 
-    std::size_t written = 0;
-    std::size_t reported = 0;
-    try {
-        for (const char byte : bytes) {
-            WriteByte(byte);
-            ++written;
-            ReportLeft(written, outcome.total, reported, progress);
-        }
-        WaitForQueue(written, outcome.total, reported, progress);
+    SendResult sent = SendBytes(bytes, progress);
+    outcome.left = sent.left;
+    if (!sent.error) {
         outcome.ok = true;
-        outcome.left = outcome.total;
         return outcome;
-    } catch (const EComPort& e) {
-        outcome.error = e;
     }
-
-    // What is still queued is thrown away, so that it cannot reach the coder later behind
-    // the next bytes; only what left before that counts as sent.
-    std::size_t left = reported;
-    try {
-        left = std::max(reported, BytesLeft(written, m_port.OutputQueued()));
-        m_port.PurgeOutput();
-    } catch (const EComPort&) {
-        // The device has gone: nothing more can be said of the queue than was seen.
-    }
-    outcome.left = left;
-    outcome.recordOpen = left > 0 && left < outcome.total;
+    outcome.error = std::move(sent.error);
+    outcome.recordOpen = sent.startMayHaveLeft;
     if (outcome.recordOpen) {
-        m_openRecordPort = m_port.Port();
+        m_openRecords.insert(m_port.Port());
     }
     return outcome;
 }

@@ -2,13 +2,16 @@
 #pragma once
 
 #include "com_port.h"
+#include "line_settings.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Time as the upload engine sees it. Tests replace it to run a slow line in no time.
 class IClock {
@@ -24,27 +27,49 @@ IClock& SystemClock();
 // How an upload ended.
 struct UploadOutcome {
     bool ok = false;
-    // Bytes of the upload that have left the driver for the line, start mark included. On
-    // success this is `total`; after a failure it never counts bytes that were discarded.
+    // Bytes of the upload that are known to have left for the line, start mark included. On
+    // success this is `total`; after a failure it never counts bytes that were discarded,
+    // nor more than the line could have carried. The "$" that ended an earlier cut record is
+    // not one of the upload's bytes.
     std::size_t left = 0;
     std::size_t total = 0;
-    // The start mark reached the line but the "$" did not: the coder is still inside the
-    // record. CoderLink ends it with "$" before it sends anything else on that port.
+    // After a failure: the coder may be inside a record (this upload's, or an earlier one
+    // that could not be ended), so CoderLink ends it with "$" before it sends anything else
+    // on that port.
     bool recordOpen = false;
     // Why it stopped; set exactly when ok is false.
     std::optional<EComPort> error;
 };
 
-// Called as bytes leave the driver: how many of the upload's bytes have left, of how many.
+// Called as bytes leave for the line: how many of the upload's bytes have left, of how many.
 using UploadProgressFn = std::function<void(std::size_t left, std::size_t total)>;
 
+// How long one send (an upload, the "$" of a cut record, the close mark) may take from its
+// first write until its last byte is known to have left: twice its line time, for drivers
+// and lines slower than the baud rate, plus DrainTimeout for the driver's own latency. A
+// send still unconfirmed then has failed. The write running when the bound passes may add
+// one write time-out.
+std::chrono::milliseconds SendBound(std::size_t bytes);
+
 // Everything the program sends to the coder goes through here: uploads, the "$" that ends
-// a record an upload left open, and the close mark.
+// a record an upload left open, and the close mark. It is also the only place that throws
+// away what waits in the driver.
 //
-// Each byte goes out with its own bounded write. Progress follows the driver's output
-// queue, so it counts bytes that have really left, and an upload is done only once the
-// queue is empty. Between calls a CoderLink is used from one thread at a time (see
-// IComPort for the threads of an upload).
+// Each byte goes out with its own bounded write. A send is done only when its last byte is
+// known to have left: the driver's queue has read empty, the line's own time for the bytes
+// has passed, and the driver has confirmed that it transmitted everything, all within
+// SendBound. The count reported on the way is the smaller of what the queue says has left
+// and what the line could have carried since the first byte, so a driver whose count reads
+// 0 too early, or counts in whole buffers, only ever makes it slower.
+//
+// A record is open from its start mark until its "$" is known to have left; while it is
+// open, a "$" goes out first, before any start mark or "#" on that port (also after the
+// port was closed and opened again under the same name). A record whose start mark is known
+// not to have left (the driver still held every byte written when it was thrown away) is
+// not open.
+//
+// Between calls a CoderLink is used from one thread at a time (see IComPort for the threads
+// of an upload).
 class CoderLink {
 public:
     explicit CoderLink(IComPort& port, IClock& clock = SystemClock());
@@ -52,35 +77,41 @@ public:
     IComPort& Port() { return m_port; }
 
     // Sends one upload, `bytes` in wire order (start mark, stored bytes, "$"): first ends a
-    // record left open on this port, then writes byte by byte, then waits until the queue
-    // is empty, giving up when it does not shrink for DrainTimeout. Failures of the port come
-    // back in the outcome; whatever was still queued then has been thrown away.
+    // record left open on this port, then writes byte by byte, then waits until every byte
+    // is known to have left. Failures come back in the outcome; whatever was still queued
+    // then has been thrown away.
     UploadOutcome Upload(std::string_view bytes, const UploadProgressFn& progress = {});
 
-    // When an upload stopped inside its record on the port that is open now, ends that
-    // record with "$". Nothing happens otherwise. Throws EComPort when the "$" cannot go
-    // out; the record then still counts as open.
+    // When a record is open on the port that is open now, ends it with "$" and waits until
+    // the "$" is known to have left. Nothing happens otherwise. Throws EComPort when that
+    // fails; the record then still counts as open.
     void EndOpenRecord();
 
-    // Ends an open record, sends the close mark "#" and waits (bounded) until it has left.
-    // Throws EComPort.
+    // Ends an open record, sends the close mark "#" and waits until it is known to have
+    // left. Throws EComPort.
     void SendCloseMark();
 
-    // The name of the port on which a record was left open; empty when there is none.
-    const std::string& OpenRecordPort() const { return m_openRecordPort; }
+    // The names of the ports on which a record is open, sorted; empty when there is none.
+    std::vector<std::string> OpenRecordPorts() const {
+        return {m_openRecords.begin(), m_openRecords.end()};
+    }
 
 private:
-    void WriteByte(char byte);
-    // Reads the queue and reports the bytes that have left when they are more than
-    // `reported`; returns the bytes still queued.
-    int ReportLeft(std::size_t written, std::size_t total, std::size_t& reported,
-                   const UploadProgressFn& progress);
-    // Waits until no more than `target` of the `written` bytes are queued, reporting
-    // progress; throws EComPort (TimedOut) when the queue stops shrinking for DrainTimeout.
-    void WaitForQueue(std::size_t written, std::size_t total, std::size_t& reported,
-                      const UploadProgressFn& progress);
+    struct Send;
+    struct SendResult {
+        std::size_t left = 0; // known to have left, as reported
+        bool startMayHaveLeft = false;
+        std::optional<EComPort> error; // empty: every byte is known to have left
+    };
+    SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress);
+    void WriteByte(Send& send, char byte);
+    void Report(Send& send, int queued, const UploadProgressFn& progress);
+    void Drain(Send& send, const UploadProgressFn& progress);
+    [[noreturn]] void Fail(const std::string& reason);
 
     IComPort& m_port;
     IClock& m_clock;
-    std::string m_openRecordPort;
+    std::set<std::string> m_openRecords;
+    // When the line is free again at the earliest: bytes written before may still be on it.
+    std::chrono::steady_clock::time_point m_lineFree{};
 };

@@ -20,7 +20,10 @@ constexpr const char* LabelNames[] = {"Label1", "Label2", "Label3", "Label4"};
 // or, for the tests of what happens while an upload runs, one that the test drives.
 class PanelCycleTest : public ::testing::Test {
 protected:
-    PanelCycleTest() { Build(sync); }
+    PanelCycleTest() {
+        port.clock = &clock;
+        Build(sync);
+    }
 
     void Build(IUploadRunner& runner) {
         panels.clear();
@@ -133,11 +136,11 @@ TEST_F(PanelCycleTest, UploadSendsStartMarkDataAndTerminatorThenResets) {
     EXPECT_EQ(port.writeCalls, 6); // one write per byte, start mark included
     // The panel shows the upload before the first byte goes out.
     EXPECT_LT(IndexOf("Panel3.repaint="), IndexOf("port.write=<"));
-    // The count keeps the Ready number through the start mark, then names each byte sent.
-    EXPECT_EQ(Label(CategoryId::VHF).shownCaptions,
-              (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-    EXPECT_LT(IndexOf("Label1.caption=0"), IndexOf("port.write=B"));
-    EXPECT_GT(IndexOf("Label1.caption=0"), IndexOf("port.write=A"));
+    // The count follows the line, not the writes (the table of drivers checks that it never
+    // runs ahead of it); it ends on the last data byte.
+    ASSERT_FALSE(Label(CategoryId::VHF).shownCaptions.empty());
+    EXPECT_EQ(Label(CategoryId::VHF).shownCaptions.back(), "4");
+    EXPECT_GT(IndexOf("Label1.caption=4"), IndexOf("port.write=$"));
 
     EXPECT_EQ(cycle->StateOf(CategoryId::VHF), PanelCycle::State::Idle);
     EXPECT_EQ(Panel(CategoryId::VHF).color, 0x808080u);
@@ -194,6 +197,15 @@ TEST_F(PanelCycleTest, FailedWriteKeepsTheUploadLookAndRetryEndsTheCutRecordFirs
     EXPECT_EQ(Label(CategoryId::UHF).caption, "1");
     EXPECT_TRUE(Label(CategoryId::UHF).visible);
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, true, false, false}));
+
+    // A retry that sends nothing: not even the "$" of the cut record goes out. The count
+    // starts over from the file's own count, not the last attempt's.
+    port.failWritesAfter = 0;
+    cycle->Click(CategoryId::UHF);
+    EXPECT_EQ(port.Received("COM1"), ">AB");
+    EXPECT_EQ(app.errors.size(), 2u);
+    EXPECT_EQ(Label(CategoryId::UHF).caption, "5");
+    EXPECT_EQ(cycle->StateOf(CategoryId::UHF), PanelCycle::State::Uploading);
 
     port.failWritesAfter.reset();
     port.written.clear();

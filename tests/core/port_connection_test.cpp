@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/port_connection.h"
 
+#include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace {
 
 class PortConnectionTest : public ::testing::Test {
 protected:
+    PortConnectionTest() { port.clock = &clock; }
     EventLog log;
     FakeComPort port{log};
     FakeCaption toggle;
@@ -108,14 +110,64 @@ TEST_F(PortConnectionTest, ClosingTheWindowEndsACutRecordButSaysNoCloseMark) {
 
     port.failWritesAfter = 2;
     ASSERT_FALSE(link.Upload("<ABC$").ok);
-    connection.WindowClosing(); // the line is still down: the "$" fails without a word
+    // The line is still down: the "$" fails, and the user is told what to do about it
+    // before the window goes.
+    connection.WindowClosing();
     EXPECT_EQ(port.Received("ttyS0"), "<A");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, OpenRecordCaption);
+    EXPECT_EQ(messages.shown[0].text, OpenRecordText({"ttyS0"}));
+    EXPECT_NE(messages.shown[0].text.find("ttyS0 porton"), std::string::npos);
 
     port.failWritesAfter.reset();
     connection.WindowClosing();
     EXPECT_EQ(port.Received("ttyS0"), "<A$");
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.size(), 1u) << "an ended record needs no word";
     EXPECT_EQ(app.terminated, 0);
+}
+
+// The line stalls inside an upload and stays stalled through "Bezárás"; the port is opened
+// again under the same name once the line moves: the record is still known as open there.
+TEST(PortConnectionOnAStallingLine, CloseWhileStalledThenReopenEndsTheRecordFirst) {
+    FakeClock clock;
+    DriverPort port(clock, DriverPort::Mode().StallingAfter(3, std::chrono::seconds(5)));
+    FakeCaption toggle;
+    FakeMessageBox messages;
+    FakeApplication app;
+    CoderLink link(port, clock);
+    PortConnection connection(link, toggle, messages, app);
+
+    connection.Button6Click("COM1");
+    ASSERT_FALSE(link.Upload("<ABCDEFG$").ok);
+    connection.Button6Click("COM1"); // the "$" cannot leave: the close mark is not sent
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, InvalidPortText);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+
+    clock.SleepFor(std::chrono::seconds(5));
+    connection.Button6Click("COM1");
+    EXPECT_TRUE(link.Upload(">XY$").ok);
+    connection.Button6Click("COM1");
+
+    EXPECT_EQ(port.FarEnd(), "<AB$>XY$#");
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
+    connection.Button6Click("ttyS0");
+    port.failWritesAfter = 2;
+    ASSERT_FALSE(link.Upload("<ABC$").ok);
+    connection.Button6Click("ttyS0"); // the "$" fails: "Érvénytelen ComPort"
+    ASSERT_FALSE(port.Connected());
+    ASSERT_EQ(messages.shown.size(), 1u);
+
+    connection.Button5Click();
+
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].caption, OpenRecordCaption);
+    EXPECT_EQ(app.terminated, 1);
+    EXPECT_EQ(port.Received("ttyS0"), "<A");
 }
 
 TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {

@@ -3,6 +3,7 @@
 #include "core/upload_runner.h"
 
 #include "core/line_settings.h"
+#include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
 
 #include <gtest/gtest.h>
@@ -15,121 +16,176 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A port on a real line's pace: the driver takes every byte at once, and its queue empties
-// at 19200 baud (ten bits a byte) by the fake clock.
-class PacedPort : public FakeComPort {
-public:
-    PacedPort(EventLog& log, FakeClock& clock) : FakeComPort(log), m_clock(clock) {}
-
-    int WriteStr(std::string_view bytes) override {
-        Drain();
-        const int n = FakeComPort::WriteStr(bytes);
-        m_queue += n;
-        return n;
+// The data of a file of 1680 data bytes without "$", "#" or start marks in it.
+std::string DataBytes(std::size_t n) {
+    std::string data;
+    for (std::size_t i = 0; i < n; ++i) {
+        data += static_cast<char>('a' + i % 26);
     }
-    int OutputQueued() override {
-        Drain();
-        return m_queue;
-    }
-    void PurgeOutput() override {
-        purged += m_queue;
-        m_queue = 0;
-    }
-    // Bytes that have really gone out on the line so far.
-    std::size_t LeftNow() {
-        Drain();
-        return static_cast<std::size_t>(writeCalls - m_queue - purged);
-    }
-
-    int purged = 0;
-    bool stuck = false; // the line stops: nothing leaves the queue
-
-private:
-    void Drain() {
-        const auto now = m_clock.Now();
-        if (stuck) {
-            m_last = now;
-            return;
-        }
-        constexpr auto byteTime = std::chrono::microseconds(10'000'000 / 19200);
-        while (m_queue > 0 && now - m_last >= byteTime) {
-            --m_queue;
-            m_last += byteTime;
-        }
-        if (m_queue == 0) {
-            m_last = now;
-        }
-    }
-
-    FakeClock& m_clock;
-    int m_queue = 0;
-    std::chrono::steady_clock::time_point m_last{};
-};
-
-struct Report {
-    std::size_t left;
-    std::size_t trulyLeft;
-};
-
-class UploadEngineTest : public ::testing::Test {
-protected:
-    EventLog log;
-    FakeClock clock;
-    PacedPort port{log, clock};
-    CoderLink link{port, clock};
-};
-
-TEST_F(UploadEngineTest, CountsOnlyBytesThatLeftAndEndsWhenTheQueueIsEmpty) {
-    port.Open();
-    const std::string bytes = "<" + std::string(1899, 'x') + "$";
-    std::vector<Report> reports;
-    const auto started = clock.Now();
-
-    const UploadOutcome outcome = link.Upload(bytes, [&](std::size_t left, std::size_t total) {
-        EXPECT_EQ(total, bytes.size());
-        reports.push_back({left, port.LeftNow()});
-    });
-
-    ASSERT_TRUE(outcome.ok) << (outcome.error ? outcome.error->what() : "");
-    EXPECT_EQ(outcome.left, bytes.size());
-    EXPECT_FALSE(outcome.recordOpen);
-    EXPECT_EQ(port.Received("COM1"), bytes);
-    EXPECT_EQ(port.writeCalls, static_cast<int>(bytes.size()));
-    // Done only once the line has carried every byte: about a second at 19200 baud.
-    EXPECT_EQ(port.OutputQueued(), 0);
-    EXPECT_GE(clock.Now() - started, 980ms);
-    ASSERT_FALSE(reports.empty());
-    std::size_t previous = 0;
-    for (const Report& r : reports) {
-        EXPECT_LE(r.left, r.trulyLeft) << "a byte was counted before it left";
-        EXPECT_GT(r.left, previous);
-        previous = r.left;
-    }
-    EXPECT_EQ(reports.back().left, bytes.size());
-    EXPECT_GT(reports.size(), 100u) << "the count runs while the line empties the queue";
+    return data;
 }
 
-TEST_F(UploadEngineTest, AQueueThatStopsShrinkingFailsAndIsThrownAway) {
-    port.Open();
-    const std::string bytes = "]" + std::string(50, 'y') + "$";
-    port.stuck = true;
+bool IsStartMark(char byte) {
+    return byte == '<' || byte == '>' || byte == '[' || byte == ']';
+}
 
-    const UploadOutcome outcome = link.Upload(bytes);
+// One row of the table below: a driver and its line, and what the program can make of it.
+struct DriverCase {
+    const char* name;
+    DriverPort::Mode mode;
+    bool firstOk; // the first upload goes through
+    bool lastOk;  // after the line has had ten seconds to move again, an upload goes through
+    // The driver's count never says that a "$" has left, so a record it ended may be
+    // ended again: a "$" outside a record is then the safe side.
+    bool dollarInDoubt = false;
+};
+
+using DriverCount = DriverPort::Count;
+using Mode = DriverPort::Mode;
+using std::chrono::milliseconds;
+
+// Every driver met so far. The program sends an upload, retries it when it failed, gives
+// the line ten seconds, closes the port with the close mark, opens it again under the same
+// name and sends another upload and the close mark. Whatever the driver, what reaches the
+// coder must never merge records, no count may run ahead of the bytes that arrived, and no
+// step may outlast its bound.
+TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
+    const std::vector<DriverCase> cases = {
+        {"exact count", Mode(), true, true},
+        {"count always 0", Mode().Counting(DriverCount::AlwaysZero), true, true},
+        {"count always 0, close drops the queue",
+         Mode().Counting(DriverCount::AlwaysZero).DroppingAtClose(), true, true},
+        {"count never reaches 0", Mode().Counting(DriverCount::NeverZero), false, false, true},
+        {"count in whole 1280-byte buffers", Mode().Counting(DriverCount::Coarse), true, true},
+        {"256-byte driver buffer", Mode().Holding(256), true, true},
+        {"256-byte driver buffer, stalled from the start", Mode().Holding(256).StallingAfter(0),
+         false, false},
+        {"stalls after 200 bytes for good", Mode().StallingAfter(200), false, false},
+        {"stalls after 200 bytes, moves again after 5 s", Mode().StallingAfter(200, 5s), false,
+         true},
+        {"one-byte buffer, stalls after the start mark, moves again after 3 s",
+         Mode().Holding(1).StallingAfter(1, 3s), false, true},
+        {"line at a third of its speed", Mode().SlowedBy(3), true, true},
+        {"trickles a byte every 1.5 s", Mode().SlowedBy(2880), false, false},
+        {"trickles a byte every second into a 256-byte buffer", Mode().Holding(256).SlowedBy(1920),
+         false, false},
+        {"count in whole buffers, 256-byte buffer, stalls after 600 bytes for 4 s",
+         Mode().Counting(DriverCount::Coarse).Holding(256).StallingAfter(600, 4s), false, true},
+    };
+
+    const std::string first = "<" + DataBytes(1680) + "$";
+    const std::string second = ">" + DataBytes(300) + "$";
+    // One step's bound: the send's own, the write that was running when it ran out, and the
+    // engine's last look at the queue.
+    const auto stepBound = [](std::size_t bytes) {
+        return SendBound(bytes) + WriteTimeout(1) + milliseconds(10);
+    };
+
+    for (const DriverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        DriverPort port(clock, c.mode);
+        CoderLink link(port, clock);
+
+        const auto upload = [&](const std::string& bytes) {
+            const bool recordOpen = !link.OpenRecordPorts().empty();
+            // The upload's own bytes come after the "$" that ends an open record.
+            const std::size_t firstWrite = port.written + (recordOpen ? 1 : 0);
+            const auto start = clock.Now();
+            std::size_t last = 0;
+            const UploadOutcome outcome =
+                link.Upload(bytes, [&](std::size_t left, std::size_t total) {
+                    EXPECT_EQ(total, bytes.size());
+                    EXPECT_GT(left, last);
+                    EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
+                        << "counted a byte that had not reached the coder";
+                    last = left;
+                });
+            const auto took = clock.Now() - start;
+            EXPECT_LE(took, stepBound(bytes.size()) + (recordOpen ? stepBound(1) : 0ms));
+            EXPECT_LE(outcome.left, port.ArrivedOfWritesFrom(firstWrite));
+            if (outcome.ok) {
+                EXPECT_EQ(port.ArrivedOfWritesFrom(firstWrite), bytes.size())
+                    << "done before every byte had reached the coder";
+                EXPECT_GE(took, LineTime(bytes.size()));
+                EXPECT_EQ(outcome.left, bytes.size());
+                EXPECT_EQ(last, bytes.size());
+            }
+            return outcome;
+        };
+        const auto closeMarkAndClose = [&] {
+            const auto start = clock.Now();
+            try {
+                link.SendCloseMark();
+            } catch (const EComPort&) {
+            }
+            EXPECT_LE(clock.Now() - start, 2 * stepBound(1));
+            try {
+                port.Close();
+            } catch (const EComPort&) {
+            }
+        };
+
+        port.Open();
+        const UploadOutcome one = upload(first);
+        EXPECT_EQ(one.ok, c.firstOk);
+        if (!one.ok) {
+            ASSERT_TRUE(one.error);
+            upload(first); // at once, while the line may still stall
+        }
+        clock.SleepFor(10s);
+        closeMarkAndClose();
+        port.Open();
+        EXPECT_EQ(upload(second).ok, c.lastOk);
+        closeMarkAndClose();
+
+        const std::string far = port.FarEnd();
+        if (c.lastOk) {
+            EXPECT_TRUE(far.ends_with(second + "#")) << far.size() << " bytes arrived";
+        }
+        bool inRecord = false;
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            const char byte = far[i];
+            if (IsStartMark(byte) || byte == '#') {
+                EXPECT_FALSE(inRecord) << "\"" << byte << "\" at " << i
+                                       << " went into a record the coder was still inside";
+                inRecord = byte != '#';
+            } else if (byte == '$') {
+                EXPECT_TRUE(inRecord || c.dollarInDoubt) << "a \"$\" outside a record at " << i;
+                inRecord = false;
+            } else {
+                EXPECT_TRUE(inRecord) << "a data byte outside a record at " << i;
+            }
+        }
+        EXPECT_EQ(inRecord, !link.OpenRecordPorts().empty() && !c.dollarInDoubt)
+            << "a record the coder is inside must be known as open";
+    }
+}
+
+TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedAndOpenNoRecord) {
+    FakeClock clock;
+    DriverPort port(clock, Mode().Holding(256).StallingAfter(0));
+    CoderLink link(port, clock);
+    port.Open();
+
+    const UploadOutcome outcome = link.Upload("<" + DataBytes(1680) + "$");
 
     ASSERT_FALSE(outcome.ok);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), EComPort::Kind::TimedOut);
-    EXPECT_NE(std::string(outcome.error->what()).find("did not leave"), std::string::npos)
-        << outcome.error->what();
-    EXPECT_EQ(port.purged, static_cast<int>(bytes.size()));
-    EXPECT_EQ(outcome.left, 0u); // nothing left the driver, and nothing will
-    EXPECT_FALSE(outcome.recordOpen) << "the start mark never reached the coder";
+    EXPECT_EQ(outcome.left, 0u);
+    EXPECT_FALSE(outcome.recordOpen) << "the start mark never left the driver";
+    EXPECT_EQ(port.purged, 256u) << "what the driver held is thrown away, by the engine";
+    EXPECT_THROW(link.SendCloseMark(), EComPort) << "the line is still stalled";
+    EXPECT_EQ(port.written, 256u + 1u) << "the close mark, and no \"$\" before it";
+    EXPECT_EQ(port.FarEnd(), "");
 }
 
 // A port whose driver sends at once: what was written has left.
 class CutRecordTest : public ::testing::Test {
 protected:
     EventLog log;
+    CutRecordTest() { port.clock = &clock; }
     FakeComPort port{log};
     FakeClock clock;
     CoderLink link{port, clock};
@@ -142,7 +198,7 @@ TEST_F(CutRecordTest, AFailureCountsWhatLeftAndLeavesTheRecordOpenOnThatPortOnly
     ASSERT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.left, 10u);
     EXPECT_TRUE(outcome.recordOpen);
-    EXPECT_EQ(link.OpenRecordPort(), "COM1");
+    EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{"COM1"});
     port.failWritesAfter.reset();
 
     // Another device: nothing of the cut record concerns it.
@@ -158,7 +214,7 @@ TEST_F(CutRecordTest, AFailureCountsWhatLeftAndLeavesTheRecordOpenOnThatPortOnly
     port.Open();
     link.SendCloseMark();
     EXPECT_EQ(port.Received("COM1"), "<ABCDEFGHI$#");
-    EXPECT_EQ(link.OpenRecordPort(), "");
+    EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{});
 }
 
 TEST_F(CutRecordTest, ARecordThatCannotBeEndedKeepsTheNextUploadOff) {
@@ -172,7 +228,7 @@ TEST_F(CutRecordTest, ARecordThatCannotBeEndedKeepsTheNextUploadOff) {
     EXPECT_FALSE(retry.ok);
     EXPECT_TRUE(retry.recordOpen);
     EXPECT_EQ(port.Received("COM1"), "[A") << "no start mark went out into the open record";
-    EXPECT_EQ(link.OpenRecordPort(), "COM1");
+    EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{"COM1"});
 }
 
 // The window's event queue, kept by the test: posted calls run when the test says.

@@ -6,6 +6,7 @@
 
 #include "core/com_port.h"
 #include "core/controls.h"
+#include "core/line_settings.h"
 #include "core/upload_engine.h"
 #include "core/upload_runner.h"
 
@@ -218,6 +219,9 @@ public:
             throw EComPort(EComPort::Kind::NotOpen, m_name, "write to", "the port is not open");
         }
         if (failWritesAfter && *failWritesAfter == 0) {
+            if (clock) {
+                clock->SleepFor(WriteTimeout(1)); // a write that times out takes its time
+            }
             throw EComPort(EComPort::Kind::TimedOut, m_name, "write to",
                            "the write timed out after 1100 ms; the byte was not sent");
         }
@@ -266,6 +270,7 @@ public:
     }
 
     std::optional<int> failWritesAfter; // writes that still succeed before each one throws
+    IClock* clock = nullptr;            // where a failing write spends its time-out
     // Bytes that stay in the output queue (the last ones written); a purge drops them.
     int queued = 0;
     bool queueGone = false;                            // OutputQueued reports a vanished device

@@ -72,19 +72,42 @@ std::string WithoutFiller(std::string bytes, char filler) {
     return bytes;
 }
 
-// A count label that runs `hook` once, right after it has been repainted with `hookAt`:
-// the moment the upload has sent the data byte of that index.
-class HookedLabel : public FakeLabel {
+// The real serial port, with a hook that runs once right after a given number of writes
+// (the start mark is the first): the moment the upload has handed the driver the data byte
+// of that index. The count shown follows the line, so it cannot mark that moment.
+class HookedPort : public IComPort {
 public:
-    using FakeLabel::FakeLabel;
-    void Repaint() override {
-        FakeLabel::Repaint();
-        if (hook && caption == hookAt) {
+    explicit HookedPort(IComPort& port) : m_port(port) {}
+    std::string Port() const override { return m_port.Port(); }
+    void SetPort(const std::string& name) override { m_port.SetPort(name); }
+    bool Connected() const override { return m_port.Connected(); }
+    void SetConnected(bool connected) override { m_port.SetConnected(connected); }
+    int WriteStr(std::string_view bytes) override {
+        const int n = m_port.WriteStr(bytes);
+        if (hook && ++m_writes == hookAfterWrites) {
             std::exchange(hook, nullptr)();
         }
+        return n;
     }
-    std::string hookAt;
+    int OutputQueued() override { return m_port.OutputQueued(); }
+    void PurgeOutput() override { m_port.PurgeOutput(); }
+    bool WaitUntilSent(std::chrono::milliseconds bound) override {
+        return m_port.WaitUntilSent(bound);
+    }
+
+    // Runs `hook` after the write of data byte `index` of the next upload.
+    void HookAfterDataByte(int index, std::function<void()> f) {
+        m_writes = 0;
+        hookAfterWrites = index + 2;
+        hook = std::move(f);
+    }
+
+    int hookAfterWrites = 0;
     std::function<void()> hook;
+
+private:
+    IComPort& m_port;
+    int m_writes = 0;
 };
 
 // The main window's logic with stand-in controls on the real serial port.
@@ -94,7 +117,7 @@ public:
         for (const DataCategory& c : Categories) {
             const std::string name(c.name);
             m_panels.push_back(std::make_unique<FakePanel>("panel-" + name, log));
-            m_labels.push_back(std::make_unique<HookedLabel>("label-" + name, log));
+            m_labels.push_back(std::make_unique<FakeLabel>("label-" + name, log));
         }
         std::array<PanelCycle::Controls, CategoryCount> controls{};
         for (std::size_t i = 0; i < CategoryCount; ++i) {
@@ -114,7 +137,7 @@ public:
     }
 
     FakePanel& Panel(CategoryId id) { return *m_panels[static_cast<std::size_t>(id)]; }
-    HookedLabel& Label(CategoryId id) { return *m_labels[static_cast<std::size_t>(id)]; }
+    FakeLabel& Label(CategoryId id) { return *m_labels[static_cast<std::size_t>(id)]; }
 
     // First click on an idle panel, with `content` chosen in the dialog.
     void Load(CategoryId id, const std::string& content) {
@@ -125,12 +148,15 @@ public:
     }
 
     // The panel still shows the upload that failed, and the others stay locked.
-    void ExpectStoppedUpload(CategoryId id, const std::string& lastCount) {
+    // The count shows at most `lastCount` (the data bytes the line can have carried), or
+    // still the file's own count when not one data byte is known to have left.
+    void ExpectStoppedUpload(CategoryId id, int lastCount, int fileCount = -1) {
         EXPECT_EQ(cycle->StateOf(id), PanelCycle::State::Uploading);
         EXPECT_EQ(cycle->Data().LoadedFlag(id), 1);
         EXPECT_EQ(Panel(id).color, UploadingColor);
         EXPECT_EQ(Panel(id).caption, UploadingCaption);
-        EXPECT_EQ(Label(id).caption, lastCount);
+        const int shown = std::stoi(Label(id).caption);
+        EXPECT_TRUE(shown <= lastCount || shown == fileCount) << shown;
         EXPECT_TRUE(Label(id).visible);
         for (const DataCategory& c : Categories) {
             EXPECT_EQ(Panel(c.id).enabled, c.id == id) << c.name;
@@ -152,7 +178,8 @@ public:
     FakeCaption toggle;
     FakeApplication app;
     TComPort port;
-    CoderLink link{port};
+    HookedPort hooked{port};
+    CoderLink link{hooked};
     // The upload runs on the test's thread, so the label's hooks act in the middle of it.
     SyncUploadRunner uploads{link};
     std::unique_ptr<PanelCycle> cycle;
@@ -161,7 +188,7 @@ public:
 private:
     TempDir m_dir;
     std::vector<std::unique_ptr<FakePanel>> m_panels;
-    std::vector<std::unique_ptr<HookedLabel>> m_labels;
+    std::vector<std::unique_ptr<FakeLabel>> m_labels;
 };
 
 struct ProcessRun {
@@ -421,8 +448,7 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     ASSERT_TRUE(program.port.Connected());
 
     // The device goes after data byte 100 has been written.
-    program.Label(CategoryId::RH).hookAt = "100";
-    program.Label(CategoryId::RH).hook = [&] { first.closeMaster(); };
+    program.hooked.HookAfterDataByte(100, [&] { first.closeMaster(); });
     const auto gone = program.Upload(CategoryId::RH);
     ASSERT_TRUE(gone);
     EXPECT_EQ(program.app.errors.size(), 1u);
@@ -431,7 +457,7 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
-    program.ExpectStoppedUpload(CategoryId::RH, "100");
+    program.ExpectStoppedUpload(CategoryId::RH, 100, 500);
     // At most what was counted as sent reached the coder, in order.
     const std::string sent = "[" + data.substr(0, 101);
     const std::string got = first.received();
@@ -470,11 +496,10 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     // After data byte 50 the line stops and what it buffers fills up.
     constexpr char filler = '\x01';
     std::size_t filled = 0;
-    program.Label(CategoryId::VHF).hookAt = "50";
-    program.Label(CategoryId::VHF).hook = [&] {
+    program.hooked.HookAfterDataByte(50, [&] {
         ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
         filled = pty->FillOutput(filler);
-    };
+    });
     const auto timedOut = program.Upload(CategoryId::VHF);
     ASSERT_TRUE(timedOut);
     EXPECT_EQ(timedOut->kind(), Kind::TimedOut) << timedOut->what();
@@ -483,7 +508,9 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
                                                "not sent"))
         << timedOut->what();
     EXPECT_TRUE(program.port.Connected()) << "a time-out leaves the port open";
-    program.ExpectStoppedUpload(CategoryId::VHF, "50");
+    program.ExpectStoppedUpload(CategoryId::VHF, 50);
+    // The write ran for its time-out, long enough for the line to carry every byte before.
+    EXPECT_EQ(program.Label(CategoryId::VHF).caption, "50");
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     const std::string before = WithoutFiller(pty->ReadUntilQuiet(), filler);

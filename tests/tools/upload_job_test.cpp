@@ -69,10 +69,14 @@ TEST(UploadJob, SendsOneByteAWriteThenTheCloseMarkAndCloses) {
     const auto loaded = LoadUploads({s.vhf, s.uhf, s.dvs}, std::nullopt);
     EventLog log;
     FakeComPort port(log);
+    FakeClock clock;
     std::vector<std::size_t> progress;
-    const auto outcome = SendUploads(port, "ttyCODER", loaded.files,
-                                     [&](const UploadFile&, std::size_t index, std::size_t sent,
-                                         std::size_t) { progress.push_back(index * 100 + sent); });
+    const auto outcome = SendUploads(
+        port, "ttyCODER", loaded.files,
+        [&](const UploadFile&, std::size_t index, std::size_t sent, std::size_t) {
+            progress.push_back(index * 100 + sent);
+        },
+        clock);
 
     EXPECT_EQ(outcome.code, UploadExit::Ok) << outcome.message;
     EXPECT_EQ(port.Received("ttyCODER"), s.line);
@@ -81,8 +85,13 @@ TEST(UploadJob, SendsOneByteAWriteThenTheCloseMarkAndCloses) {
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(log.front(), "port.open=ttyCODER");
     EXPECT_EQ(log.back(), "port.close=ttyCODER");
-    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 101, 102, 103, 104, 105, 106,
-                                                  107, 108, 201, 202}));
+    // The count follows the line (at 19200 baud a few bytes leave between two looks at the
+    // queue) and ends on each file's whole.
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    for (const std::size_t last : {6u, 108u, 202u}) {
+        EXPECT_NE(std::find(progress.begin(), progress.end(), last), progress.end()) << last;
+    }
+    EXPECT_GE(clock.now - FakeClock().now, LineTime(s.line.size()));
 }
 
 TEST(UploadJob, PortThatDoesNotOpenSendsNothing) {
@@ -102,14 +111,19 @@ TEST(UploadJob, WriteFailureStopsAndClosesWithoutTheCloseMark) {
     const auto loaded = LoadUploads({s.vhf, s.uhf}, std::nullopt);
     EventLog log;
     FakeComPort port(log);
+    FakeClock clock;
+    port.clock = &clock;
     port.failWritesAfter = 8;
-    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_NE(outcome.message.find("timed out"), std::string::npos) << outcome.message;
     EXPECT_EQ(outcome.bytesSent, 8u);
     EXPECT_EQ(port.Received("ttyCODER"), "<ABCD$>o");
-    // The "$" that would end the cut record could not go out either: it says so.
-    EXPECT_NE(outcome.message.find("still be inside"), std::string::npos) << outcome.message;
+    // The "$" that would end the cut record could not go out either: it says so, on a line
+    // of its own, with what to do.
+    EXPECT_NE(outcome.openRecord.find("still be inside"), std::string::npos) << outcome.openRecord;
+    EXPECT_NE(outcome.openRecord.find("b.UHF"), std::string::npos) << outcome.openRecord;
+    EXPECT_NE(outcome.openRecord.find("switch the coder off and on"), std::string::npos);
     EXPECT_FALSE(port.Connected());
 }
 
@@ -119,11 +133,13 @@ public:
     using FakeComPort::FakeComPort;
     int WriteStr(std::string_view bytes) override {
         if (++calls == 3) {
+            clock.SleepFor(WriteTimeout(1));
             return 0;
         }
         return FakeComPort::WriteStr(bytes);
     }
     int calls = 0;
+    FakeClock clock;
 };
 
 TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailureAndTheCutRecordIsEnded) {
@@ -131,12 +147,12 @@ TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailureAndTheCutRecordIsEnded) {
     const auto loaded = LoadUploads({s.vhf}, std::nullopt);
     EventLog log;
     ShortWritePort port(log);
-    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, port.clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
-    EXPECT_EQ(outcome.bytesSent, 2u);
+    EXPECT_EQ(outcome.bytesSent, 2u) << "the \"$\" that ended the record is not the upload's";
     // "$" ends the record the coder was left in, and no close mark follows a failed run.
     EXPECT_EQ(port.Received("ttyCODER"), "<A$");
-    EXPECT_EQ(outcome.message.find("still be inside"), std::string::npos) << outcome.message;
+    EXPECT_EQ(outcome.openRecord, "");
 }
 
 TEST(UploadJob, BytesThrownAwayAfterAFailureAreNotCountedAsSent) {
@@ -144,9 +160,11 @@ TEST(UploadJob, BytesThrownAwayAfterAFailureAreNotCountedAsSent) {
     const auto loaded = LoadUploads({s.vhf}, std::nullopt);
     EventLog log;
     FakeComPort port(log);
+    FakeClock clock;
+    port.clock = &clock;
     port.queued = 2;          // the last two bytes written still wait in the driver
     port.failWritesAfter = 4; // "<ABC" taken, "D" times out
-    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {});
+    const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_EQ(outcome.bytesSent, 2u) << "B and C were purged with the queue";
     EXPECT_EQ(log[log.size() - 2], "port.purge=2");

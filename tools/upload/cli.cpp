@@ -74,11 +74,16 @@ class ProgressReport {
 public:
     explicit ProgressReport(bool terminal) : m_terminal(terminal) {}
 
-    void operator()(const UploadFile& file, std::size_t, std::size_t sent, std::size_t total) {
+    void operator()(const UploadFile& file, std::size_t index, std::size_t sent,
+                    std::size_t total) {
         const std::string name = PathText(file.path.filename());
         const std::string category(CategoryOf(file.category).name);
+        // The count follows the line, so the first report of a file may already be past
+        // its first byte.
+        const bool first = !m_announced || *m_announced != index;
+        m_announced = index;
         if (!m_terminal) {
-            if (sent == 1) {
+            if (first) {
                 std::fprintf(stderr, "sending %s (%s, %zu bytes)\n", name.c_str(), category.c_str(),
                              total);
             } else if (sent == total) {
@@ -103,6 +108,7 @@ public:
 
 private:
     bool m_terminal;
+    std::optional<std::size_t> m_announced; // the file whose "sending" line is out
     std::size_t m_lastFilled = Width + 1;
     static constexpr std::size_t Width = 30;
 };
@@ -317,6 +323,9 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
                                 std::size_t total) { progress(f, i, sent, total); });
     if (outcome.code != UploadExit::Ok) {
         Fail(outcome.message);
+        if (!outcome.openRecord.empty()) {
+            Fail(outcome.openRecord);
+        }
         if (outcome.code == UploadExit::SendFailure) {
             Fail(std::to_string(outcome.bytesSent) + " of " +
                  std::to_string(LineBytes(loaded.files).size()) + " bytes went out");

@@ -72,7 +72,8 @@ std::string LineBytes(const std::vector<UploadFile>& files) {
 }
 
 SendOutcome SendUploads(IComPort& port, const std::string& portName,
-                        const std::vector<UploadFile>& files, const UploadProgress& progress) {
+                        const std::vector<UploadFile>& files, const UploadProgress& progress,
+                        IClock& clock) {
     SendOutcome outcome;
     try {
         port.SetPort(portName);
@@ -83,13 +84,15 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
         return outcome;
     }
 
-    CoderLink link(port);
+    CoderLink link(port, clock);
+    std::size_t current = 0;
     try {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string bytes = UploadBytes(files[i].category, files[i].state);
+        for (; current < files.size(); ++current) {
+            const UploadFile& file = files[current];
+            const std::string bytes = UploadBytes(file.category, file.state);
             const UploadOutcome sent = link.Upload(bytes, [&](std::size_t left, std::size_t total) {
                 if (progress) {
-                    progress(files[i], i, left, total);
+                    progress(file, current, left, total);
                 }
             });
             outcome.bytesSent += sent.left;
@@ -100,23 +103,35 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
         link.SendCloseMark();
         ++outcome.bytesSent;
         port.Close();
+        return outcome;
     } catch (const std::exception& e) {
         outcome.code = UploadExit::SendFailure;
         outcome.message = e.what();
-        // A record cut short would swallow whatever the coder hears next: end it with "$"
-        // while the port is still ours. No close mark: the run failed.
-        if (!link.OpenRecordPort().empty()) {
-            try {
-                link.EndOpenRecord();
-            } catch (const std::exception&) {
-                outcome.message += "; the coder may still be inside the cut-short upload";
-            }
-        }
+    }
+
+    // A record cut short would swallow whatever the coder hears next: end it with "$" while
+    // the port is still ours, and wait until that "$" has left, so that the close cannot
+    // drop it. No close mark: the run failed.
+    std::string why;
+    if (!link.OpenRecordPorts().empty()) {
         try {
-            port.Close();
-        } catch (const std::exception&) {
-            // The first failure is the one worth reporting.
+            link.EndOpenRecord();
+        } catch (const std::exception& e) {
+            why = e.what();
         }
+    }
+    if (!link.OpenRecordPorts().empty()) {
+        const std::string name =
+            current < files.size() ? files[current].path.string() : std::string("the last file");
+        outcome.openRecord = "the coder may still be inside the upload of " + name +
+                             " that was cut short: its \"$\" end mark did not go out" +
+                             (why.empty() ? std::string() : " (" + why + ")") +
+                             "; switch the coder off and on, then send the file again";
+    }
+    try {
+        port.Close();
+    } catch (const std::exception&) {
+        // The first failure is the one worth reporting.
     }
     return outcome;
 }

@@ -4,6 +4,7 @@
 #include "core/categories.h"
 #include "core/com_port.h"
 #include "core/load_state.h"
+#include "core/upload_engine.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -50,8 +51,12 @@ struct SendOutcome {
     UploadExit code = UploadExit::Ok;
     std::string message; // empty on success
     // Bytes that left the port for the line, close mark included; bytes thrown away after a
-    // failure are not counted.
+    // failure are not counted, nor the "$" that ended an upload cut short.
     std::size_t bytesSent = 0;
+    // Set when the run ends with the coder possibly still inside an upload that was cut
+    // short, because its "$" could not be sent or was not known to have left: what the
+    // user must do about it, in one line.
+    std::string openRecord;
 };
 
 // Called as an upload's bytes leave the port: the file, its index, bytes of it that have
@@ -61,7 +66,8 @@ using UploadProgress = std::function<void(const UploadFile& file, std::size_t in
 
 // Opens `portName`, sends every upload one byte per write, then the close mark, and closes
 // the port. Stops at the first byte that does not go out; an upload cut short after its
-// start mark is then ended with "$" where the port still takes it, and the port is closed
-// without a close mark.
+// start mark is then ended with "$" where the port still takes it (and its leaving is
+// waited for before the port closes), and the port is closed without a close mark.
 SendOutcome SendUploads(IComPort& port, const std::string& portName,
-                        const std::vector<UploadFile>& files, const UploadProgress& progress);
+                        const std::vector<UploadFile>& files, const UploadProgress& progress,
+                        IClock& clock = SystemClock());

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A serial port with a driver and a line beneath it, on a replaceable clock: the driver
+// takes bytes into a buffer of its own size, the line carries them to the far end at
+// 19200 baud (or slower, or not at all for a while), and the driver reports its queue in
+// one of the ways real drivers do. What reached the far end, and when, is kept for the
+// tests to check.
+
+#include "core/com_port.h"
+#include "core/line_settings.h"
+#include "core/upload_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DriverPort : public IComPort {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // How the driver answers for its output queue.
+    enum class Count {
+        Exact,      // the bytes not yet on the line
+        AlwaysZero, // always 0; its drain returns at once (as usb-serial drivers without a count)
+        NeverZero,  // never below 1; its drain never returns
+        Coarse,     // whole 1280-byte buffers: any byte waiting counts its whole buffer
+    };
+
+    struct Mode {
+        Count count = Count::Exact;
+        std::size_t buffer = 4096; // bytes the driver holds before a write has to wait
+        // The line stops once this many bytes have reached the far end (over the port's
+        // whole life), for `stallFor`, or for good when that is empty.
+        std::optional<std::size_t> stallAfter;
+        std::optional<std::chrono::milliseconds> stallFor;
+        // The line carries a byte in `slowdown` times the time of 19200 baud.
+        int slowdown = 1;
+        // A close drops what the driver still holds instead of waiting for it to go out.
+        bool closeDrops = false;
+
+        Mode Counting(Count c) const { return Copy([&](Mode& m) { m.count = c; }); }
+        Mode Holding(std::size_t bytes) const { return Copy([&](Mode& m) { m.buffer = bytes; }); }
+        Mode StallingAfter(std::size_t bytes,
+                           std::optional<std::chrono::milliseconds> d = std::nullopt) const {
+            return Copy([&](Mode& m) {
+                m.stallAfter = bytes;
+                m.stallFor = d;
+            });
+        }
+        Mode SlowedBy(int factor) const { return Copy([&](Mode& m) { m.slowdown = factor; }); }
+        Mode DroppingAtClose() const { return Copy([](Mode& m) { m.closeDrops = true; }); }
+
+    private:
+        template <typename F> Mode Copy(F change) const {
+            Mode m = *this;
+            change(m);
+            return m;
+        }
+    };
+
+    struct Arrival {
+        char byte;
+        TimePoint at;
+    };
+
+    static constexpr std::size_t CoarseBuffer = 1280;
+    // How long a close of the tty layer waits for the driver before it drops the rest.
+    static constexpr std::chrono::seconds ClosingWait{30};
+
+    DriverPort(IClock& clock, Mode mode) : m_clock(clock), m_mode(mode) {}
+
+    std::string Port() const override {
+        std::lock_guard lock(m_mutex);
+        return m_name;
+    }
+    void SetPort(const std::string& name) override {
+        std::unique_lock lock(m_mutex);
+        if (name == m_name) {
+            return;
+        }
+        const bool wasOpen = m_open;
+        if (wasOpen) {
+            lock.unlock();
+            SetConnected(false);
+            lock.lock();
+        }
+        m_name = name;
+        if (wasOpen) {
+            m_open = true;
+            ++opens;
+        }
+    }
+    bool Connected() const override {
+        std::lock_guard lock(m_mutex);
+        return m_open;
+    }
+    void SetConnected(bool connected) override {
+        std::unique_lock lock(m_mutex);
+        if (connected == m_open) {
+            return;
+        }
+        if (connected) {
+            m_open = true;
+            ++opens;
+            return;
+        }
+        // The port's own close: waits while the driver's count moves, at most DrainTimeout
+        // without a change, then throws away and reports what is left.
+        auto lastChange = m_clock.Now();
+        int lastReported = -1;
+        int reported = 0;
+        for (;;) {
+            Advance();
+            reported = Reported();
+            if (reported == 0) {
+                break;
+            }
+            if (reported != lastReported) {
+                lastReported = reported;
+                lastChange = m_clock.Now();
+            } else if (m_clock.Now() - lastChange >= DrainTimeout) {
+                break;
+            }
+            Sleep(lock, std::chrono::milliseconds(5));
+        }
+        const std::size_t discarded = reported > 0 ? Purge() : 0;
+        // Below the port, the driver: it drops what it holds, or the tty layer waits for it
+        // (up to its closing wait).
+        if (!m_mode.closeDrops) {
+            const auto until = m_clock.Now() + ClosingWait;
+            while (Advance(), !m_queue.empty() && m_clock.Now() < until) {
+                Sleep(lock, std::chrono::milliseconds(5));
+            }
+        }
+        droppedAtClose += m_queue.size();
+        m_queue.clear();
+        m_open = false;
+        ++closes;
+        if (discarded > 0) {
+            throw EComPort(EComPort::Kind::TimedOut, m_name, "close",
+                           std::to_string(discarded) + " bytes were discarded");
+        }
+    }
+
+    int WriteStr(std::string_view bytes) override {
+        std::unique_lock lock(m_mutex);
+        if (!m_open) {
+            throw EComPort(EComPort::Kind::NotOpen, m_name, "write", "the port is not open");
+        }
+        const auto deadline = m_clock.Now() + WriteTimeout(static_cast<int>(bytes.size()));
+        std::size_t taken = 0;
+        for (const char byte : bytes) {
+            Advance();
+            while (m_queue.size() >= m_mode.buffer) {
+                if (m_clock.Now() >= deadline) {
+                    if (taken > 0) {
+                        return static_cast<int>(taken);
+                    }
+                    throw EComPort(EComPort::Kind::TimedOut, m_name, "write",
+                                   "timed out; the byte was not sent");
+                }
+                Sleep(lock, std::chrono::milliseconds(1));
+                Advance();
+            }
+            if (m_queue.empty() && !Stalled()) {
+                m_runStart = m_clock.Now();
+                m_runCarried = 0;
+            }
+            m_queue.push_back(byte);
+            ++taken;
+            ++written;
+        }
+        return static_cast<int>(taken);
+    }
+
+    int OutputQueued() override {
+        std::lock_guard lock(m_mutex);
+        if (!m_open) {
+            return 0;
+        }
+        Advance();
+        return Reported();
+    }
+
+    void PurgeOutput() override {
+        std::lock_guard lock(m_mutex);
+        if (m_open) {
+            Purge();
+        }
+    }
+
+    bool WaitUntilSent(std::chrono::milliseconds bound) override {
+        std::unique_lock lock(m_mutex);
+        if (!m_open) {
+            return true;
+        }
+        ++drainCalls;
+        if (m_mode.count == Count::AlwaysZero) {
+            return true; // the driver has nothing to wait for, as far as it knows
+        }
+        const auto until = m_clock.Now() + bound;
+        for (;;) {
+            Advance();
+            if (m_mode.count != Count::NeverZero && m_queue.empty()) {
+                return true;
+            }
+            if (m_clock.Now() >= until) {
+                return false;
+            }
+            Sleep(lock, std::min<std::chrono::milliseconds>(
+                            std::chrono::milliseconds(5),
+                            std::chrono::ceil<std::chrono::milliseconds>(until - m_clock.Now())));
+        }
+    }
+
+    // What reached the far end so far, in order, with the time each byte arrived.
+    std::vector<Arrival> Arrivals() {
+        std::lock_guard lock(m_mutex);
+        Advance();
+        return m_far;
+    }
+    std::string FarEnd() {
+        std::string bytes;
+        for (const Arrival& a : Arrivals()) {
+            bytes += a.byte;
+        }
+        return bytes;
+    }
+    // How many of the bytes written from the `firstWrite`th on (counting from 0) have
+    // reached the far end.
+    std::size_t ArrivedOfWritesFrom(std::size_t firstWrite) {
+        std::lock_guard lock(m_mutex);
+        Advance();
+        return static_cast<std::size_t>(
+            m_arrivedIndex.end() -
+            std::lower_bound(m_arrivedIndex.begin(), m_arrivedIndex.end(), firstWrite));
+    }
+
+    std::size_t written = 0; // bytes the driver took
+    std::size_t purged = 0;  // bytes thrown away by PurgeOutput or the port's close
+    std::size_t droppedAtClose = 0;
+    int drainCalls = 0;
+    int opens = 0;
+    int closes = 0;
+
+private:
+    bool Stalled() const {
+        return m_stalledAt.has_value() &&
+               (!m_mode.stallFor || m_clock.Now() < *m_stalledAt + *m_mode.stallFor);
+    }
+
+    int Reported() const {
+        const std::size_t queued = m_queue.size();
+        switch (m_mode.count) {
+        case Count::Exact:
+            return static_cast<int>(queued);
+        case Count::AlwaysZero:
+            return 0;
+        case Count::NeverZero:
+            return static_cast<int>(std::max<std::size_t>(queued, 1));
+        case Count::Coarse:
+            return static_cast<int>((queued + CoarseBuffer - 1) / CoarseBuffer * CoarseBuffer);
+        }
+        return 0;
+    }
+
+    // Moves the line on to the clock's present.
+    void Advance() {
+        const auto now = m_clock.Now();
+        for (;;) {
+            if (m_stalledAt) {
+                const bool forGood = !m_mode.stallFor;
+                if (forGood || now < *m_stalledAt + *m_mode.stallFor) {
+                    return;
+                }
+                // The line moves again from the end of the stall.
+                m_runStart = *m_stalledAt + *m_mode.stallFor;
+                m_runCarried = 0;
+                m_stalledAt.reset();
+                m_stallDone = true;
+            }
+            if (m_queue.empty()) {
+                return;
+            }
+            const bool stallAhead = m_mode.stallAfter && !m_stallDone;
+            if (stallAhead && m_far.size() >= *m_mode.stallAfter) {
+                m_stalledAt = m_far.empty() ? m_runStart : std::max(m_runStart, m_far.back().at);
+                continue;
+            }
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - m_runStart) /
+                m_mode.slowdown;
+            const std::size_t due = LineBytesIn(elapsed);
+            if (due <= m_runCarried) {
+                return;
+            }
+            std::size_t move = std::min(due - m_runCarried, m_queue.size());
+            if (stallAhead) {
+                move = std::min(move, *m_mode.stallAfter - m_far.size());
+            }
+            for (std::size_t i = 0; i < move; ++i) {
+                ++m_runCarried;
+                const auto at = m_runStart + LineTime(m_runCarried) * m_mode.slowdown;
+                m_far.push_back({m_queue.front(), at});
+                m_arrivedIndex.push_back(m_firstQueued);
+                ++m_firstQueued;
+                m_queue.pop_front();
+            }
+        }
+    }
+
+    std::size_t Purge() {
+        const std::size_t n = m_queue.size();
+        m_firstQueued += n;
+        m_queue.clear();
+        purged += n;
+        return n;
+    }
+
+    void Sleep(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds d) {
+        lock.unlock();
+        m_clock.SleepFor(d);
+        lock.lock();
+    }
+
+    IClock& m_clock;
+    Mode m_mode;
+    mutable std::mutex m_mutex;
+    std::string m_name = "COM1";
+    bool m_open = false;
+    std::deque<char> m_queue;
+    std::size_t m_firstQueued = 0; // write index of the queue's front byte
+    TimePoint m_runStart{};        // the line's present run of bytes began here
+    std::size_t m_runCarried = 0;  // bytes carried in that run
+    std::optional<TimePoint> m_stalledAt;
+    bool m_stallDone = false;
+    std::vector<Arrival> m_far;
+    std::vector<std::size_t> m_arrivedIndex; // write index of each byte that arrived
+};
