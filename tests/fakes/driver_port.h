@@ -44,8 +44,12 @@ public:
         // A close drops what the driver still holds instead of waiting for it to go out.
         bool closeDrops = false;
 
-        Mode Counting(Count c) const { return Copy([&](Mode& m) { m.count = c; }); }
-        Mode Holding(std::size_t bytes) const { return Copy([&](Mode& m) { m.buffer = bytes; }); }
+        Mode Counting(Count c) const {
+            return Copy([&](Mode& m) { m.count = c; });
+        }
+        Mode Holding(std::size_t bytes) const {
+            return Copy([&](Mode& m) { m.buffer = bytes; });
+        }
         Mode StallingAfter(std::size_t bytes,
                            std::optional<std::chrono::milliseconds> d = std::nullopt) const {
             return Copy([&](Mode& m) {
@@ -53,8 +57,12 @@ public:
                 m.stallFor = d;
             });
         }
-        Mode SlowedBy(int factor) const { return Copy([&](Mode& m) { m.slowdown = factor; }); }
-        Mode DroppingAtClose() const { return Copy([](Mode& m) { m.closeDrops = true; }); }
+        Mode SlowedBy(int factor) const {
+            return Copy([&](Mode& m) { m.slowdown = factor; });
+        }
+        Mode DroppingAtClose() const {
+            return Copy([](Mode& m) { m.closeDrops = true; });
+        }
 
     private:
         template <typename F> Mode Copy(F change) const {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -181,6 +182,24 @@ TEST_F(UploadCli, DryRunWritesTheExactLineBytes) {
     const ProcessRun forced = Upload({"-n", "--category", "UHF", Q(b)});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(forced.out, ">#1$#");
+}
+
+// Standard output that cannot take the bytes (a full disk) fails the dry run; the bytes are
+// few enough to sit in the output buffer until it is flushed.
+TEST_F(UploadCli, DryRunIntoAFullDeviceFails) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const auto a = dir.Write("a.vhf", "AB$");
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(CTCSS_UPLOAD_BINARY), {"--dry-run", Q(a)});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 5) << err;
+    EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
 }
 
 TEST_F(UploadCli, RefusalsAndFailuresHaveTheirOwnExitCodes) {

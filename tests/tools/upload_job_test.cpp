@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli.h"
 #include "upload_job.h"
+
+#include "tests/fakes/driver_port.h"
 
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
@@ -180,6 +183,77 @@ TEST(UploadJob, FailingCloseIsAFailureAfterEveryByte) {
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_EQ(port.Received("ttyCODER"), "]$#");
     EXPECT_NE(outcome.message.find("close"), std::string::npos) << outcome.message;
+}
+
+// The driver the test keeps, under the port the program makes and destroys.
+class PortRef : public IComPort {
+public:
+    explicit PortRef(IComPort& port) : m_port(port) {}
+    std::string Port() const override { return m_port.Port(); }
+    void SetPort(const std::string& name) override { m_port.SetPort(name); }
+    bool Connected() const override { return m_port.Connected(); }
+    void SetConnected(bool connected) override { m_port.SetConnected(connected); }
+    int WriteStr(std::string_view bytes) override { return m_port.WriteStr(bytes); }
+    int OutputQueued() override { return m_port.OutputQueued(); }
+    void PurgeOutput() override { m_port.PurgeOutput(); }
+    bool WaitUntilSent(std::chrono::milliseconds bound) override {
+        return m_port.WaitUntilSent(bound);
+    }
+
+private:
+    IComPort& m_port;
+};
+
+// The line stalls inside the upload and stays stalled: the record cannot be ended. The run
+// says so on a line of its own, with what to do, and fails with 5; the upload's count is
+// what reached the coder, and nothing of it is lost at the close.
+TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
+    Sample s;
+    FakeClock clock;
+    DriverPort port(clock, DriverPort::Mode().StallingAfter(3));
+    UploadPlatform platform;
+    platform.makePort = [&] { return std::make_unique<PortRef>(port); };
+    platform.stderrIsTerminal = [] { return false; };
+    platform.clock = &clock;
+
+    testing::internal::CaptureStderr();
+    const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 5) << err;
+    EXPECT_EQ(port.FarEnd(), "<AB");
+    EXPECT_FALSE(port.Connected());
+    EXPECT_NE(err.find("\nctcss-upload: the coder may still be inside the upload of " +
+                       s.vhf.string() + " that was cut short"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("switch the coder off and on, then send the file again\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\nctcss-upload: 3 of 7 bytes went out\n"), std::string::npos) << err;
+}
+
+// The record's "$" goes out after the failure and is waited for while the line is still
+// stalled, so a driver that drops its queue at close does not drop it. The "$" is not
+// counted among the upload's bytes.
+TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
+    Sample s;
+    FakeClock clock;
+    DriverPort port(clock, DriverPort::Mode().DroppingAtClose().Holding(1).StallingAfter(
+                               2, std::chrono::milliseconds(2500)));
+    UploadPlatform platform;
+    platform.makePort = [&] { return std::make_unique<PortRef>(port); };
+    platform.stderrIsTerminal = [] { return false; };
+    platform.clock = &clock;
+
+    testing::internal::CaptureStderr();
+    const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 5) << err;
+    EXPECT_EQ(port.FarEnd(), "<A$") << err;
+    EXPECT_EQ(err.find("still be inside"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nctcss-upload: 2 of 7 bytes went out\n"), std::string::npos) << err;
 }
 
 } // namespace

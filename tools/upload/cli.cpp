@@ -317,10 +317,12 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
     const std::string& portName = *options.port;
     const std::unique_ptr<IComPort> port = platform.makePort();
     ProgressReport progress(platform.stderrIsTerminal());
-    const SendOutcome outcome =
-        SendUploads(*port, portName, loaded.files,
-                    [&progress](const UploadFile& f, std::size_t i, std::size_t sent,
-                                std::size_t total) { progress(f, i, sent, total); });
+    const SendOutcome outcome = SendUploads(
+        *port, portName, loaded.files,
+        [&progress](const UploadFile& f, std::size_t i, std::size_t sent, std::size_t total) {
+            progress(f, i, sent, total);
+        },
+        platform.clock ? *platform.clock : SystemClock());
     if (outcome.code != UploadExit::Ok) {
         Fail(outcome.message);
         if (!outcome.openRecord.empty()) {

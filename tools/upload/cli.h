@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/com_port.h"
+#include "core/upload_engine.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ struct UploadPlatform {
     std::function<std::vector<PortEntry>()> listPorts;
     // Whether standard error is a terminal, so progress is drawn as a bar.
     std::function<bool()> stderrIsTerminal;
+    // The clock of the upload; empty: the real one.
+    IClock* clock = nullptr;
 };
 
 // Runs ctcss-upload: `args` is the whole command line, args[0] the program as it was
