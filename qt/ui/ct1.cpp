@@ -14,8 +14,11 @@
 
 #include <array>
 
-TForm1::TForm1(TApplication& app, QWidget* parent)
-    : QWidget(parent), m_app(app), m_link(m_comPort1),
+TForm1::TForm1(TApplication& app, QWidget* parent) : TForm1(app, m_comPort1, parent) {}
+
+// m_comPort1 is constructed before m_link, so the link may be given it here.
+TForm1::TForm1(TApplication& app, IComPort& line, QWidget* parent)
+    : QWidget(parent), m_app(app), m_link(line),
       m_uploads(m_link,
                 [this](std::function<void()> call) {
                     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);

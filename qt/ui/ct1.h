@@ -29,6 +29,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(TApplication& app, QWidget* parent = nullptr);
+    // Talks to the coder through `line` instead of its own serial port (the port list, the
+    // LED and ComPort1() stay on its own): for tests that put a driver emulation beneath
+    // the window. `line` must outlive the window.
+    TForm1(TApplication& app, IComPort& line, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The window the "i" button shows.
