@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
@@ -104,9 +105,14 @@ QRect PlaceBeside(const QRect& available, const QRect& main, const QSize& size, 
 QString SamplesFolder(const QString& programDir) {
     QStringList candidates{
         QDir(programDir).filePath(QStringLiteral("../share/ctcss-coder/samples"))};
-#ifdef CTCSS_BUILD_TREE_SAMPLES
-    candidates << QDir(programDir).filePath(QStringLiteral(CTCSS_BUILD_TREE_SAMPLES));
-#endif
+    // In the build tree, a note beside the program names the source tree's samples.
+    QFile note(QDir(programDir).filePath(QStringLiteral("ctcss-coder-samples.path")));
+    if (note.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString named = QString::fromUtf8(note.readAll()).trimmed();
+        if (QDir::isAbsolutePath(named)) {
+            candidates << named;
+        }
+    }
     for (const QString& folder : candidates) {
         const QFileInfo info(folder);
         if (info.isDir()) {

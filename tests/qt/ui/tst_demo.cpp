@@ -88,11 +88,20 @@ void TestDemo::samplesFolder() {
     QCOMPARE(SamplesFolder(prefix.filePath(QStringLiteral("bin"))),
              QDir(prefix.filePath(QStringLiteral("share/ctcss-coder/samples"))).canonicalPath());
 
-    // The program in its build tree: the source tree's samples. Elsewhere: none.
+    // The program in its build tree: the source tree's samples. Elsewhere, at any depth
+    // (wherever the build tree is): none.
     const QString source = QDir(QStringLiteral(CTCSS_SOURCE_SAMPLES)).canonicalPath();
     QVERIFY(!source.isEmpty());
     QCOMPARE(SamplesFolder(QStringLiteral(CTCSS_PROGRAM_DIR)), source);
     QCOMPARE(SamplesFolder(prefix.path()), QString());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QString deep = elsewhere.path();
+    for (int depth = 0; depth < 12; ++depth) {
+        deep += QStringLiteral("/d");
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY2(SamplesFolder(deep).isEmpty(), qPrintable(deep));
+    }
 }
 
 void TestDemo::dialogStartsInSamplesFolder() {
