@@ -276,8 +276,8 @@ int Run(int argc, char** argv) {
     std::printf("Upload of %zu bytes (start mark, %zu data bytes, \"$\") into a pseudo-terminal, "
                 "master drained by a reader thread; %d runs after %d warm-up runs.\n",
                 BenchUploadBytes, BenchDataBytes, options.runs, WarmUp);
-    std::printf("Line time at 19200 baud: %zu bytes x 10 bits / 19200 = %.1f ms; target %.2f "
-                "of it = %.1f ms.\n\n",
+    std::printf("Line time at 19200 baud: %zu bytes x 10 bits / 19200 = %.1f ms; target: at "
+                "most %.2f of it (%.1f ms) beyond it.\n\n",
                 BenchUploadBytes, LineSeconds * 1e3, TargetShare, LineSeconds * TargetShare * 1e3);
     std::printf("%-46s %8s %8s %8s %8s %7s %8s\n", "wall time unless marked cpu", "median", "min",
                 "max", "/line", "/cat", "cpu");
@@ -292,14 +292,21 @@ int Run(int argc, char** argv) {
     PrintRow("    window: close toggle (Button6Click, \"#\")", close, catMedian);
     PrintRow("write() per byte, in-process (floor)", raw, catMedian);
 
+    // The line carries at most 1920 bytes a second, so an honest upload takes at least the
+    // line time: the target is the time beyond it, at most TargetShare of it.
+    const auto verdict = [](double share) {
+        if (share < 1.0) {
+            return "FASTER THAN THE LINE: the count cannot be honest";
+        }
+        return share - 1.0 <= TargetShare ? "within the target" : "MISSES the target";
+    };
     const double a = Summarise(upload.wall).median / LineSeconds;
     const double b = Summarise(click.wall).median / LineSeconds;
-    std::printf("\n(a) ctcss-upload: %.4f of the line time, %.2f x cat: %s\n", a,
-                Summarise(upload.wall).median / catMedian,
-                a <= TargetShare ? "within the target" : "MISSES the target");
-    std::printf("(b) window upload click: %.4f of the line time, %.2f x cat: %s\n", b,
-                Summarise(click.wall).median / catMedian,
-                b <= TargetShare ? "within the target" : "MISSES the target");
+    std::printf("\n(a) ctcss-upload: %.4f of the line time (%+.4f beyond it), %.2f x cat: %s\n", a,
+                a - 1.0, Summarise(upload.wall).median / catMedian, verdict(a));
+    std::printf("(b) window upload click: %.4f of the line time (%+.4f beyond it), %.2f x cat: "
+                "%s\n",
+                b, b - 1.0, Summarise(click.wall).median / catMedian, verdict(b));
     return 0;
 }
 
