@@ -142,12 +142,19 @@ upload)
 
     start_probe 1
     rc=0
+    started=$(date +%s%N)
     wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
         "$(winpath "$a")" "$(winpath "$CASE_DIR/b.UHF")" \
         "$(winpath "$CASE_DIR/c.rhx")" "$(winpath "$CASE_DIR/d.dvs")" \
         "$(winpath "$CASE_DIR/e.Vhf")" || rc=$?
+    took_ms=$((($(date +%s%N) - started) / 1000000))
     probe_rc=0
     stop_probe || probe_rc=$?
+    # A pseudo-terminal takes the bytes at once and reports no queue under Wine: only the
+    # line's own pace can hold the end, so the run lasts at least the bytes' line time.
+    line_ms=$(($(wc -c <"$CASE_DIR/expected.bin") * 10 * 1000 / 19200))
+    [ "$took_ms" -ge "$line_ms" ] ||
+        fail "ended after $took_ms ms, before the line could carry the bytes ($line_ms ms)"
     show "$CASE_DIR/err"
     show "$CASE_DIR/probe.out"
     [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
