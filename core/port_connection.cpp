@@ -93,5 +93,5 @@ std::string OpenRecordText(const std::vector<std::string>& ports) {
            " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
            "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
            "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "
-           "adatfile-t.";
+           "adatf\u00e1jlt.";
 }

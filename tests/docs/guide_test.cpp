@@ -32,9 +32,11 @@ std::string Guide() {
 }
 
 std::string Unescape(std::string text) {
-    for (const auto& [entity, character] :
-         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-          {"&nbsp;", " "}, {"&amp;", "&"}}) {
+    for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                            {"&gt;", ">"},
+                                            {"&quot;", "\""},
+                                            {"&nbsp;", " "},
+                                            {"&amp;", "&"}}) {
         for (std::size_t at = text.find(entity); at != std::string::npos;
              at = text.find(entity, at + character.size())) {
             text.replace(at, entity.size(), character);
@@ -67,6 +69,7 @@ std::set<Message> ProgramMessages() {
     std::set<Message> messages{
         {NotOpenCaption, NotOpenText},
         {InvalidPortCaption, InvalidPortText},
+        {OpenRecordCaption, OpenRecordText({"COM5"})},
     };
     // Refused loads; the system gives a reason where it failed to open or read the file.
     for (const LoadStatus status : {LoadStatus::CannotOpen, LoadStatus::NoTerminator,
@@ -85,8 +88,8 @@ TEST(Guide, MessageTableIsWhatTheProgramShows) {
     const std::set<Message> guide = GuideMessages(Guide());
     const std::set<Message> program = ProgramMessages();
     for (const Message& message : program) {
-        EXPECT_TRUE(guide.count(message)) << "the guide lacks \"" << message.first << "\": \""
-                                          << message.second << "\"";
+        EXPECT_TRUE(guide.count(message))
+            << "the guide lacks \"" << message.first << "\": \"" << message.second << "\"";
     }
     for (const Message& message : guide) {
         EXPECT_TRUE(program.count(message)) << "the program does not show \"" << message.first
