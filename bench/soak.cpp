@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
             }
             cycle.Click(id);
             expected += CategoryOf(id).startMark + file.data + '$';
+            // Blocks until the worker posts (with a time limit it would spin).
             while (cycle.Busy()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
             if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty() ||
                 !application.errors.empty()) {

@@ -136,8 +136,10 @@ public:
         }
         times.upload = Timed([this] {
             m_form1.Panel3Click();
+            // Blocks until the worker posts: with a time limit, processEvents would poll
+            // the event loop without sleeping for the whole line time.
             while (m_form1.Cycle().Busy()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         });
         if (m_form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Idle) {

@@ -102,10 +102,11 @@ public:
     }
 };
 
-// The upload runs on its worker; this thread only runs the event loop for its reports.
+// The upload runs on its worker; this thread only runs the event loop for its reports, and
+// sleeps between them (with a time limit, processEvents would poll without sleeping).
 void WaitForUpload(const PanelCycle& cycle) {
     while (cycle.Busy()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
