@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The error of the serial port: which port, what was attempted, and the system's reason.
 class EComPort : public std::runtime_error {
@@ -25,13 +26,31 @@ public:
     Kind kind() const { return m_kind; }
     const std::string& port() const { return m_port; }
     const std::string& action() const { return m_action; }
+    // The whole reason in English words, as what() ends with it.
     const std::string& reason() const { return m_reason; }
+
+    // What the system itself said (strerror, FormatMessageW, QSerialPort's text), exactly as
+    // it said it and in its language; empty when the failure is no answer of the system (a
+    // time-out, a missing name). Each program puts its own words around it.
+    const std::string& systemReason() const { return m_systemReason; }
+    EComPort& WithSystemReason(std::string reason) {
+        m_systemReason = std::move(reason);
+        return *this;
+    }
+    // PermissionDenied: the group that owns the device, which the user may join.
+    const std::string& ownerGroup() const { return m_ownerGroup; }
+    EComPort& WithOwnerGroup(std::string group) {
+        m_ownerGroup = std::move(group);
+        return *this;
+    }
 
 private:
     Kind m_kind;
     std::string m_port;
     std::string m_action;
     std::string m_reason;
+    std::string m_systemReason;
+    std::string m_ownerGroup;
 };
 
 // The serial port as the program uses it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loader.h"
 
+#include "system_reason.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -22,7 +24,7 @@ LoadResult Refuse(LoadState& state, LoadStatus status, const std::filesystem::pa
 }
 
 std::string SystemReason(int error) {
-    return error != 0 ? std::strerror(error) : std::string();
+    return SystemReasonText(error);
 }
 
 std::string KindOf(std::filesystem::file_type type) {
@@ -38,6 +40,23 @@ std::string KindOf(std::filesystem::file_type type) {
         return "a socket";
     default:
         return "not a file";
+    }
+}
+
+// The same in Hungarian, for the window.
+std::string HungarianKindOf(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::fifo:
+        return "n\u00e9vvel ell\u00e1tott cs\u0151";
+    case file_type::character:
+        return "karakteres eszk\u00f6z";
+    case file_type::block:
+        return "blokkos eszk\u00f6z";
+    case file_type::socket:
+        return "socket";
+    default:
+        return "nem f\u00e1jl";
     }
 }
 
@@ -62,8 +81,10 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
     }
     if (!std::filesystem::is_regular_file(status)) {
-        return Refuse(state, LoadStatus::CannotOpen, file,
-                      "not a regular file (" + KindOf(status.type()) + ")");
+        LoadResult refused = Refuse(state, LoadStatus::CannotOpen, file,
+                                    "not a regular file (" + KindOf(status.type()) + ")");
+        refused.notAFile = status.type();
+        return refused;
     }
 
     errno = 0;
@@ -124,6 +145,12 @@ std::string LoadErrorText(const LoadResult& result) {
     std::string text;
     switch (result.status) {
     case LoadStatus::CannotOpen:
+        if (result.notAFile != std::filesystem::file_type::none) {
+            // The English reason says the same for ctcss-upload; the window says it itself.
+            return "Az adatf\u00e1jl " + Quoted(result.file) +
+                   " nem k\u00f6z\u00f6ns\u00e9ges f\u00e1jl (" + HungarianKindOf(result.notAFile) +
+                   "), nem t\u00f6lthet\u0151 be.";
+        }
         text = "Az adatf\u00e1jl nem nyithat\u00f3 meg: " + Quoted(result.file);
         break;
     case LoadStatus::NoTerminator:

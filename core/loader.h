@@ -26,7 +26,10 @@ enum class LoadStatus {
 struct LoadResult {
     LoadStatus status = LoadStatus::Cancelled;
     std::filesystem::path file;
-    std::string reason; // the system's own reason where there is one
+    std::string reason; // the system's own reason where there is one, or why the file is none
+    // CannotOpen because the name is no regular file: what it is instead (a named pipe, a
+    // device, ...); none otherwise.
+    std::filesystem::file_type notAFile = std::filesystem::file_type::none;
 
     bool ok() const { return status == LoadStatus::Loaded; }
 };

@@ -90,12 +90,14 @@ int TComPort::WriteStr(std::string_view bytes) {
     case Status::DeviceGone:
         // Reported, not closed: the window closes the port on its own thread.
         throw EComPort(EComPort::Kind::DeviceGone, m_name, "write",
-                       "the device is no longer available (" + result.reason + ")");
+                       "the device is no longer available (" + result.reason + ")")
+            .WithSystemReason(result.reason);
     case Status::Failed:
         break;
     }
     throw EComPort(EComPort::Kind::Other, m_name, "write",
-                   result.reason + "; " + Unsent(static_cast<qint64>(bytes.size())));
+                   result.reason + "; " + Unsent(static_cast<qint64>(bytes.size())))
+        .WithSystemReason(result.reason);
 }
 
 int TComPort::OutputQueued() {
@@ -203,23 +205,27 @@ EComPort TComPort::MakeError(const char* action, QSerialPort::SerialPortError er
     using Kind = EComPort::Kind;
     if (std::string_view(action) == "open") {
         auto failure = serial_platform::ExplainOpenFailure(m_name, error, qtReason);
-        return EComPort(failure.kind, m_name, action, std::move(failure.reason));
+        return EComPort(failure.kind, m_name, action, std::move(failure.reason))
+            .WithSystemReason(std::move(failure.system))
+            .WithOwnerGroup(std::move(failure.group));
     }
     const std::string reason = ToStd(qtReason);
+    const auto make = [&](Kind kind, std::string words) {
+        return EComPort(kind, m_name, action, std::move(words)).WithSystemReason(reason);
+    };
     switch (error) {
     case QSerialPort::ResourceError:
-        return EComPort(Kind::DeviceGone, m_name, action,
-                        "the device is no longer available (" + reason + ")");
+        return make(Kind::DeviceGone, "the device is no longer available (" + reason + ")");
     case QSerialPort::TimeoutError:
-        return EComPort(Kind::TimedOut, m_name, action, reason);
+        return make(Kind::TimedOut, reason);
     case QSerialPort::NotOpenError:
         return EComPort(Kind::NotOpen, m_name, action, "the port is not open");
     case QSerialPort::DeviceNotFoundError:
-        return EComPort(Kind::NotFound, m_name, action, reason);
+        return make(Kind::NotFound, reason);
     case QSerialPort::PermissionError:
-        return EComPort(Kind::PermissionDenied, m_name, action, reason);
+        return make(Kind::PermissionDenied, reason);
     default:
-        return EComPort(Kind::Other, m_name, action, reason);
+        return make(Kind::Other, reason);
     }
 }
 

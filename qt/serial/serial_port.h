@@ -72,7 +72,9 @@ namespace serial_platform {
 
 struct OpenFailure {
     EComPort::Kind kind;
-    std::string reason;
+    std::string reason;      // in English words, for ctcss-upload
+    std::string system = {}; // the system's own reason, as it gave it
+    std::string group = {};  // PermissionDenied: the group that owns the device
 };
 
 // Why QSerialPort could not open `name`, looked up on the system itself (the device file,

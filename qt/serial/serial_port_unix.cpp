@@ -99,9 +99,11 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     if (::stat(path.c_str(), &info) == -1) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR) {
-            return {Kind::NotFound, device + " does not exist (" + std::strerror(code) + ")"};
+            return {Kind::NotFound, device + " does not exist (" + std::strerror(code) + ")",
+                    std::strerror(code)};
         }
-        return {Kind::Other, "cannot look at " + device + " (" + std::strerror(code) + ")"};
+        return {Kind::Other, "cannot look at " + device + " (" + std::strerror(code) + ")",
+                std::strerror(code)};
     }
     if (!S_ISCHR(info.st_mode)) {
         return {Kind::NotASerialPort,
@@ -111,24 +113,25 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     switch (error) {
     case QSerialPort::UnsupportedOperationError:
         // The terminal requests were refused: a device such as /dev/null.
-        return {Kind::NotASerialPort, device + " is not a serial device (" + qt + ")"};
+        return {Kind::NotASerialPort, device + " is not a serial device (" + qt + ")", qt};
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::ResourceError:
         // The device file is there, but no hardware answers behind it.
-        return {Kind::NotFound, "no device answers behind " + device + " (" + qt + ")"};
+        return {Kind::NotFound, "no device answers behind " + device + " (" + qt + ")", qt};
     case QSerialPort::PermissionError:
         if (::access(path.c_str(), W_OK) == -1 && errno == EACCES) {
             const std::string group = GroupName(info.st_gid);
-            return {Kind::PermissionDenied, "permission denied; " + path +
-                                                " belongs to the group \"" + group +
-                                                "\": join it with \"sudo usermod -aG " + group +
-                                                " $USER\", then log in again"};
+            return {Kind::PermissionDenied,
+                    "permission denied; " + path + " belongs to the group \"" + group +
+                        "\": join it with \"sudo usermod -aG " + group +
+                        " $USER\", then log in again",
+                    std::strerror(EACCES), group};
         }
         // The user may open it, so the lock or the exclusive open was refused: the port
         // is taken.
-        return {Kind::InUse, "another program holds the port (" + qt + ")" + LockHolder(path)};
+        return {Kind::InUse, "another program holds the port (" + qt + ")" + LockHolder(path), qt};
     default:
-        return {Kind::Other, qt};
+        return {Kind::Other, qt, qt};
     }
 }
 

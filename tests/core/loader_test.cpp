@@ -125,6 +125,11 @@ TEST(Loader, RefusesWhatIsNotARegularFileAtOnce) {
     const LoadResult fromPipe = load.get();
     EXPECT_EQ(fromPipe.status, LoadStatus::CannotOpen);
     EXPECT_NE(fromPipe.reason.find("named pipe"), std::string::npos) << fromPipe.reason;
+    EXPECT_EQ(fromPipe.notAFile, std::filesystem::file_type::fifo);
+    // The window says it in its own words, without the English reason.
+    EXPECT_EQ(LoadErrorText(fromPipe), "Az adatfájl „" + pipe.string() +
+                                           "” nem közönséges fájl (névvel ellátott cső), "
+                                           "nem tölthető be.");
 
     // A device that never ends, and a terminal, are no data files either.
     for (const char* device : {"/dev/urandom", "/dev/tty"}) {
@@ -132,6 +137,7 @@ TEST(Loader, RefusesWhatIsNotARegularFileAtOnce) {
         EXPECT_EQ(result.status, LoadStatus::CannotOpen) << device;
         EXPECT_NE(result.reason.find("character device"), std::string::npos) << result.reason;
         EXPECT_NE(LoadErrorText(result).find(device), std::string::npos);
+        EXPECT_NE(LoadErrorText(result).find("karakteres eszköz"), std::string::npos);
         EXPECT_EQ(state.DataCount, 0);
     }
 }

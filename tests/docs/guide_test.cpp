@@ -2,9 +2,12 @@
 // The Hungarian user's guide (docs/utmutato.html) against the program: its message table
 // lists exactly the messages the window can show, each as its box shows it, and every
 // picture it shows is there.
+#include "core/com_port.h"
+#include "core/controls.h"
 #include "core/loader.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
+#include "core/window_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,10 @@ const std::filesystem::path Docs = CTCSS_DOCS_DIR;
 // The values the guide's examples use.
 const std::filesystem::path ExampleFile = "vhf-adatok.vhf";
 const std::string ExampleReason = "(a rendszer üzenete)";
+const std::string ExamplePort = "COM5";
+const std::string ExampleLinuxPort = "ttyUSB0";
+// The caption of the standard error display: the program's title.
+const std::string Title = " CTCSS - DTMF coder";
 
 std::string Guide() {
     std::ifstream in(Docs / "utmutato.html", std::ios::binary);
@@ -79,6 +87,46 @@ std::set<Message> ProgramMessages() {
         messages.insert({LoadErrorCaption,
                          LoadErrorText({status, ExampleFile, systemReason ? ExampleReason : ""})});
     }
+    LoadResult device{LoadStatus::CannotOpen, ExampleFile, "not a regular file"};
+    device.notAFile = std::filesystem::file_type::character;
+    messages.insert({LoadErrorCaption, LoadErrorText(device)});
+
+    // Every failure of a port that can happen, in each thing done with it; the standard error
+    // display shows them. A time-out and a port that is not open have no system reason.
+    const auto shown = [&](const std::exception& e) {
+        messages.insert({Title, ErrorDisplayText(WindowText(e))});
+    };
+    using Kind = EComPort::Kind;
+    const std::pair<const char*, std::vector<Kind>> failures[] = {
+        {"open", {Kind::NotFound, Kind::InUse, Kind::NotASerialPort, Kind::Other}},
+        {"write", {Kind::TimedOut, Kind::DeviceGone, Kind::NotOpen, Kind::Other}},
+        {"close", {Kind::TimedOut, Kind::DeviceGone, Kind::Other}},
+        {"query", {Kind::DeviceGone, Kind::Other}},
+    };
+    for (const auto& [action, kinds] : failures) {
+        for (const Kind kind : kinds) {
+            const bool systemReason = kind != Kind::TimedOut && kind != Kind::NotOpen;
+            shown(EComPort(kind, ExamplePort, action, "")
+                      .WithSystemReason(systemReason ? ExampleReason : ""));
+        }
+    }
+    // Only Linux refuses a port for its rights (Windows says that it is in use), and it names
+    // the group that may open it where it can.
+    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, "open", "")
+              .WithOwnerGroup("dialout")
+              .WithSystemReason(ExampleReason));
+    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, "open", "")
+              .WithSystemReason(ExampleReason));
+    shown(EComPort(Kind::NotFound, "", "open", ""));
+    shown(EComPort(Kind::Other, "SERIALCOMM", "enumerate", "").WithSystemReason(ExampleReason));
+    // The window system failing while the program starts; something the program does not know.
+    using Subject = EWindowSystem::Subject;
+    shown(EWindowSystem(Subject::WindowClass, "form", ExampleReason));
+    shown(EWindowSystem(Subject::Window, "Info", ExampleReason));
+    shown(EWindowSystem(Subject::Control, "Button5", ExampleReason));
+    shown(EWindowSystem(Subject::OpenDialog, {}, ExampleReason));
+    shown(std::runtime_error("(a program belső üzenete)"));
+    shown(std::runtime_error(""));
     return messages;
 }
 

@@ -66,7 +66,8 @@ expected_files() {
   done
   echo share/doc/ctcss-coder/README.md
   echo share/doc/ctcss-coder/copyright
-  for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png; do
+  for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png \
+    windows-missing-port-hu.png missing-port-hu.png; do
     echo "share/doc/ctcss-coder/$f"
   done
 }

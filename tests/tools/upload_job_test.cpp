@@ -2,12 +2,15 @@
 #include "cli.h"
 #include "upload_job.h"
 
+#include "core/system_reason.h"
 #include "tests/fakes/driver_port.h"
 
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -63,7 +66,9 @@ TEST(UploadJob, EveryRefusedFileIsNamedWithItsReason) {
         EXPECT_NE(text.find(expected[i].first.string()), std::string::npos) << text;
         EXPECT_NE(text.find(expected[i].second), std::string::npos) << text;
     }
-    EXPECT_NE(loaded.refusals[3].find("No such file"), std::string::npos)
+    // The system's own reason: strerror's "No such file or directory" on Linux, FormatMessageW's
+    // words on Windows.
+    EXPECT_NE(loaded.refusals[3].find(SystemReasonText(ENOENT)), std::string::npos)
         << "the system's reason: " << loaded.refusals[3];
 }
 

@@ -10,8 +10,8 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port, info, dpi,
-and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
+Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation.
 """
 
@@ -32,6 +32,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 WINETEST = os.path.join(HERE, "winetest.sh")
 TITLE = " CTCSS - DTMF coder"
 INFO_TITLE = " Info"
+OPEN_DIALOG = "(Open|Megnyit\u00e1s)"
 
 # The designed client geometry this test checks against comes from the forms themselves.
 sys.path.insert(0, os.path.join(ROOT, "tools", "forms"))
@@ -459,14 +460,15 @@ class Session:
     def load(self, control, path, count=1):
         """Clicks `control` and picks `path` in the open dialog."""
         self.click(control, count)
-        dialog = self.x.window("Open", None, 30)
+        # Titled in Wine's language: "Open", or "Megnyitás" in a Hungarian locale.
+        dialog = self.x.window(OPEN_DIALOG, None, 30)
         # Keys typed before the dialog is ready for them get lost on a busy machine.
         time.sleep(0.7)
         self.x.focus(dialog)
         self.x.tool("key", "--clearmodifiers", "ctrl+a")
         self.x.type(windows_path(path))
         self.x.keys("Return")
-        wait_for("the open dialog to close", lambda: not self.x.windows("Open"), 20)
+        wait_for("the open dialog to close", lambda: not self.x.windows(OPEN_DIALOG), 20)
         return dialog
 
     def answer_box(self, title, size_not=None):
@@ -631,7 +633,7 @@ def case_cycle(args):
 
         s.click("Panel4")  # disabled: nothing happens
         time.sleep(1.0)
-        check(not s.x.windows("Open"), "a disabled panel took a click")
+        check(not s.x.windows(OPEN_DIALOG), "a disabled panel took a click")
 
         s.click("Panel3")
         wait_for("the upload to arrive", lambda: s.coder.bytes() == expected, 90, 0.5)
@@ -754,6 +756,10 @@ def case_refusals(args):
     good = data_file(folder, "good.uhf", b"AB$")
     with Session(args) as s:
         s.load("Panel4", os.path.join(folder, "missing.uhf"))
+        wait_for("the refusal", lambda: s.x.windows("Bet\u00f6lt\u00e9si hiba"), 30)
+        texts = s.texts("Bet\u00f6lt\u00e9si hiba")
+        check("Az adatfájl nem nyitható meg: „%s”" % windows_path(os.path.join(folder, "missing.uhf"))
+              in texts, "the refusal does not name the file in Hungarian:\n" + texts)
         s.answer_box("Bet\u00f6lt\u00e9si hiba")
         check(s.shot().px(*panel_inside("Panel4")) == GREY, "a refused file changed the panel")
 
@@ -769,14 +775,54 @@ def case_refusals(args):
 
 def case_missing_port(args):
     """COM1 is listed but its device has gone: opening it shows the standard error display
-    (stop icon, the program's title), and the port stays closed."""
+    (stop icon, the program's title) with a Hungarian message, and the port stays closed."""
     with Session(args) as s:
         s.coder.close()
         s.click("Button6")
+        wait_for("the error box", lambda: len(s.x.windows(TITLE)) >= 2, 30)
+        time.sleep(0.5)
+        texts = s.texts(TITLE)
+        check("Static: A COM1 " in texts and "Válassza ki a listából a kódoló portját" in texts,
+              "the box does not say in Hungarian what became of COM1:\n" + texts)
         box = s.answer_box(TITLE, size_not=(MAIN["TForm1"][2], MAIN["TForm1"][3]))
         red = sum(1 for p in box.box((0, 0, box.width, box.height))
                   if p[0] >= 180 and p[1] <= 80 and p[2] <= 80)
         check(red >= 20, "the error box shows no stop icon")
+        check(led_dark(s.shot()), "the LED lit for a port that did not open")
+        s.click("Button5")
+        s.wait_exit()
+
+
+def missing_port_box(s):
+    """Registers COM9, which no device stands behind, chooses it and clicks "Megnyitás";
+    returns the window id of the error box that follows and the texts on screen."""
+    s.wine.call("run", "--prefix", s.args.prefix, "--timeout", "60", "reg", "add",
+                r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", "/v", "CtcssMissing", "/d", "COM9", "/f")
+    s.click("ComComboBox1")  # opens the list, which reads the ports again
+    time.sleep(1.0)
+    s.x.keys("End", "Return")  # the last port: COM9
+    s.click("Button6")
+    wid = wait_for("the error box", lambda: next(
+        (w for w, width, height in s.x.windows(TITLE)
+         if (width, height) != (MAIN["TForm1"][2], MAIN["TForm1"][3])), None), 30)
+    time.sleep(1.0)
+    return wid, s.texts(TITLE)
+
+
+def case_missing_port_hu(args):
+    """A port that is not there, opened in a Hungarian locale: the box says so in Hungarian,
+    what to do about it, and the system's reason as Wine gives it in Hungarian."""
+    hungarian_locale(args)
+    with Session(args) as s:
+        wid, texts = missing_port_box(s)
+        check("Static: A COM9 port nem nyitható meg: nincs ilyen eszköz a számítógépen.\n"
+              "Ellenőrizze, hogy a kódoló átalakítója be van-e dugva" in texts,
+              "the box does not say in Hungarian that COM9 is missing:\n" + texts)
+        # Wine's own text for ERROR_FILE_NOT_FOUND in Hungarian, as FormatMessageW gives it.
+        check("\nFájl nem található.\n" in texts,
+              "the system's reason is not Wine's Hungarian text:\n" + texts)
+        s.x.focus(wid)
+        s.x.keys("Return")
         check(led_dark(s.shot()), "the LED lit for a port that did not open")
         s.click("Button5")
         s.wait_exit()
@@ -954,6 +1000,17 @@ def screenshots(args, folder):
         s.x.click(info, centre(INFO["Button1"]))
         s.click("Button5")
         s.wait_exit()
+    # Last: the Hungarian locale stays set for the rest of this process.
+    hungarian_locale(args)
+    with Session(args) as s:
+        wid, _ = missing_port_box(s)
+        subprocess.run(["import", "-window", wid,
+                        os.path.join(folder, "windows-missing-port-hu.png")],
+                       env=s.display.env(), check=True, timeout=30)
+        s.x.focus(wid)
+        s.x.keys("Return")
+        s.click("Button5")
+        s.wait_exit()
 
 
 CASES = {
@@ -964,6 +1021,7 @@ CASES = {
     "port-list": case_port_list,
     "refusals": case_refusals,
     "missing-port": case_missing_port,
+    "missing-port-hu": case_missing_port_hu,
     "info": case_info,
     "dpi": case_dpi,
     "installer": case_installer,

@@ -120,10 +120,11 @@ void SortPortNames(std::vector<std::string>& names) {
 
 std::vector<std::string> SystemPortNames() {
     const auto fail = [](LSTATUS rc) {
+        const std::string system = SystemErrorText(static_cast<unsigned long>(rc));
         return EComPort(Kind::Other, "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM",
                         "enumerate",
-                        "the system's list of serial ports cannot be read (" +
-                            SystemErrorText(static_cast<unsigned long>(rc)) + ")");
+                        "the system's list of serial ports cannot be read (" + system + ")")
+            .WithSystemReason(system);
     };
     HKEY key = nullptr;
     LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0,

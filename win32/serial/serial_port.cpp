@@ -54,35 +54,41 @@ std::string Unsent(std::size_t unsent) {
 
 EComPort PortError(const std::string& port, const std::string& action, unsigned long code) {
     const std::string system = SystemErrorText(code);
-    if (action == "open") {
-        switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return EComPort(Kind::NotFound, port, action,
-                            "there is no such port on this computer (" + system + ")");
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-            return EComPort(Kind::NotFound, port, action,
-                            "this is not the name of a port (" + system + ")");
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_BUSY:
-            return EComPort(Kind::InUse, port, action,
-                            "the port is in use by another program (" + system + ")");
-        default:
-            break;
+    // The words here are ctcss-upload's; the window words the kind itself, beside the
+    // system's own text.
+    EComPort error = [&] {
+        if (action == "open") {
+            switch (code) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+                return EComPort(Kind::NotFound, port, action,
+                                "there is no such port on this computer (" + system + ")");
+            case ERROR_INVALID_NAME:
+            case ERROR_BAD_PATHNAME:
+                return EComPort(Kind::NotFound, port, action,
+                                "this is not the name of a port (" + system + ")");
+            case ERROR_ACCESS_DENIED:
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_BUSY:
+                return EComPort(Kind::InUse, port, action,
+                                "the port is in use by another program (" + system + ")");
+            default:
+                break;
+            }
         }
-    }
-    if (action != "open" && DeviceGoneCode(code)) {
-        return EComPort(Kind::DeviceGone, port, action,
-                        "the device is no longer available; was the adapter unplugged? (" + system +
-                            ")");
-    }
-    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
-        return EComPort(Kind::NotASerialPort, port, action,
-                        "the device is not a serial port (" + system + ")");
-    }
-    return EComPort(Kind::Other, port, action, system);
+        if (action != "open" && DeviceGoneCode(code)) {
+            return EComPort(Kind::DeviceGone, port, action,
+                            "the device is no longer available; was the adapter unplugged? (" +
+                                system + ")");
+        }
+        if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+            return EComPort(Kind::NotASerialPort, port, action,
+                            "the device is not a serial port (" + system + ")");
+        }
+        return EComPort(Kind::Other, port, action, system);
+    }();
+    error.WithSystemReason(system);
+    return error;
 }
 
 std::wstring PortDevicePath(const std::string& name) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "core/window_messages.h"
 #include "win32/common/text.h"
 
 #include <stdexcept>
@@ -24,7 +25,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    ::MessageBoxW(Owner(), Utf8ToWide(ErrorDisplayText(error.what())).c_str(),
+    ::MessageBoxW(Owner(), Utf8ToWide(ErrorDisplayText(WindowText(error))).c_str(),
                   Utf8ToWide(m_title).c_str(), MB_OK | MB_ICONSTOP);
 }
 
@@ -35,7 +36,8 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {
-            ShowException(std::runtime_error("Unknown error"));
+            // Nothing is known of it: the box says only that it happened.
+            ShowException(std::runtime_error(""));
         }
     } catch (...) {
         // Nothing is left that could show it, and the system's code must not see it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls.h"
 
+#include "core/window_messages.h"
 #include "form.h"
 #include "win32/common/text.h"
 
@@ -228,8 +229,8 @@ TPanel::TPanel(TForm& form, const forms::Control& design, std::function<void()> 
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.lpszClassName = PanelClass;
         if (RegisterClassExW(&wc) == 0) {
-            throw std::runtime_error("Cannot register the panel class: " +
-                                     SystemErrorText(GetLastError()));
+            throw EWindowSystem(EWindowSystem::Subject::WindowClass, "panel",
+                                SystemErrorText(GetLastError()));
         }
         registered = true;
     }
@@ -238,8 +239,8 @@ TPanel::TPanel(TForm& form, const forms::Control& design, std::function<void()> 
                                r.top, r.right - r.left, r.bottom - r.top, form.Handle(), nullptr,
                                form.Instance(), this);
     if (m_window == nullptr) {
-        throw std::runtime_error("Cannot create the panel " + std::string(design.name) + ": " +
-                                 SystemErrorText(GetLastError()));
+        throw EWindowSystem(EWindowSystem::Subject::Control, design.name,
+                            SystemErrorText(GetLastError()));
     }
 }
 
@@ -401,8 +402,8 @@ TButton::TButton(TForm& form, const forms::Control& design, int id)
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(),
                                nullptr);
     if (m_window == nullptr) {
-        throw std::runtime_error("Cannot create the button " + std::string(design.name) + ": " +
-                                 SystemErrorText(GetLastError()));
+        throw EWindowSystem(EWindowSystem::Subject::Control, design.name,
+                            SystemErrorText(GetLastError()));
     }
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
     SetWindowSubclass(m_window, &TButton::SubclassProc, 1, 0);
@@ -449,7 +450,8 @@ TComComboBox::TComComboBox(TForm& form, const forms::Control& design, int id, Po
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), form.Instance(),
                                nullptr);
     if (m_window == nullptr) {
-        throw std::runtime_error("Cannot create the port list: " + SystemErrorText(GetLastError()));
+        throw EWindowSystem(EWindowSystem::Subject::Control, design.name,
+                            SystemErrorText(GetLastError()));
     }
     Place();
     Fill(m_ports ? m_ports() : std::vector<PortInfo>{});

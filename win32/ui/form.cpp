@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "controls.h"
+#include "core/window_messages.h"
 #include "look.h"
 #include "win32/common/text.h"
 
@@ -26,8 +27,8 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = FormClass;
     if (RegisterClassExW(&wc) == 0) {
-        throw std::runtime_error("Cannot register the window class: " +
-                                 SystemErrorText(GetLastError()));
+        throw EWindowSystem(EWindowSystem::Subject::WindowClass, "form",
+                            SystemErrorText(GetLastError()));
     }
     registered = true;
 }
@@ -67,8 +68,8 @@ void TForm::CreateWindowOf() {
                                CW_USEDEFAULT, CW_USEDEFAULT, m_design.geometry.width,
                                m_design.geometry.height, nullptr, nullptr, m_instance, this);
     if (m_window == nullptr) {
-        throw std::runtime_error("Cannot create the window \"" + std::string(m_design.title) +
-                                 "\": " + SystemErrorText(GetLastError()));
+        throw EWindowSystem(EWindowSystem::Subject::Window, m_design.title,
+                            SystemErrorText(GetLastError()));
     }
     m_dpi = DpiOf(m_window);
     m_color = NamedColor(m_design.color, GetSysColor(COLOR_BTNFACE));

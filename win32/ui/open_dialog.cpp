@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "open_dialog.h"
 
+#include "core/window_messages.h"
 #include "win32/common/text.h"
 
 #include <commdlg.h>
@@ -45,7 +46,9 @@ bool TOpenDialog::Execute() {
     ofn.Flags = Options;
     if (GetOpenFileNameW(&ofn) == FALSE) {
         if (const DWORD error = CommDlgExtendedError(); error != 0) {
-            throw std::runtime_error("Cannot show the open dialog: error " + std::to_string(error));
+            // The dialog's own error code: no system text exists for it.
+            throw EWindowSystem(EWindowSystem::Subject::OpenDialog, {},
+                                "CommDlgExtendedError " + std::to_string(error));
         }
         return false; // cancelled
     }

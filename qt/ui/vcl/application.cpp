@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "core/window_messages.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -14,7 +16,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    Show({QString::fromStdString(ErrorDisplayText(e.what())), m_title, QMessageBox::Critical});
+    Show({QString::fromStdString(ErrorDisplayText(WindowText(e))), m_title, QMessageBox::Critical});
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
@@ -25,7 +27,8 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {
-            ShowException(std::runtime_error("Unknown error"));
+            // Nothing is known of it: the box says only that it happened.
+            ShowException(std::runtime_error(""));
         }
     } catch (...) {
         // Nothing is left that could show it; the handler's caller must not see it either.

@@ -24,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -450,7 +452,9 @@ void TestForms::failedUploadKeepsItsLook() {
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
     QCOMPARE(m_shown[0].caption, QString::fromUtf8(Title));
-    QVERIFY2(m_shown[0].text.contains(QString::fromStdString(m_coder->portPath())),
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("A ") +
+                                        QString::fromStdString(m_coder->portPath()) +
+                                        QStringLiteral(" port eszköze már nem érhető el")),
              qPrintable(m_shown[0].text));
     QCOMPARE(Panel("Panel2")->color(), UploadingColor);
     QCOMPARE(Panel("Panel2")->text(), Utf8(UploadingCaption));
@@ -546,8 +550,18 @@ void TestForms::openFailureShowsError() {
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
     QCOMPARE(m_shown[0].caption, QString::fromUtf8(Title));
-    QVERIFY2(m_shown[0].text.contains(QString::fromStdString(missing)),
+    // In Hungarian: the port, what happened and what to do; the system's reason last.
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("A ") + QString::fromStdString(missing) +
+                                        QStringLiteral(" port nem nyitható meg: nincs ilyen "
+                                                       "eszköz a számítógépen.\nEllenőrizze")),
              qPrintable(m_shown[0].text));
+    // The system's reason last, as the system gives it in its language; run by ctest once
+    // more under LANG=hu_HU.UTF-8, where it must be Hungarian.
+    const QString reason = m_shown[0].text.section(QLatin1Char('\n'), -1);
+    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.'));
+    if (qEnvironmentVariableIsSet("CTCSS_EXPECT_HUNGARIAN")) {
+        QCOMPARE(reason, QStringLiteral("Nincs ilyen fájl vagy könyvtár."));
+    }
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
     QVERIFY(!Led()->IsLit());
 }

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's Hungarian words for a failed port, a window the system cannot make and an
+// unknown failure: the port, what to do, and the system's reason as the system gave it.
+#include "core/com_port.h"
+#include "core/system_reason.h"
+#include "core/window_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+using Kind = EComPort::Kind;
+
+TEST(WindowMessages, ArticleAsTheNameIsReadOut) {
+    const struct {
+        const char* name;
+        const char* article;
+    } cases[] = {
+        {"COM5", "a"},  {"ttyUSB0", "a"},  {"/dev/ttyS0", "a"}, {"dialout", "a"},
+        {"LPT1", "az"}, {"rfcomm0", "az"}, {"uucp", "az"},      {"ACM0", "az"},
+        {"Ősz", "az"},  {"5", "az"},       {"2", "a"},          {"", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Article(c.name), c.article) << c.name;
+    }
+    EXPECT_EQ(Article("COM5", true), "A");
+    EXPECT_EQ(Article("LPT1", true), "Az");
+}
+
+TEST(WindowMessages, PortFailuresSayWhatHappenedWhatToDoAndTheSystemsReason) {
+    const struct {
+        Kind kind;
+        const char* port;
+        const char* action;
+        const char* system;
+        const char* expected;
+    } cases[] = {
+        {Kind::NotFound, "COM5", "open", "A rendszer nem találja a megadott fájlt",
+         "A COM5 port nem nyitható meg: nincs ilyen eszköz a számítógépen.\nEllenőrizze, hogy "
+         "a kódoló átalakítója be van-e dugva, majd nyissa le újra a portlistát, és válassza ki "
+         "a kódoló portját.\nA rendszer nem találja a megadott fájlt"},
+        {Kind::NotFound, "", "open", "",
+         "Nincs kiválasztva port.\nVálassza ki a listából a kódoló portját, majd kattintson a "
+         "„Megnyitás” gombra."},
+        {Kind::InUse, "COM5", "open", "Hozzáférés megtagadva",
+         "A COM5 portot egy másik program használja.\nZárja be azt a programot (például egy "
+         "terminál-, modem- vagy GPS-programot), majd próbálja újra.\nHozzáférés megtagadva"},
+        {Kind::NotASerialPort, "/dev/null", "open", "Nem megfelelő ioctl az eszközhöz",
+         "A /dev/null nem soros port.\nVálassza ki a listából a kódoló portját.\nNem megfelelő "
+         "ioctl az eszközhöz"},
+        {Kind::Other, "LPT1", "configure", "x", "Az LPT1 port nem nyitható meg.\nx"},
+        {Kind::TimedOut, "COM5", "write to", "",
+         "A COM5 port vonala elakadt: az adatok nem mentek ki időben.\nEllenőrizze a kábelt és "
+         "a kódolót, majd kattintson újra az adatfajta gombjára: a feltöltés az elejéről "
+         "indul."},
+        {Kind::DeviceGone, "COM5", "write", "A készülék nem áll készen",
+         "A COM5 port eszköze már nem érhető el: kihúzták az átalakítót?\nDugja vissza, nyissa "
+         "meg újra a portot, majd kattintson újra az adatfajta gombjára.\nA készülék nem áll "
+         "készen"},
+        {Kind::DeviceGone, "COM5", "close", "",
+         "A COM5 port bezárásakor az eszköz már nem volt elérhető; ami még nem ment ki, "
+         "elveszett.\nDugja vissza az átalakítót; ha feltöltés szakadt meg, töltse fel újra az "
+         "adatfájlt."},
+        {Kind::TimedOut, "COM5", "close", "",
+         "A COM5 port bezárásakor nem ment ki időben minden bájt; a maradékot a program "
+         "eldobta.\nHa feltöltés szakadt meg, töltse fel újra az adatfájlt."},
+        {Kind::Other, "COM5", "write", "y", "A COM5 portra nem sikerült írni.\ny"},
+        {Kind::Other, "COM5", "close", "z", "A COM5 port nem zárható be.\nz"},
+        {Kind::Other, "COM5", "query", "w", "A COM5 port hibát jelzett.\nw"},
+        {Kind::NotOpen, "COM5", "write", "",
+         "A COM5 port nincs megnyitva.\nNyissa meg a "
+         "„Megnyitás” gombbal."},
+        {Kind::Other, "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "enumerate",
+         "Hozzáférés megtagadva",
+         "A rendszer soros portjainak listája nem olvasható.\nHozzáférés megtagadva"},
+    };
+    for (const auto& c : cases) {
+        EComPort e(c.kind, c.port, c.action, "the English reason");
+        e.WithSystemReason(c.system);
+        EXPECT_EQ(WindowText(e), c.expected) << c.port << " " << c.action;
+        // ctcss-upload's words stay English.
+        EXPECT_NE(std::string(e.what()).find("the English reason"), std::string::npos);
+    }
+}
+
+TEST(WindowMessages, PermissionNamesTheGroupToJoin) {
+    EComPort e(Kind::PermissionDenied, "ttyUSB0", "open", "permission denied");
+    EXPECT_EQ(WindowText(EComPort(e).WithSystemReason("Engedély megtagadva")),
+              "A ttyUSB0 port megnyitásához nincs jogosultsága.\nKérjen hozzáférést a gép "
+              "rendszergazdájától.\nEngedély megtagadva");
+    EXPECT_EQ(WindowText(EComPort(e).WithOwnerGroup("dialout").WithSystemReason("x")),
+              "A ttyUSB0 port megnyitásához nincs jogosultsága.\nLépjen be a dialout csoportba "
+              "(sudo usermod -aG dialout $USER), majd jelentkezzen ki és be újra.\nx");
+    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("uucp")).find("be az uucp csoportba"),
+              std::string::npos);
+}
+
+TEST(WindowMessages, WindowSystemAndUnknownFailures) {
+    const EWindowSystem control(EWindowSystem::Subject::Control, "Button5", "Elfogyott a memória");
+    EXPECT_EQ(
+        WindowText(control),
+        "A program nem tudja létrehozni az ablak egyik részét (Button5).\nElfogyott a memória");
+    EXPECT_EQ(std::string(control.what()),
+              "Cannot create the control Button5: Elfogyott a memória");
+    EXPECT_EQ(WindowText(EWindowSystem(EWindowSystem::Subject::Window, "Info", "")),
+              "A program nem tudja létrehozni az „Info” ablakot.");
+    EXPECT_EQ(WindowText(std::runtime_error("boom")), "Váratlan hiba történt.\nboom");
+    EXPECT_EQ(WindowText(std::runtime_error("")), "Váratlan hiba történt.");
+}
+
+TEST(WindowMessages, SystemReasonIsTheSystemsOwnText) {
+#ifdef _WIN32
+    // FormatMessageW's words for the Win32 error, not the C runtime's English strerror.
+    EXPECT_NE(SystemReasonText(ENOENT), std::strerror(ENOENT));
+    EXPECT_FALSE(SystemReasonText(ENOENT).empty());
+    EXPECT_NE(SystemReasonText(EACCES), SystemReasonText(ENOENT));
+#else
+    EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
+#endif
+    // An error number without a Win32 twin keeps the C library's text.
+    EXPECT_EQ(SystemReasonText(EDOM), std::strerror(EDOM));
+    EXPECT_EQ(SystemReasonText(0), "");
+}
