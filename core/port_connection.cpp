@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port_connection.h"
 
+#include "window_messages.h"
+
 #include <optional>
 
 PortConnection::PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages,
@@ -89,7 +91,8 @@ std::string OpenRecordText(const std::vector<std::string>& ports) {
     for (const std::string& port : ports) {
         names += (names.empty() ? "" : ", ") + port;
     }
-    return "A(z) " + names +
+    // The article goes with the first name, as it is read out ("A COM5", "Az LPT1").
+    return Article(ports.empty() ? std::string() : ports.front(), true) + " " + names +
            " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
            "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
            "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "

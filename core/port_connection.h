@@ -54,6 +54,6 @@ inline constexpr const char* InvalidPortText = "   \u00c9rv\u00e9nytelen ComPort
 inline constexpr const char* InvalidPortCaption = "Megnyit\u00e1si hiba";
 
 // The message of a program that ends while the coder may still be inside an upload that was
-// cut short ("A(z) COM1 porton ..."): what happened and what the user does about it.
+// cut short ("A COM1 porton ..."): what happened and what the user does about it.
 std::string OpenRecordText(const std::vector<std::string>& ports);
 inline constexpr const char* OpenRecordCaption = "F\u00e9lbemaradt felt\u00f6lt\u00e9s";
