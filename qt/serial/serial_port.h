@@ -3,6 +3,7 @@
 
 #include "core/com_port.h"
 #include "core/line_settings.h"
+#include "core/serial_port_base.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -13,55 +14,24 @@
 #include <string>
 #include <vector>
 
-// The one serial port of the program, on QtSerialPort. Opens write-only and exclusive,
-// sets the coder's line, writes one call at a time with the write time-out, and waits
-// (bounded) for what was written to leave before it closes.
-//
-// Opening and closing happen on the window's thread, through QSerialPort. Writes go to the
-// device itself (the platform helpers below), not through QSerialPort's buffer, so that an
-// upload's worker thread can write while the QSerialPort object stays on its own thread.
-class TComPort : public QObject, public IComPort {
+// The one serial port of the program, on QtSerialPort: the shared skeleton
+// (core/serial_port_base.h) over a device that QSerialPort opens write-only and exclusive
+// with the coder's line, DTR and RTS held inactive. Writes, the queue, flushes and the drain
+// go to the device itself (the platform helpers below), not through QSerialPort's buffer,
+// so that an upload's worker thread can use the port while the QSerialPort object stays on
+// the window's thread, which opens and closes it.
+class TComPort : public QObject, public SerialPortBase {
     Q_OBJECT
 public:
     explicit TComPort(QObject* parent = nullptr);
-    ~TComPort() override;
-
-    std::string Port() const override;
-    void SetPort(const std::string& name) override;
-    bool Connected() const override;
-    void SetConnected(bool connected) override;
-    int WriteStr(std::string_view bytes) override;
-    int OutputQueued() override;
-    void PurgeOutput() override;
-    bool WaitUntilSent(std::chrono::milliseconds bound) override;
-
-    // What the port last asked of the modem lines when it opened: the coder's line holds
-    // DTR and RTS inactive. A device without modem lines may refuse; the request stands.
-    struct ModemLineRequest {
-        bool made = false;
-        bool dtr = true;
-        bool rts = true;
-    };
-    ModemLineRequest LastModemLineRequest() const { return m_modemLines; }
 
 signals:
     // Emitted after the port has opened (true) or closed (false).
     void connectionChanged(bool connected);
 
-private:
-    void OpenPort();
-    // Waits (bounded) for the output to leave, then closes; `announce` emits connectionChanged
-    // and throws EComPort (closed all the same) when bytes had to be discarded.
-    void ClosePort(bool announce = true);
-    // Applies the coder's line to the freshly opened port.
-    void ConfigureLine();
-    // The one place that turns a failure of QSerialPort into EComPort.
-    EComPort MakeError(const char* action, QSerialPort::SerialPortError error,
-                       const QString& qtReason) const;
-
-    std::unique_ptr<QSerialPort> m_serial;
-    std::string m_name;
-    ModemLineRequest m_modemLines;
+protected:
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
+    void ConnectionChanged(bool connected) override;
 };
 
 // The platform's first serial port: "COM1" on Windows, "ttyS0" elsewhere.
@@ -82,15 +52,17 @@ struct OpenFailure {
 OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
                                const QString& qtReason);
 
-enum class DrainResult {
-    Drained,    // everything written has left the driver
-    TimedOut,   // it did not leave within the time-out; the rest was discarded
-    DeviceGone, // the device no longer answers, so nothing can be said of what was queued
+enum class SentResult {
+    Sent,       // the driver says everything written has been sent
+    TimedOut,   // the bound ran out first; nothing was discarded
+    DeviceGone, // the device no longer answers
+    Failed,     // the driver refused (reason)
 };
 
-// Waits until what was written to the open port has left the driver, at most `timeout`;
-// whatever is still queued then is discarded so that closing cannot hang on it.
-DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout);
+// Asks the driver to wait until what was written to the open port has been sent (tcdrain),
+// for at most `bound`. The call blocks on a helper thread, which a signal cuts short once
+// the bound has run out. `reason` gets the system's reason for DeviceGone and Failed.
+SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std::string& reason);
 
 struct WriteResult {
     enum class Status { Written, TimedOut, DeviceGone, Failed };
@@ -105,12 +77,13 @@ struct WriteResult {
 WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
                          std::chrono::milliseconds timeout);
 
-// Bytes written to the open port that still wait in the driver; -1 when the device no
-// longer answers.
+// Bytes written to the open port that still wait in the driver (TIOCOUTQ); -1 when the
+// device no longer answers.
 int QueuedOutput(QSerialPort& port);
 
-// Throws away what still waits in the driver's output queue.
-void DiscardOutput(QSerialPort& port);
+// Throws away what still waits in the driver's output queue; false (errno set) when the
+// driver refused.
+bool DiscardOutput(QSerialPort& port);
 
 std::string DefaultPortName();
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The POSIX side of the Qt serial port: why an open failed, the bounded write, the driver's
+// queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "serial_port.h"
 
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include <grp.h>
+#include <pthread.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -135,36 +139,77 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     }
 }
 
-DrainResult DrainOutput(QSerialPort& port, std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    // At 19200 baud a byte takes about half a millisecond; polling the queue every few
-    // milliseconds keeps the wait short without spinning.
-    constexpr std::chrono::milliseconds pollInterval{5};
+namespace {
+
+// The signal that cuts a blocking tcdrain() short on its helper thread: a real-time signal
+// nobody else handles, with a handler that does nothing, installed without SA_RESTART so that
+// the interrupted call returns EINTR. -1 when every one is taken.
+int InterruptSignal() {
+    static const int chosen = [] {
+        for (int candidate = SIGRTMIN + 1; candidate <= SIGRTMAX; ++candidate) {
+            struct sigaction current {};
+            if (::sigaction(candidate, nullptr, &current) == -1 ||
+                (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction wake {};
+            wake.sa_handler = +[](int) {};
+            ::sigemptyset(&wake.sa_mask);
+            if (::sigaction(candidate, &wake, nullptr) == 0) {
+                return candidate;
+            }
+        }
+        return -1;
+    }();
+    return chosen;
+}
+
+bool GoneCode(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV;
+}
+
+} // namespace
+
+SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std::string& reason) {
     const int fd = port.handle();
-    if (fd < 0) {
-        return DrainResult::Drained;
+    const int signal = InterruptSignal();
+    if (signal < 0) {
+        // Nothing could cut tcdrain() short, so only the driver's count is asked.
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (int queued = QueuedOutput(port); queued != 0; queued = QueuedOutput(port)) {
+            if (queued < 0) {
+                reason = std::strerror(errno);
+                return SentResult::DeviceGone;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return SentResult::TimedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return SentResult::Sent;
     }
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) == -1) {
-            // The driver cannot tell: the device has gone (a hung-up terminal answers EIO).
-            return DrainResult::DeviceGone;
+    // The driver's own wait (the kernel's wait_until_sent) has no time-out of its own.
+    HelperCall drain([fd](const std::atomic<bool>& abandoned) {
+        while (!abandoned) {
+            if (::tcdrain(fd) == 0) {
+                return 0;
+            }
+            if (errno != EINTR) {
+                return errno;
+            }
         }
-        if (queued == 0) {
-            break;
+        return EINTR;
+    });
+    if (const auto result = drain.WaitFor(bound)) {
+        if (*result == 0) {
+            return SentResult::Sent;
         }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            // Otherwise close() itself waits for the stuck bytes, up to the driver's
-            // closing wait of many seconds.
-            ::tcflush(fd, TCOFLUSH);
-            return DrainResult::TimedOut;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pollInterval, deadline - now));
+        reason = std::strerror(*result);
+        return GoneCode(*result) ? SentResult::DeviceGone : SentResult::Failed;
     }
-    // The queue is empty; this waits only for the last character in the transmitter.
-    return ::tcdrain(fd) == 0 ? DrainResult::Drained : DrainResult::DeviceGone;
+    drain.Abandon([signal](pthread_t helper) { ::pthread_kill(helper, signal); },
+                  std::chrono::milliseconds(500));
+    return SentResult::TimedOut;
 }
 
 WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
@@ -181,7 +226,7 @@ WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
             continue;
         }
         const int code = n == 0 ? EAGAIN : errno;
-        if (code == EIO || code == ENXIO || code == ENODEV) {
+        if (GoneCode(code)) {
             // The device itself says it is gone (a hung-up terminal, an unplugged adapter).
             return {Status::DeviceGone, result.written, std::strerror(code)};
         }
@@ -216,8 +261,8 @@ int QueuedOutput(QSerialPort& port) {
     return queued;
 }
 
-void DiscardOutput(QSerialPort& port) {
-    ::tcflush(port.handle(), TCOFLUSH);
+bool DiscardOutput(QSerialPort& port) {
+    return ::tcflush(port.handle(), TCOFLUSH) == 0;
 }
 
 std::string DefaultPortName() {

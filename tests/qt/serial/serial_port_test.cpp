@@ -365,15 +365,3 @@ TEST_F(SerialPortTest, AFullDriverMakesTheWriteWaitNotFail) {
     const std::string rest = pty->ReadUntilQuiet();
     EXPECT_EQ(WithoutFiller(drained + rest, filler), "X");
 }
-
-TEST_F(SerialPortTest, OpeningAsksForDtrAndRtsInactive) {
-    // A pseudo-terminal has no modem lines to look at, so the request itself is checked.
-    TComPort port;
-    EXPECT_FALSE(port.LastModemLineRequest().made);
-    port.SetPort(pty->SlavePath());
-    port.Open();
-    const auto request = port.LastModemLineRequest();
-    EXPECT_TRUE(request.made);
-    EXPECT_FALSE(request.dtr);
-    EXPECT_FALSE(request.rts);
-}

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial port's skeleton shared by the platforms (see serial_port_base.h), and the
+// helper thread that bounds a blocking system call.
+#include "serial_port_base.h"
+
+#include "line_settings.h"
+
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+using Kind = EComPort::Kind;
+
+// At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
+// every few milliseconds follows it closely without spinning.
+constexpr std::chrono::milliseconds QueuePollInterval{5};
+
+std::string Unsent(std::size_t unsent) {
+    return unsent == 1 ? std::string("the byte was not sent")
+                       : std::to_string(unsent) + " bytes were not sent";
+}
+
+std::string Bytes(long long count) {
+    return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
+}
+
+} // namespace
+
+SerialPortBase::SerialPortBase(std::string initialName, IClock& clock)
+    : m_name(std::move(initialName)), m_clock(clock) {}
+
+SerialPortBase::~SerialPortBase() {
+    // The device is an object of its own, so it can still be drained and closed here, after
+    // the derived class has gone; nobody is told and nothing is thrown.
+    try {
+        ClosePort(false);
+    } catch (...) {
+    }
+}
+
+std::string SerialPortBase::Port() const {
+    return m_name;
+}
+
+void SerialPortBase::SetPort(const std::string& name) {
+    if (name == m_name) {
+        return;
+    }
+    const bool wasOpen = Connected();
+    if (wasOpen) {
+        // Nothing is sent on the old name; a close that had to discard bytes stops here,
+        // with the port closed under its old name.
+        ClosePort(true);
+    }
+    m_name = name;
+    if (wasOpen) {
+        OpenPort();
+    }
+}
+
+bool SerialPortBase::Connected() const {
+    return m_device != nullptr;
+}
+
+void SerialPortBase::SetConnected(bool connected) {
+    if (connected == Connected()) {
+        return;
+    }
+    if (connected) {
+        OpenPort();
+    } else {
+        ClosePort(true);
+    }
+}
+
+int SerialPortBase::WriteStr(std::string_view bytes) {
+    if (!m_device) {
+        throw EComPort(Kind::NotOpen, m_name, "write", "the port is not open");
+    }
+    if (bytes.empty()) {
+        return 0;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 2)) {
+        throw EComPort(Kind::Other, m_name, "write", "too many bytes for one write");
+    }
+    const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
+    const auto written = m_device->Write(bytes, timeout);
+    if (written.timedOut) {
+        // What the driver took stays queued: only the caller knows whether it may go.
+        throw EComPort(Kind::TimedOut, m_name, "write",
+                       "timed out after " + std::to_string(timeout.count()) + " ms; " +
+                           Unsent(bytes.size() - written.taken));
+    }
+    return static_cast<int>(written.taken);
+}
+
+int SerialPortBase::OutputQueued() {
+    return m_device ? m_device->Queued() : 0;
+}
+
+void SerialPortBase::PurgeOutput() {
+    if (m_device) {
+        m_device->Discard();
+    }
+}
+
+bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
+    return m_device ? m_device->WaitUntilSent(bound) : true;
+}
+
+void SerialPortBase::OpenPort() {
+    if (m_name.empty()) {
+        throw EComPort(Kind::NotFound, m_name, "open", "no port has been chosen");
+    }
+    m_device = OpenDevice(m_name);
+    ConnectionChanged(true);
+}
+
+void SerialPortBase::ClosePort(bool announce) {
+    if (!m_device) {
+        return;
+    }
+    std::optional<EComPort> failure;
+    try {
+        DrainForClose();
+    } catch (const EComPort& e) {
+        failure = e;
+    }
+    std::unique_ptr<SerialDevice> device = std::move(m_device);
+    try {
+        device->Close();
+    } catch (const EComPort& e) {
+        if (!failure) {
+            failure = e;
+        }
+    }
+    device.reset();
+    if (!announce) {
+        return;
+    }
+    ConnectionChanged(false);
+    if (failure) {
+        // The port is closed either way; the caller must still learn that the tail of what
+        // it wrote never reached the line.
+        throw *failure;
+    }
+}
+
+void SerialPortBase::DrainForClose() {
+    const auto gone = [this](const EComPort& e) {
+        return EComPort(Kind::DeviceGone, m_name, "close",
+                        e.reason() + "; anything still queued was lost");
+    };
+    try {
+        int queued = m_device->Queued();
+        int lastQueued = queued;
+        auto lastChange = m_clock.Now();
+        while (queued > 0) {
+            if (m_clock.Now() - lastChange >= DrainTimeout) {
+                // Read before the flush: this is what it throws away. Otherwise the close
+                // itself would wait for the stuck bytes, up to the driver's closing wait.
+                m_device->Discard();
+                throw EComPort(Kind::TimedOut, m_name, "close",
+                               "the driver still held " + Bytes(queued) + " after " +
+                                   std::to_string(DrainTimeout.count()) +
+                                   " ms without progress; they were discarded");
+            }
+            m_clock.SleepFor(QueuePollInterval);
+            queued = m_device->Queued();
+            if (queued != lastQueued) {
+                lastQueued = queued;
+                lastChange = m_clock.Now();
+            }
+        }
+        // The count reads empty; the driver may still be sending (its transmitter, or a
+        // count that reads 0 all the time).
+        if (!m_device->WaitUntilSent(DrainTimeout)) {
+            const int left = m_device->Queued();
+            m_device->Discard();
+            throw EComPort(Kind::TimedOut, m_name, "close",
+                           "the driver did not confirm within " +
+                               std::to_string(DrainTimeout.count()) +
+                               " ms that every byte had been sent; what it still held (it "
+                               "counted " +
+                               Bytes(left) + ") was discarded");
+        }
+    } catch (const EComPort& e) {
+        if (e.kind() == Kind::DeviceGone && e.action() != "close") {
+            throw gone(e);
+        }
+        throw;
+    }
+}
+
+// The helper's state, shared with the helper thread so that it can outlive the caller.
+struct HelperCall::Shared {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    int result = 0;
+    std::atomic<bool> abandoned{false};
+};
+
+HelperCall::HelperCall(std::function<int(const std::atomic<bool>& abandoned)> call)
+    : m_shared(std::make_shared<Shared>()) {
+    m_thread = std::thread([shared = m_shared, call = std::move(call)] {
+        const int result = call(shared->abandoned);
+        std::lock_guard lock(shared->mutex);
+        shared->result = result;
+        shared->done = true;
+        shared->ended.notify_all();
+    });
+}
+
+HelperCall::~HelperCall() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::optional<int> HelperCall::WaitFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(m_shared->mutex);
+    if (!m_shared->ended.wait_for(lock, bound, [this] { return m_shared->done; })) {
+        return std::nullopt;
+    }
+    return m_shared->result;
+}
+
+bool HelperCall::Abandon(const std::function<void(std::thread::native_handle_type)>& interrupt,
+                         std::chrono::milliseconds grace) {
+    m_shared->abandoned = true;
+    constexpr std::chrono::milliseconds retry{5};
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        {
+            std::unique_lock lock(m_shared->mutex);
+            if (m_shared->done) {
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // It will not be cut short; it ends when the driver lets it, on its own.
+            m_thread.detach();
+            return false;
+        }
+        interrupt(m_thread.native_handle());
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->ended.wait_for(lock, retry, [this] { return m_shared->done; });
+    }
+    m_thread.join();
+    return true;
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The serial port's skeleton, written once for every platform: the port's name and its
+// rename-and-reopen, the open/closed state, the bounded write's time-out, and the close that
+// lets the driver's queue drain before it goes and flushes what could not leave. Each
+// platform's TComPort (qt/serial, win32/serial) derives from SerialPortBase and supplies
+// only an open SerialDevice: the few calls that differ between the systems.
+
+#include "com_port.h"
+#include "upload_engine.h" // IClock
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+// One open serial device, as a platform reaches it. Every call throws EComPort for a
+// failure of the system, naming the port and the action, with Kind::DeviceGone when the
+// device no longer answers. Nothing here discards bytes except Discard().
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    struct Written {
+        std::size_t taken = 0;  // bytes the driver took
+        bool timedOut = false; // the time-out ran out before it took them all
+    };
+    // One write of `bytes`, waiting at most `timeout` for the driver to take them. What it
+    // took stays queued, also when the time-out ran out.
+    virtual Written Write(std::string_view bytes, std::chrono::milliseconds timeout) = 0;
+
+    // The driver's own count of bytes written but not yet sent, as the driver reports it.
+    virtual int Queued() = 0;
+
+    // Throws away what waits in the driver's output queue.
+    virtual void Discard() = 0;
+
+    // Asks the driver to wait until everything written has been sent, for at most `bound`;
+    // false when the bound ran out first. Nothing is discarded.
+    virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
+
+    // Closes the device; it is closed even when this throws.
+    virtual void Close() = 0;
+};
+
+class SerialPortBase : public IComPort {
+public:
+    ~SerialPortBase() override;
+    SerialPortBase(const SerialPortBase&) = delete;
+    SerialPortBase& operator=(const SerialPortBase&) = delete;
+
+    std::string Port() const override;
+    void SetPort(const std::string& name) override;
+    bool Connected() const override;
+    void SetConnected(bool connected) override;
+    int WriteStr(std::string_view bytes) override;
+    int OutputQueued() override;
+    void PurgeOutput() override;
+    bool WaitUntilSent(std::chrono::milliseconds bound) override;
+
+protected:
+    SerialPortBase(std::string initialName, IClock& clock);
+
+    // Opens `name` exclusively with the coder's line. Throws EComPort (action "open", or
+    // "configure" when the line cannot be set) and leaves nothing open when it fails.
+    virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
+
+    // Told after the port has opened (true) or closed (false); not when it closes because
+    // it is destroyed.
+    virtual void ConnectionChanged(bool connected) = 0;
+
+private:
+    void OpenPort();
+    // Waits for the driver's queue to empty, for at most DrainTimeout without a change of
+    // the count (the clock starts again at each change), then lets the driver confirm; what
+    // remains after that is counted, discarded and reported. Closes in every case.
+    void ClosePort(bool announce);
+    void DrainForClose();
+
+    std::string m_name;
+    IClock& m_clock;
+    std::unique_ptr<SerialDevice> m_device;
+};
+
+// A blocking system call run on a helper thread, so that its caller can stop waiting for it
+// when a bound runs out. The call and this object share their state, so a call that will
+// not be cut short may go on after this object has gone and touches nothing of the caller's.
+class HelperCall {
+public:
+    // Starts `call` at once. It gets a flag that is set once the caller has given up, and
+    // returns 0 or the system's error code.
+    explicit HelperCall(std::function<int(const std::atomic<bool>& abandoned)> call);
+    // Waits for the call's end (see Abandon for a call that will not end).
+    ~HelperCall();
+    HelperCall(const HelperCall&) = delete;
+    HelperCall& operator=(const HelperCall&) = delete;
+
+    // The call's result once it has ended within `bound`; nothing when the bound ran out.
+    std::optional<int> WaitFor(std::chrono::milliseconds bound);
+
+    // Gives up on the call: sets its flag, then runs `interrupt` (a signal, a cancel) every
+    // few milliseconds, because the call may not yet have begun to block when the first one
+    // comes, until the call has ended or `grace` has passed. true when it ended; a call that
+    // still runs then is left to end on its own.
+    bool Abandon(const std::function<void(std::thread::native_handle_type)>& interrupt,
+                 std::chrono::milliseconds grace);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};

@@ -1,0 +1,747 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial driver emulation for the tests: a library loaded ahead of the C library
+// (LD_PRELOAD, or linked into a test program before it) that puts the output side of a real
+// serial driver beneath the code under test, on a pseudo-terminal. A pseudo-terminal alone
+// takes every byte at once, reports an empty queue, drops nothing at close and has no modem
+// lines; the code that reads a driver's queue, drains, flushes and holds DTR and RTS low
+// cannot be tested on it. Here write() puts the bytes in a driver queue that a line thread
+// passes on to the pseudo-terminal at the line's rate; TIOCOUTQ, tcflush, tcdrain, poll and
+// close act on that queue the way the chosen kind of driver does (the kernel's tty_driver.h
+// calls these chars_in_buffer, flush_buffer, wait_until_sent and, at close, closing_wait);
+// TIOCMGET/TIOCMSET/TIOCMBIS/TIOCMBIC keep DTR and RTS. What happened is counted and logged
+// so that a test can check what reached the device. The settings are in
+// driver_emulation.h.
+
+#include "driver_emulation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The C library's own functions, looked up once.
+template <typename Fn> Fn Next(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using IoctlFn = int (*)(int, unsigned long, ...);
+using TcflushFn = int (*)(int, int);
+using TcdrainFn = int (*)(int);
+using PollFn = int (*)(pollfd*, nfds_t, int);
+using CloseFn = int (*)(int);
+
+WriteFn RealWrite() {
+    static const auto fn = Next<WriteFn>("write");
+    return fn;
+}
+IoctlFn RealIoctl() {
+    static const auto fn = Next<IoctlFn>("ioctl");
+    return fn;
+}
+TcflushFn RealTcflush() {
+    static const auto fn = Next<TcflushFn>("tcflush");
+    return fn;
+}
+TcdrainFn RealTcdrain() {
+    static const auto fn = Next<TcdrainFn>("tcdrain");
+    return fn;
+}
+PollFn RealPoll() {
+    static const auto fn = Next<PollFn>("poll");
+    return fn;
+}
+CloseFn RealClose() {
+    static const auto fn = Next<CloseFn>("close");
+    return fn;
+}
+
+enum class CountKind { Exact, Zero, Coarse };
+
+// cdc-acm: 16 write buffers of 1280 bytes (20 packets of 64), each write in buffers of its own.
+constexpr std::size_t CoarseBuffers = 16;
+constexpr std::size_t CoarseBufferSize = 1280;
+
+struct Config {
+    std::string device;
+    dev_t rdev = 0;
+    CountKind count = CountKind::Exact;
+    std::size_t buffer = 4096;
+    double bytesPerSecond = 1920.0;
+    long long stallAfter = -1;
+    bool dropAtClose = false;
+    std::chrono::milliseconds closingWait{30000};
+    std::string log;
+};
+
+bool ParseNumber(std::string_view text, long long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const std::string copy(text);
+    value = std::strtoll(copy.c_str(), &end, 10);
+    return end != nullptr && *end == '\0';
+}
+
+bool ParseConfig(std::string_view text, Config& config) {
+    while (!text.empty()) {
+        const auto end = text.find(';');
+        const std::string_view item = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (item.empty()) {
+            continue;
+        }
+        const auto equals = item.find('=');
+        if (equals == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view key = item.substr(0, equals);
+        const std::string_view value = item.substr(equals + 1);
+        long long number = 0;
+        if (key == "device") {
+            config.device = value;
+        } else if (key == "count") {
+            if (value == "exact") {
+                config.count = CountKind::Exact;
+            } else if (value == "zero") {
+                config.count = CountKind::Zero;
+            } else if (value == "coarse") {
+                config.count = CountKind::Coarse;
+            } else {
+                return false;
+            }
+        } else if (key == "close") {
+            if (value != "drop" && value != "wait") {
+                return false;
+            }
+            config.dropAtClose = value == "drop";
+        } else if (key == "log") {
+            config.log = value;
+        } else if (!ParseNumber(value, number) || number < -1) {
+            return false;
+        } else if (key == "buffer" && number > 0) {
+            config.buffer = static_cast<std::size_t>(number);
+        } else if (key == "baud" && number > 0) {
+            config.bytesPerSecond = static_cast<double>(number) / 10.0;
+        } else if (key == "trickle_ms" && number > 0) {
+            config.bytesPerSecond = 1000.0 / static_cast<double>(number);
+        } else if (key == "stall_after") {
+            config.stallAfter = number;
+        } else if (key == "closing_wait_ms" && number >= 0) {
+            config.closingWait = std::chrono::milliseconds(number);
+        } else {
+            return false;
+        }
+    }
+    struct stat info {};
+    if (config.device.empty() || ::stat(config.device.c_str(), &info) == -1 ||
+        !S_ISCHR(info.st_mode)) {
+        return false;
+    }
+    config.rdev = info.st_rdev;
+    return true;
+}
+
+std::string Lines(int bits) {
+    std::string text;
+    for (const auto& [bit, name] : {std::pair{TIOCM_DTR, "DTR"}, std::pair{TIOCM_RTS, "RTS"}}) {
+        if ((bits & bit) != 0) {
+            text += text.empty() ? name : std::string("|") + name;
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+// Sleeps a moment; false when a signal cut it short, as a driver's interruptible wait.
+bool Nap() {
+    const timespec moment{0, 1'000'000};
+    return ::nanosleep(&moment, nullptr) == 0;
+}
+
+class Emulation {
+public:
+    bool Configure(std::string_view text) {
+        Config config;
+        if (!ParseConfig(text, config)) {
+            return false;
+        }
+        Stop();
+        std::lock_guard lock(m_mutex);
+        m_config = std::move(config);
+        m_queue.clear();
+        m_queued = 0;
+        m_counts = {};
+        m_seen.clear();
+        m_exempt.clear();
+        m_log.clear();
+        m_lines = 0;
+        m_driverOpen = false;
+        m_gone = false;
+        m_stallAfter = m_config.stallAfter;
+        m_logFd = -1;
+        if (!m_config.log.empty()) {
+            m_logFd = ::open(m_config.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        }
+        // What is open on the device now belongs to the test, not to the code under test.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            if (OnDevice(fd)) {
+                m_exempt.insert(fd);
+            }
+        }
+        m_active = true;
+        return true;
+    }
+
+    void Stop() {
+        std::thread line;
+        {
+            std::lock_guard lock(m_mutex);
+            m_active = false;
+            m_stopping = true;
+            line = std::move(m_line);
+        }
+        m_wake.notify_all();
+        if (line.joinable()) {
+            line.join();
+        }
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+        if (m_lineFd >= 0) {
+            RealClose()(m_lineFd);
+            m_lineFd = -1;
+        }
+        if (m_logFd >= 0) {
+            RealClose()(m_logFd);
+            m_logFd = -1;
+        }
+    }
+
+    bool Active() const { return m_active; }
+
+    // Whether `fd` is the code under test's descriptor on the emulated device.
+    bool Emulated(int fd) {
+        if (!m_active || fd < 0) {
+            return false;
+        }
+        std::lock_guard lock(m_mutex);
+        return m_active && m_exempt.count(fd) == 0 && OnDevice(fd);
+    }
+
+    void StallAfter(long long transmitted) {
+        std::lock_guard lock(m_mutex);
+        m_stallAfter = transmitted;
+        m_wake.notify_all();
+    }
+
+    ctcss_emu_counts Counts() {
+        std::lock_guard lock(m_mutex);
+        ctcss_emu_counts counts = m_counts;
+        counts.queued = static_cast<long long>(m_queued);
+        counts.dtr = (m_lines & TIOCM_DTR) != 0;
+        counts.rts = (m_lines & TIOCM_RTS) != 0;
+        return counts;
+    }
+
+    std::string Log() {
+        std::lock_guard lock(m_mutex);
+        return m_log;
+    }
+
+    ssize_t Write(int fd, const void* data, size_t size) {
+        const bool blocking = (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+        std::unique_lock lock(m_mutex);
+        Seen(fd);
+        for (;;) {
+            if (m_gone) {
+                errno = EIO;
+                return -1;
+            }
+            const std::size_t taken = Take(static_cast<const char*>(data), size);
+            if (taken > 0 || size == 0) {
+                m_counts.written += static_cast<long long>(taken);
+                Record("write " + std::to_string(taken) + " queued=" + std::to_string(m_queued));
+                m_wake.notify_all();
+                return static_cast<ssize_t>(taken);
+            }
+            if (!blocking) {
+                errno = EAGAIN;
+                return -1;
+            }
+            lock.unlock();
+            const bool slept = Nap();
+            lock.lock();
+            if (!slept) {
+                errno = EINTR;
+                return -1;
+            }
+        }
+    }
+
+    int OutputQueued(int fd, int* count) {
+        std::lock_guard lock(m_mutex);
+        Seen(fd);
+        if (m_gone) {
+            errno = EIO;
+            return -1;
+        }
+        *count = static_cast<int>(Reported());
+        return 0;
+    }
+
+    int Modem(int fd, unsigned long request, int* bits) {
+        std::lock_guard lock(m_mutex);
+        Seen(fd);
+        if (m_gone) {
+            errno = EIO;
+            return -1;
+        }
+        const int lines = TIOCM_DTR | TIOCM_RTS;
+        switch (request) {
+        case TIOCMGET:
+            // The device answers: clear to send, data set ready and carrier are up.
+            *bits = m_lines | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+            return 0;
+        case TIOCMSET:
+            m_lines = *bits & lines;
+            Record("modem SET " + Lines(m_lines));
+            return 0;
+        case TIOCMBIS:
+            m_lines |= *bits & lines;
+            Record("modem BIS " + Lines(m_lines));
+            return 0;
+        case TIOCMBIC:
+            m_lines &= ~(*bits & lines);
+            Record("modem BIC " + Lines(m_lines));
+            return 0;
+        default:
+            errno = EINVAL;
+            return -1;
+        }
+    }
+
+    void FlushOutput(int fd) {
+        std::lock_guard lock(m_mutex);
+        Seen(fd);
+        ++m_counts.flushes;
+        m_counts.flushed += static_cast<long long>(m_queued);
+        Record("flush " + std::to_string(m_queued));
+        m_queue.clear();
+        m_queued = 0;
+        m_wake.notify_all();
+    }
+
+    int Drain(int fd) {
+        std::unique_lock lock(m_mutex);
+        Seen(fd);
+        ++m_counts.drains;
+        Record("drain begin");
+        for (;;) {
+            if (m_gone) {
+                ++m_counts.drainsEnded;
+                Record("drain end (gone)");
+                errno = EIO;
+                return -1;
+            }
+            if (Reported() == 0) {
+                ++m_counts.drainsEnded;
+                Record("drain end");
+                return 0;
+            }
+            lock.unlock();
+            const bool slept = Nap();
+            lock.lock();
+            if (!slept) {
+                ++m_counts.drainsEnded;
+                Record("drain interrupted");
+                errno = EINTR;
+                return -1;
+            }
+        }
+    }
+
+    // A poll that asks whether an emulated descriptor takes more: it does while the driver
+    // has room. Everything else is asked of the system, without waiting, as often as needed.
+    int Poll(pollfd* fds, nfds_t count, int timeout) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout, 0));
+        for (;;) {
+            int ready = 0;
+            for (nfds_t i = 0; i < count; ++i) {
+                const short asked = fds[i].events;
+                const bool emulated = (asked & POLLOUT) != 0 && Emulated(fds[i].fd);
+                if (emulated) {
+                    fds[i].events = static_cast<short>(asked & ~POLLOUT);
+                }
+                pollfd one = fds[i];
+                one.revents = 0;
+                if (RealPoll()(&one, 1, 0) == -1) {
+                    fds[i].events = asked;
+                    return -1;
+                }
+                fds[i].events = asked;
+                fds[i].revents = one.revents;
+                if (emulated && HasRoom()) {
+                    fds[i].revents = static_cast<short>(fds[i].revents | POLLOUT);
+                }
+                if (fds[i].revents != 0) {
+                    ++ready;
+                }
+            }
+            if (ready > 0 || timeout == 0 || (timeout > 0 && Clock::now() >= deadline)) {
+                return ready;
+            }
+            if (!Nap()) {
+                errno = EINTR;
+                return -1;
+            }
+        }
+    }
+
+    // The code under test closes its descriptor. The last one closes the driver: it waits
+    // while it reports bytes queued, for at most the closing wait, and drops the rest.
+    void Close(int fd) {
+        std::unique_lock lock(m_mutex);
+        const bool known = m_seen.erase(fd) > 0;
+        if (!known || !m_seen.empty()) {
+            return;
+        }
+        const auto deadline = Clock::now() + m_config.closingWait;
+        while (!m_config.dropAtClose && !m_gone && Reported() > 0 && Clock::now() < deadline) {
+            lock.unlock();
+            Nap();
+            lock.lock();
+        }
+        ++m_counts.closes;
+        m_counts.dropped += static_cast<long long>(m_queued);
+        Record("close dropped=" + std::to_string(m_queued));
+        m_queue.clear();
+        m_queued = 0;
+        m_driverOpen = false;
+    }
+
+private:
+    bool OnDevice(int fd) const {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == m_config.rdev;
+    }
+
+    // Called with the lock held on every use of an emulated descriptor.
+    void Seen(int fd) {
+        m_seen.insert(fd);
+        if (!m_driverOpen) {
+            // The first open of a serial device raises DTR and RTS.
+            m_driverOpen = true;
+            m_lines = TIOCM_DTR | TIOCM_RTS;
+            Record("open");
+        }
+        if (m_lineFd < 0) {
+            m_lineFd = ::open(m_config.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (!m_line.joinable()) {
+            m_line = std::thread([this] { Line(); });
+        }
+    }
+
+    long long Reported() const {
+        switch (m_config.count) {
+        case CountKind::Exact:
+            return static_cast<long long>(m_queued);
+        case CountKind::Zero:
+            return 0;
+        case CountKind::Coarse:
+            return static_cast<long long>(m_queue.size() * CoarseBufferSize);
+        }
+        return 0;
+    }
+
+    bool HasRoom() {
+        std::lock_guard lock(m_mutex);
+        if (m_config.count == CountKind::Coarse) {
+            return m_queue.size() < CoarseBuffers;
+        }
+        return m_queued < m_config.buffer;
+    }
+
+    std::size_t Take(const char* data, std::size_t size) {
+        std::size_t taken = 0;
+        if (m_config.count == CountKind::Coarse) {
+            while (taken < size && m_queue.size() < CoarseBuffers) {
+                const std::size_t part = std::min(size - taken, CoarseBufferSize);
+                m_queue.emplace_back(data + taken, part);
+                taken += part;
+            }
+        } else {
+            taken = std::min(size, m_config.buffer - std::min(m_config.buffer, m_queued));
+            if (taken > 0) {
+                if (m_queue.empty()) {
+                    m_queue.emplace_back();
+                }
+                m_queue.back().append(data, taken);
+            }
+        }
+        m_queued += taken;
+        return taken;
+    }
+
+    // Takes up to `count` bytes from the front of the queue.
+    std::string TakeFront(std::size_t count) {
+        std::string bytes;
+        while (bytes.size() < count && !m_queue.empty()) {
+            std::string& front = m_queue.front();
+            const std::size_t part = std::min(count - bytes.size(), front.size());
+            bytes.append(front, 0, part);
+            front.erase(0, part);
+            if (front.empty()) {
+                m_queue.pop_front();
+            }
+        }
+        m_queued -= bytes.size();
+        return bytes;
+    }
+
+    void PutBackFront(std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        if (m_config.count == CountKind::Coarse || m_queue.empty()) {
+            m_queue.emplace_front(bytes);
+        } else {
+            m_queue.front().insert(0, bytes);
+        }
+        m_queued += bytes.size();
+    }
+
+    // The line: passes the queue on to the pseudo-terminal at the line's rate.
+    void Line() {
+        std::unique_lock lock(m_mutex);
+        auto last = Clock::now();
+        double credit = 0.0;
+        while (!m_stopping) {
+            m_wake.wait_for(lock, 1ms);
+            const auto now = Clock::now();
+            const double elapsed = std::chrono::duration<double>(now - last).count();
+            last = now;
+            const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
+            if (m_queued == 0 || stalled || m_gone || m_lineFd < 0) {
+                credit = 0.0; // an idle line saves up nothing
+                continue;
+            }
+            credit += elapsed * m_config.bytesPerSecond;
+            long long count = std::min(static_cast<long long>(credit), static_cast<long long>(m_queued));
+            if (m_stallAfter >= 0) {
+                count = std::min(count, m_stallAfter - m_counts.transmitted);
+            }
+            if (count <= 0) {
+                continue;
+            }
+            const std::string bytes = TakeFront(static_cast<std::size_t>(count));
+            const ssize_t sent = RealWrite()(m_lineFd, bytes.data(), bytes.size());
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+                m_gone = true;
+                Record("gone");
+                PutBackFront(bytes);
+                continue;
+            }
+            const std::size_t went = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+            PutBackFront(std::string_view(bytes).substr(went));
+            m_counts.transmitted += static_cast<long long>(went);
+            credit -= static_cast<double>(went);
+        }
+    }
+
+    void Record(const std::string& event) {
+        m_log += event + '\n';
+        if (m_logFd >= 0) {
+            const std::string line = std::to_string(::getpid()) + " " + event + '\n';
+            RealWrite()(m_logFd, line.data(), line.size());
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_active{false};
+    bool m_stopping = false;
+    Config m_config;
+    std::deque<std::string> m_queue;
+    std::size_t m_queued = 0;
+    ctcss_emu_counts m_counts{};
+    std::set<int> m_seen;
+    std::set<int> m_exempt;
+    std::string m_log;
+    int m_lines = 0;
+    bool m_driverOpen = false;
+    bool m_gone = false;
+    long long m_stallAfter = -1;
+    int m_lineFd = -1;
+    int m_logFd = -1;
+    std::thread m_line;
+};
+
+// Set before any use, so that calls made while the program starts pass straight through.
+std::atomic<bool> g_ready{false};
+
+// Never destroyed: the program's other threads may still write while it exits.
+Emulation& TheEmulation() {
+    static Emulation* const emulation = new Emulation;
+    return *emulation;
+}
+
+bool Emulated(int fd) {
+    return g_ready && TheEmulation().Emulated(fd);
+}
+
+__attribute__((constructor)) void ConfigureFromEnvironment() {
+    const char* config = std::getenv("CTCSS_DRIVER_EMULATION");
+    TheEmulation();
+    g_ready = true;
+    if (config != nullptr && *config != '\0') {
+        TheEmulation().Configure(config);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int ctcss_emu_configure(const char* config) {
+    g_ready = true;
+    if (config == nullptr || !TheEmulation().Configure(config)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return 0;
+}
+
+void ctcss_emu_stop(void) {
+    TheEmulation().Stop();
+}
+
+void ctcss_emu_stall_after(long long transmitted) {
+    TheEmulation().StallAfter(transmitted);
+}
+
+void ctcss_emu_get_counts(struct ctcss_emu_counts* counts) {
+    *counts = TheEmulation().Counts();
+}
+
+std::size_t ctcss_emu_log(char* buffer, std::size_t size) {
+    const std::string log = TheEmulation().Log();
+    if (size > 0) {
+        const std::size_t copied = std::min(size - 1, log.size());
+        std::memcpy(buffer, log.data(), copied);
+        buffer[copied] = '\0';
+    }
+    return log.size();
+}
+
+// The calls taken over. Each passes a descriptor that is not the emulated device through.
+
+ssize_t write(int fd, const void* data, size_t size) {
+    if (!Emulated(fd)) {
+        return RealWrite()(fd, data, size);
+    }
+    return TheEmulation().Write(fd, data, size);
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept {
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (Emulated(fd)) {
+        switch (request) {
+        case TIOCOUTQ:
+            return TheEmulation().OutputQueued(fd, static_cast<int*>(argument));
+        case TIOCMGET:
+        case TIOCMSET:
+        case TIOCMBIS:
+        case TIOCMBIC:
+            return TheEmulation().Modem(fd, request, static_cast<int*>(argument));
+        case TCFLSH: {
+            const int queue = static_cast<int>(reinterpret_cast<std::intptr_t>(argument));
+            if (queue == TCOFLUSH || queue == TCIOFLUSH) {
+                TheEmulation().FlushOutput(fd);
+                return queue == TCIOFLUSH ? RealIoctl()(fd, TCFLSH, TCIFLUSH) : 0;
+            }
+            break;
+        }
+        case TCSBRK:
+            // A non-zero argument is tcdrain(); zero sends a break.
+            if (reinterpret_cast<std::intptr_t>(argument) != 0) {
+                return TheEmulation().Drain(fd);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return RealIoctl()(fd, request, argument);
+}
+
+int tcflush(int fd, int queue) noexcept {
+    if (Emulated(fd) && (queue == TCOFLUSH || queue == TCIOFLUSH)) {
+        TheEmulation().FlushOutput(fd);
+        return queue == TCIOFLUSH ? RealTcflush()(fd, TCIFLUSH) : 0;
+    }
+    return RealTcflush()(fd, queue);
+}
+
+int tcdrain(int fd) {
+    if (!Emulated(fd)) {
+        return RealTcdrain()(fd);
+    }
+    return TheEmulation().Drain(fd);
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout) {
+    bool any = false;
+    for (nfds_t i = 0; i < count && !any; ++i) {
+        any = (fds[i].events & POLLOUT) != 0 && Emulated(fds[i].fd);
+    }
+    if (!any) {
+        return RealPoll()(fds, count, timeout);
+    }
+    return TheEmulation().Poll(fds, count, timeout);
+}
+
+// The fortified poll() of programs built with _FORTIFY_SOURCE.
+int __poll_chk(pollfd* fds, nfds_t count, int timeout, size_t) {
+    return poll(fds, count, timeout);
+}
+
+int close(int fd) {
+    if (Emulated(fd)) {
+        TheEmulation().Close(fd);
+    }
+    return RealClose()(fd);
+}
+
+} // extern "C"
