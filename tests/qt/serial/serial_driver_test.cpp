@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt serial port beneath an emulated serial driver (tests/support/driver_emulation.h,
+// linked ahead of the C library): what reaches the device when the driver has an output
+// queue that drains at 19200 baud, counts it in its own way, stalls, and keeps DTR and RTS.
+// A pseudo-terminal alone shows none of this.
+
+#include "qt/serial/serial_port.h"
+
+#include "tests/support/driver_emulation.h"
+#include "tests/support/pty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kind = EComPort::Kind;
+
+namespace {
+
+template <typename Action> std::optional<EComPort> Failure(Action&& action) {
+    try {
+        action();
+    } catch (const EComPort& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no EComPort was thrown";
+    return std::nullopt;
+}
+
+ctcss_emu_counts Counts() {
+    ctcss_emu_counts counts{};
+    ctcss_emu_get_counts(&counts);
+    return counts;
+}
+
+std::string Log() {
+    std::vector<char> buffer(ctcss_emu_log(nullptr, 0) + 1);
+    ctcss_emu_log(buffer.data(), buffer.size());
+    return buffer.data();
+}
+
+class DriverTest : public PtyTest {
+protected:
+    // Puts the emulated driver under the pseudo-terminal; `settings` as driver_emulation.h.
+    void Emulate(const std::string& settings) {
+        ASSERT_EQ(ctcss_emu_configure(("device=" + pty->SlavePath() + ";" + settings).c_str()), 0)
+            << settings;
+        port.SetPort(pty->SlavePath());
+    }
+
+    void TearDown() override {
+        if (port.Connected()) {
+            ctcss_emu_stall_after(-1);
+            try {
+                port.Close();
+            } catch (const EComPort&) {
+            }
+        }
+        ctcss_emu_stop();
+        RecordProperty("driver", Log());
+    }
+
+    void WriteEach(const std::string& bytes) {
+        for (const char byte : bytes) {
+            ASSERT_EQ(port.WriteStr(std::string_view(&byte, 1)), 1);
+        }
+    }
+
+    TComPort port;
+};
+
+TEST_F(DriverTest, DtrAndRtsAreHeldInactiveAtTheDevice) {
+    Emulate("count=exact");
+    for (int open = 0; open < 2; ++open) {
+        port.Open();
+        WriteEach("#");
+        const auto counts = Counts();
+        // Opening raised them (as the kernel does); the port must have lowered both.
+        EXPECT_EQ(counts.dtr, 0) << Log();
+        EXPECT_EQ(counts.rts, 0) << Log();
+        port.Close();
+    }
+    EXPECT_EQ(pty->Read(2, 2s), "##");
+}
+
+TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
+    struct Case {
+        const char* count;
+        int expected; // after ten one-byte writes on a line that does not move
+    };
+    for (const Case& c : {Case{"exact", 10}, Case{"coarse", 10 * 1280}, Case{"zero", 0}}) {
+        SCOPED_TRACE(c.count);
+        Emulate(std::string("stall_after=0;count=") + c.count);
+        port.Open();
+        WriteEach("0123456789");
+        EXPECT_EQ(port.OutputQueued(), c.expected);
+        EXPECT_EQ(Counts().queued, 10);
+        port.PurgeOutput();
+        EXPECT_EQ(Counts().flushed, 10);
+        EXPECT_EQ(port.OutputQueued(), 0);
+        port.Close();
+    }
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+TEST_F(DriverTest, AWriteThatTimesOutDiscardsNothing) {
+    // A small driver buffer on a line that does not move: the write after it is full waits
+    // for the write time-out, and what the driver took stays queued for the caller to decide.
+    Emulate("buffer=64;stall_after=0");
+    port.Open();
+    const std::string taken(64, 'q');
+    WriteEach(taken);
+
+    const auto error = Failure([&] { port.WriteStr("X"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut) << error->what();
+    EXPECT_NE(std::string(error->what()).find("timed out after 1100 ms; the byte was not sent"),
+              std::string::npos)
+        << error->what();
+    const auto counts = Counts();
+    EXPECT_EQ(counts.flushes, 0) << Log();
+    EXPECT_EQ(counts.queued, 64);
+    EXPECT_EQ(port.OutputQueued(), 64);
+
+    ctcss_emu_stall_after(-1);
+    EXPECT_EQ(pty->Read(64, 3s), taken);
+}
+
+TEST_F(DriverTest, WaitUntilSentWaitsForTheLine) {
+    Emulate("count=exact");
+    port.Open();
+    const std::string bytes(480, 'w'); // a quarter of a second on the line
+    WriteEach(bytes);
+    ASSERT_LT(Counts().transmitted, 480) << "the line took it all at once";
+
+    EXPECT_TRUE(port.WaitUntilSent(5s));
+    const auto counts = Counts();
+    EXPECT_EQ(counts.transmitted, 480);
+    EXPECT_EQ(counts.drains, 1) << "the driver was not asked";
+    EXPECT_EQ(pty->Read(480, 2s), bytes);
+}
+
+TEST_F(DriverTest, WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing) {
+    Emulate("count=exact;stall_after=0");
+    port.Open();
+    WriteEach("abcde");
+
+    EXPECT_FALSE(port.WaitUntilSent(300ms));
+    auto counts = Counts();
+    // The driver's wait was cut short, not left behind on a thread of its own.
+    EXPECT_EQ(counts.drains, 1) << Log();
+    EXPECT_EQ(counts.drainsEnded, 1) << Log();
+    EXPECT_EQ(counts.flushes, 0);
+    EXPECT_EQ(counts.queued, 5);
+
+    ctcss_emu_stall_after(-1);
+    EXPECT_TRUE(port.WaitUntilSent(5s));
+    EXPECT_EQ(pty->Read(5, 2s), "abcde");
+}
+
+TEST_F(DriverTest, ACloseWaitsUntilTheQueueHasGoneEvenWhereTheDriverDropsItAtClose) {
+    Emulate("count=exact;close=drop");
+    port.Open();
+    const std::string bytes(960, 'c');
+    WriteEach(bytes);
+    port.Close();
+
+    const auto counts = Counts();
+    EXPECT_EQ(counts.dropped, 0) << Log();
+    EXPECT_EQ(counts.flushes, 0);
+    EXPECT_EQ(pty->Read(960, 2s), bytes);
+}
+
+TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
+    // Without the flush the driver's own close would wait its closing time and drop them.
+    Emulate("count=exact;stall_after=3;closing_wait_ms=1000");
+    port.Open();
+    WriteEach("0123456789");
+
+    const auto error = Failure([&] { port.Close(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut) << error->what();
+    EXPECT_EQ(error->action(), "close");
+    EXPECT_NE(std::string(error->what()).find("still held 7 bytes"), std::string::npos)
+        << error->what();
+    EXPECT_FALSE(port.Connected());
+    const auto counts = Counts();
+    EXPECT_EQ(counts.flushes, 1) << Log();
+    EXPECT_EQ(counts.flushed, 7) << Log();
+    EXPECT_EQ(counts.dropped, 0) << Log();
+
+    ctcss_emu_stall_after(-1);
+    EXPECT_EQ(pty->ReadUntilQuiet(300ms), "012");
+}
+
+} // namespace
