@@ -28,7 +28,7 @@ public:
     virtual ~SerialDevice() = default;
 
     struct Written {
-        std::size_t taken = 0;  // bytes the driver took
+        std::size_t taken = 0; // bytes the driver took
         bool timedOut = false; // the time-out ran out before it took them all
     };
     // One write of `bytes`, waiting at most `timeout` for the driver to take them. What it

@@ -37,8 +37,8 @@ std::string Gone(const std::string& reason) {
 }
 
 // The one place that turns a failure of QSerialPort into EComPort.
-EComPort MakeError(const std::string& name, const char* action,
-                   QSerialPort::SerialPortError error, const QString& qtReason) {
+EComPort MakeError(const std::string& name, const char* action, QSerialPort::SerialPortError error,
+                   const QString& qtReason) {
     if (std::string_view(action) == "open") {
         auto failure = serial_platform::ExplainOpenFailure(name, error, qtReason);
         return EComPort(failure.kind, name, action, std::move(failure.reason))

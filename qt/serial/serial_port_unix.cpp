@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <grp.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

@@ -98,6 +98,7 @@ struct Config {
     bool dropAtClose = false;
     std::chrono::milliseconds closingWait{30000};
     std::string log;
+    std::string control;
 };
 
 bool ParseNumber(std::string_view text, long long& value) {
@@ -144,6 +145,8 @@ bool ParseConfig(std::string_view text, Config& config) {
             config.dropAtClose = value == "drop";
         } else if (key == "log") {
             config.log = value;
+        } else if (key == "control") {
+            config.control = value;
         } else if (!ParseNumber(value, number) || number < -1) {
             return false;
         } else if (key == "buffer" && number > 0) {
@@ -205,6 +208,8 @@ public:
         m_driverOpen = false;
         m_gone = false;
         m_stallAfter = m_config.stallAfter;
+        m_controlStamp.clear();
+        m_start = Clock::now();
         m_logFd = -1;
         if (!m_config.log.empty()) {
             m_logFd = ::open(m_config.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -463,7 +468,8 @@ private:
             Record("open");
         }
         if (m_lineFd < 0) {
-            m_lineFd = ::open(m_config.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            m_lineFd =
+                ::open(m_config.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         }
         if (!m_line.joinable()) {
             m_line = std::thread([this] { Line(); });
@@ -544,9 +550,14 @@ private:
         std::unique_lock lock(m_mutex);
         auto last = Clock::now();
         double credit = 0.0;
+        auto lastControl = last;
         while (!m_stopping) {
             m_wake.wait_for(lock, 1ms);
             const auto now = Clock::now();
+            if (!m_config.control.empty() && now - lastControl >= 20ms) {
+                lastControl = now;
+                ReadControl();
+            }
             const double elapsed = std::chrono::duration<double>(now - last).count();
             last = now;
             const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
@@ -555,7 +566,8 @@ private:
                 continue;
             }
             credit += elapsed * m_config.bytesPerSecond;
-            long long count = std::min(static_cast<long long>(credit), static_cast<long long>(m_queued));
+            long long count =
+                std::min(static_cast<long long>(credit), static_cast<long long>(m_queued));
             if (m_stallAfter >= 0) {
                 count = std::min(count, m_stallAfter - m_counts.transmitted);
             }
@@ -577,10 +589,47 @@ private:
         }
     }
 
+    // A program that cannot call ctcss_emu_stall_after() (one under Wine) writes the number
+    // into the control file instead.
+    void ReadControl() {
+        struct stat info {};
+        if (::stat(m_config.control.c_str(), &info) == -1) {
+            return;
+        }
+        const std::string stamp = std::to_string(info.st_mtim.tv_sec) + "." +
+                                  std::to_string(info.st_mtim.tv_nsec) + "/" +
+                                  std::to_string(info.st_size);
+        if (stamp == m_controlStamp) {
+            return;
+        }
+        m_controlStamp = stamp;
+        const int fd = ::open(m_config.control.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        char text[32] = {};
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        RealClose()(fd);
+        long long value = 0;
+        std::string_view number(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+        while (!number.empty() &&
+               (number.back() == '\n' || number.back() == '\r' || number.back() == ' ')) {
+            number.remove_suffix(1);
+        }
+        if (ParseNumber(number, value)) {
+            m_stallAfter = value;
+            Record("control stall_after=" + std::to_string(value));
+        }
+    }
+
     void Record(const std::string& event) {
         m_log += event + '\n';
         if (m_logFd >= 0) {
-            const std::string line = std::to_string(::getpid()) + " " + event + '\n';
+            // The file's lines carry the process and the milliseconds since configuring.
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start);
+            const std::string line =
+                std::to_string(::getpid()) + " " + std::to_string(ms.count()) + " " + event + '\n';
             RealWrite()(m_logFd, line.data(), line.size());
         }
     }
@@ -602,6 +651,8 @@ private:
     long long m_stallAfter = -1;
     int m_lineFd = -1;
     int m_logFd = -1;
+    std::string m_controlStamp;
+    Clock::time_point m_start = Clock::now();
     std::thread m_line;
 };
 

@@ -25,14 +25,17 @@
 //   close=drop        a close drops what is still queued at once (default: it waits while the
 //                     reported count is above 0, for at most closing_wait_ms, then drops)
 //   closing_wait_ms=N the close's wait, as the kernel's closing_wait (default 30000)
-//   log=PATH          also appends each recorded event to this file, one a line
+//   log=PATH          also appends each recorded event to this file, one a line, after the
+//                     process id and the milliseconds since the emulation was configured
+//   control=PATH      a file whose number, when it changes, is taken as stall_after (for a
+//                     program that cannot call ctcss_emu_stall_after(), one under Wine)
 //
 // Descriptors on the device that are open when it is configured (a test's own end) are left
 // alone. Opening the device raises DTR and RTS, as the kernel does on the first open.
 //
 // The events, one a line: "open", "modem SET|BIS|BIC <lines>" with the lines then raised,
 // "write <taken> queued=<bytes>", "flush <bytes>", "drain begin", "drain end",
-// "drain interrupted", "close dropped=<bytes>", "gone".
+// "drain interrupted", "close dropped=<bytes>", "control stall_after=<n>", "gone".
 
 #include <cstddef>
 

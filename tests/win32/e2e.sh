@@ -17,11 +17,18 @@
 #                    (win32_serial_tests StalledPort.*)
 #   e2e.sh vanish    COM3's device goes away while open: the write says so, the port stays
 #                    open until closed (win32_serial_tests VanishingPort.*)
+#   e2e.sh driver    the serial port on COM3 beneath the serial driver emulation, loaded into
+#                    Wine with LD_PRELOAD: DTR and RTS held low at the device, the drain that
+#                    waits for the line, a bounded drain on a stalled line, the close's flush
+#                    (win32_serial_tests EmulatedDriver.*)
+#   e2e.sh line      ctcss-upload.exe on COM12 beneath the emulated driver, whose line carries
+#                    1920 bytes a second and which drops at close what is still queued: the
+#                    upload arrives whole, and the port closes no earlier than its line time
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
 # CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
-# CTCSS_SERIAL_TESTS_EXE.
+# CTCSS_SERIAL_TESTS_EXE, CTCSS_DRIVER_EMULATION_LIB.
 set -euo pipefail
 
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
@@ -83,8 +90,9 @@ cleanup_probe() {
 }
 trap cleanup_probe EXIT
 
-# start_terminal stall|vanish: a pseudo-terminal behind $STALLED_LINK (COM3) whose far end
-# is held open and never read, or that vanishes (both ends closed) after its first bytes.
+# start_terminal stall|vanish|read: a pseudo-terminal behind $STALLED_LINK (COM3) whose far
+# end is held open and never read, or that vanishes (both ends closed) after its first bytes,
+# or whose far end reads everything into $CASE_DIR/received.bin.
 start_terminal() {
     rm -f "$STALLED_LINK"
     python3 -c '
@@ -100,8 +108,13 @@ if sys.argv[2] == "vanish":
     os.close(slave)
     os.unlink(sys.argv[1])
     print("gone", flush=True)
+if sys.argv[2] == "read":
+    with open(sys.argv[3], "wb") as received:
+        while True:
+            received.write(os.read(master, 4096))
+            received.flush()
 time.sleep(180)
-' "$STALLED_LINK" "$1" >"$CASE_DIR/terminal.out" 2>&1 &
+' "$STALLED_LINK" "$1" "$CASE_DIR/received.bin" >"$CASE_DIR/terminal.out" 2>&1 &
     PROBE_PID=$!
     for _ in $(seq 100); do
         grep -q '^ready$' "$CASE_DIR/terminal.out" 2>/dev/null && return 0
@@ -113,6 +126,17 @@ time.sleep(180)
 show() {
     echo "--- $1"
     cat "$1" 2>/dev/null || true
+}
+
+# emulated SETTINGS PROGRAM [ARGS...]: runs PROGRAM under Wine with the serial driver
+# emulation beneath the device of $EMULATED_LINK; its log is $CASE_DIR/driver.log.
+emulated() {
+    local settings=$1
+    shift
+    rm -f "$CASE_DIR/driver.log" "$CASE_DIR/control"
+    LD_PRELOAD="$CTCSS_DRIVER_EMULATION_LIB" \
+        CTCSS_DRIVER_EMULATION="device=$EMULATED_LINK;log=$CASE_DIR/driver.log;control=$CASE_DIR/control;$settings" \
+        wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$@"
 }
 
 case "${1:-}" in
@@ -274,13 +298,88 @@ vanish)
     grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" || fail "the tests did not run"
     ;;
 
+driver)
+    : "${CTCSS_SERIAL_TESTS_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    EMULATED_LINK=$STALLED_LINK
+    export CTCSS_EMULATED_PORT=COM3
+    CTCSS_DRIVER_LOG=$(winpath "$CASE_DIR/driver.log")
+    CTCSS_DRIVER_CONTROL=$(winpath "$CASE_DIR/control")
+    export CTCSS_DRIVER_LOG CTCSS_DRIVER_CONTROL
+    # The test, the emulation's settings, what the device receives.
+    while read -r name settings expected; do
+        start_terminal read
+        rc=0
+        emulated "$settings" "$CTCSS_SERIAL_TESTS_EXE" --gtest_filter="EmulatedDriver.$name" ||
+            rc=$?
+        sleep 0.3 # a byte that should not have come would show
+        stop_probe now || true
+        rm -f "$STALLED_LINK"
+        show "$CASE_DIR/out"
+        show "$CASE_DIR/driver.log" | grep -v ' write 1 ' || true
+        [ "$rc" -eq 0 ] || fail "$name failed ($rc)"
+        grep -q '1 test' "$CASE_DIR/out" && ! grep -q SKIPPED "$CASE_DIR/out" ||
+            fail "$name did not run"
+        [ "$(cat "$CASE_DIR/received.bin")" = "$expected" ] ||
+            fail "$name: the device received \"$(cat "$CASE_DIR/received.bin")\", not \"$expected\""
+        # The emulation ran in the test program's own process, beneath the port.
+        grep -q ' write 1 ' "$CASE_DIR/driver.log" || fail "$name: the emulation saw no write"
+    done <<CASES
+HoldsDtrAndRtsInactiveAndWaitsUntilTheDriverHasSentAll count=exact $(printf 'w%.0s' $(seq 480))
+WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing count=exact;stall_after=0 abcde
+ACloseThatCannotDrainFlushesWhatIsLeftAndSaysHowMuch count=exact;stall_after=3;closing_wait_ms=1000 012
+CASES
+    ;;
+
+line)
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    EMULATED_LINK=$LINK
+    data=""
+    for ((i = 0; ${#data} < 1899; i++)); do
+        data+="R$i;145.600;-0.6;88.5;"
+    done
+    data=${data:0:1899}
+    printf '%s$' "$data" >"$CASE_DIR/full.vhf"
+    printf '%s' "<$data\$#" >"$CASE_DIR/expected.bin"
+    # The simulated coder stays until told: gone at once after the "#", it would hang up
+    # the line while the program still waits for the "#" to leave.
+    start_probe 0
+    rc=0
+    emulated "count=exact;close=drop" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
+        "$(winpath "$CASE_DIR/full.vhf")" || rc=$?
+    probe_rc=0
+    stop_probe now || probe_rc=$?
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    show "$CASE_DIR/driver.log" | grep -v ' write 1 ' || true
+    [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
+    [ "$probe_rc" -eq 0 ] || fail "the simulated coder failed ($probe_rc)"
+    grep -q '^close mark: #' "$CASE_DIR/probe.out" || fail "the simulated coder saw no close mark"
+    cmp "$CASE_DIR/expected.bin" "$CASE_DIR/received.bin" ||
+        fail "the coder received other bytes than the file holds"
+    grep -q ' close dropped=0$' "$CASE_DIR/driver.log" || fail "the driver dropped bytes at close"
+    # On the emulation's clock: from the first byte written to the close, at least the time
+    # the line needs for all of them at 1920 bytes a second.
+    bytes=$(wc -c <"$CASE_DIR/expected.bin")
+    awk -v bytes="$bytes" '
+        $3 == "write" && first == "" { first = $2 }
+        $3 == "close" { closed = $2 }
+        END {
+            need = int(bytes * 1000 / 1920)
+            printf "first byte written at %d ms, closed at %d ms, the line needs %d ms\n",
+                   first, closed, need
+            exit !(first != "" && closed - first >= need)
+        }' "$CASE_DIR/driver.log" || fail "the port closed before the line could carry the bytes"
+    ;;
+
 cleanup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
     rm -f "$LINK" "$STALLED_LINK"
     ;;
 
 *)
-    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|vanish|cleanup" >&2
+    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|vanish|driver|line|cleanup" >&2
     exit 2
     ;;
 esac

@@ -2,7 +2,10 @@
 // The Win32 serial port and text helpers, run under Wine. The MappedPort tests need a COM
 // port whose other end the simulated coder serves, the StalledPort test one whose other end
 // never reads: tests/win32/e2e.sh runs them with CTCSS_TEST_PORT and CTCSS_STALLED_PORT
-// naming them.
+// naming them. The EmulatedDriver tests need a COM port beneath which Wine runs the serial
+// driver emulation (tests/support/driver_emulation.h, loaded with LD_PRELOAD): e2e.sh names
+// the port in CTCSS_EMULATED_PORT and the emulation's log and control files in
+// CTCSS_DRIVER_LOG and CTCSS_DRIVER_CONTROL.
 
 #include "core/line_settings.h"
 #include "win32/common/text.h"
@@ -16,7 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +254,129 @@ TEST(VanishingPort, WriteReportsTheGoneDeviceWithoutClosingAndTheCloseSaysSo) {
     }
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+// The port named by CTCSS_EMULATED_PORT, beneath which Wine's process runs the driver
+// emulation; each test needs the emulation set up its own way (see tests/win32/e2e.sh).
+class EmulatedDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [variable, value] :
+             {std::pair{"CTCSS_EMULATED_PORT", &m_name}, std::pair{"CTCSS_DRIVER_LOG", &m_log},
+              std::pair{"CTCSS_DRIVER_CONTROL", &m_control}}) {
+            const char* set = std::getenv(variable);
+            if (set == nullptr || *set == '\0') {
+                GTEST_SKIP() << variable << " is not set (tests/win32/e2e.sh sets it)";
+            }
+            *value = set;
+        }
+        m_port.SetPort(m_name);
+    }
+
+    // What the emulated driver has recorded so far, one event a line without the process
+    // and the time.
+    std::vector<std::string> Events() const {
+        std::ifstream file(m_log);
+        std::vector<std::string> events;
+        std::string pid;
+        std::string ms;
+        std::string event;
+        while (file >> pid >> ms && std::getline(file >> std::ws, event)) {
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    static std::string Joined(const std::vector<std::string>& events) {
+        std::ostringstream text;
+        for (const auto& event : events) {
+            text << event << "\n";
+        }
+        return text.str();
+    }
+
+    void WriteEach(const std::string& bytes) {
+        for (const char byte : bytes) {
+            ASSERT_EQ(m_port.WriteStr(std::string(1, byte)), 1);
+        }
+    }
+
+    // Lets the stalled line move again.
+    void Resume() const { std::ofstream(m_control) << -1 << "\n"; }
+
+    std::string m_name;
+    std::string m_log;
+    std::string m_control;
+    TComPort m_port;
+};
+
+// e2e.sh: count=exact. Also reads the pseudo-terminal: 480 bytes arrive.
+TEST_F(EmulatedDriver, HoldsDtrAndRtsInactiveAndWaitsUntilTheDriverHasSentAll) {
+    m_port.Open();
+    WriteEach(std::string(480, 'w')); // a quarter of a second on the line
+    EXPECT_TRUE(m_port.WaitUntilSent(std::chrono::seconds(5)));
+    // The count is the driver's exact one here: the drain waited for the line.
+    EXPECT_EQ(m_port.OutputQueued(), 0);
+    m_port.Close();
+
+    const auto events = Events();
+    const auto firstWrite = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.rfind("write ", 0) == 0;
+    });
+    ASSERT_NE(firstWrite, events.end()) << Joined(events);
+    // The lines as the device saw them when the first byte went out: the last change of
+    // the modem lines before it left neither DTR nor RTS raised.
+    std::string lines = "DTR|RTS"; // raised by the open
+    for (auto event = events.begin(); event != firstWrite; ++event) {
+        if (event->rfind("modem ", 0) == 0) {
+            lines = event->substr(event->rfind(' ') + 1);
+        }
+    }
+    EXPECT_EQ(lines, "none") << Joined(events);
+    EXPECT_NE(std::find(events.begin(), events.end(), "drain end"), events.end()) << Joined(events);
+    EXPECT_EQ(events.back(), "close dropped=0") << Joined(events);
+}
+
+// e2e.sh: count=exact, stall_after=0.
+TEST_F(EmulatedDriver, WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing) {
+    m_port.Open();
+    WriteEach("abcde");
+    EXPECT_EQ(m_port.OutputQueued(), 5);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_port.WaitUntilSent(std::chrono::milliseconds(300)));
+    RecordProperty("bounded_wait_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count()));
+    EXPECT_EQ(m_port.OutputQueued(), 5) << "the bound discarded bytes";
+
+    Resume();
+    EXPECT_TRUE(m_port.WaitUntilSent(std::chrono::seconds(5)));
+    EXPECT_EQ(m_port.OutputQueued(), 0);
+    m_port.Close();
+    const auto events = Events();
+    for (const auto& event : events) {
+        EXPECT_TRUE(event.rfind("flush ", 0) != 0 || event == "flush 0") << Joined(events);
+    }
+}
+
+// e2e.sh: count=exact, stall_after=3, closing_wait_ms=1000.
+TEST_F(EmulatedDriver, ACloseThatCannotDrainFlushesWhatIsLeftAndSaysHowMuch) {
+    m_port.Open();
+    WriteEach("0123456789");
+    try {
+        m_port.Close();
+        ADD_FAILURE() << "the close did not say that bytes were discarded";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(e.kind(), Kind::TimedOut) << e.what();
+        EXPECT_NE(std::string(e.what()).find("still held 7 bytes"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(m_port.Connected());
+    const auto events = Events();
+    // Flushed by the port, not dropped by the driver's own close.
+    EXPECT_NE(std::find(events.begin(), events.end(), "flush 7"), events.end()) << Joined(events);
+    EXPECT_EQ(events.back(), "close dropped=0") << Joined(events);
 }
 
 } // namespace

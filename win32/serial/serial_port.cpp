@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The serial port on Win32 (see serial_port.h), the explanations of its failures and the
+// system's list of ports.
 #include "win32/serial/serial_port.h"
 
 #include "core/line_settings.h"
@@ -7,8 +9,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,10 +25,6 @@ constexpr DWORD QueueSize = 1024;
 static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits == 1);
 static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
 static_assert(!CoderLine.dtr && !CoderLine.rts);
-
-HANDLE AsHandle(void* handle) {
-    return static_cast<HANDLE>(handle);
-}
 
 // Codes with which Windows answers calls on a handle whose device has gone: a USB adapter
 // pulled out while open. Drivers differ in which one they give; Wine gives ERROR_NOT_READY
@@ -99,77 +100,93 @@ std::wstring PortDevicePath(const std::string& name) {
     return L"\\\\.\\" + wide;
 }
 
-TComPort::TComPort() : m_handle(INVALID_HANDLE_VALUE), m_name("COM1") {}
+namespace {
 
-TComPort::~TComPort() {
-    ClosePort(false);
-}
+// How long an abandoned FlushFileBuffers is given to end once it has been cancelled.
+constexpr std::chrono::milliseconds CancelGrace{200};
 
-std::string TComPort::Port() const {
-    return m_name;
-}
+// An open COM port handle.
+class Win32SerialDevice : public SerialDevice {
+public:
+    Win32SerialDevice(std::string name, HANDLE handle)
+        : m_name(std::move(name)), m_handle(handle) {}
+    ~Win32SerialDevice() override {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_handle);
+        }
+    }
 
-void TComPort::SetPort(const std::string& name) {
-    if (name == m_name) {
-        return;
+    Written Write(std::string_view bytes, std::chrono::milliseconds) override {
+        // The write time-out is the handle's own (COMMTIMEOUTS, set when it opened).
+        DWORD written = 0;
+        if (!WriteFile(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr)) {
+            const EComPort failure = PortError(m_name, "write", GetLastError());
+            throw EComPort(failure.kind(), m_name, "write",
+                           failure.reason() + "; " + Unsent(bytes.size() - written));
+        }
+        return {written, written < bytes.size()};
     }
-    const bool wasOpen = Connected();
-    if (wasOpen) {
-        ClosePort(true);
-    }
-    m_name = name;
-    if (wasOpen) {
-        OpenPort();
-    }
-}
 
-bool TComPort::Connected() const {
-    return AsHandle(m_handle) != INVALID_HANDLE_VALUE;
-}
+    int Queued() override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(m_handle, &errors, &status)) {
+            throw PortError(m_name, "query", GetLastError());
+        }
+        return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
+    }
 
-void TComPort::SetConnected(bool connected) {
-    if (connected == Connected()) {
-        return;
+    void Discard() override {
+        if (!PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR)) {
+            throw PortError(m_name, "purge", GetLastError());
+        }
     }
-    if (connected) {
-        OpenPort();
-    } else {
-        ClosePort(true);
-    }
-}
 
-void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
-    m_connectionChanged = std::move(callback);
-}
+    bool WaitUntilSent(std::chrono::milliseconds bound) override {
+        // FlushFileBuffers returns once the driver has sent everything written, and ignores
+        // the write time-outs, so it runs on a helper thread that the bound can give up on.
+        auto helperId = std::make_shared<std::atomic<DWORD>>(0);
+        const HANDLE handle = m_handle;
+        HelperCall flush([handle, helperId](const std::atomic<bool>&) {
+            *helperId = GetCurrentThreadId();
+            return FlushFileBuffers(handle) ? 0 : static_cast<int>(GetLastError());
+        });
+        if (const auto result = flush.WaitFor(bound)) {
+            if (*result == 0) {
+                return true;
+            }
+            throw PortError(m_name, "write", static_cast<DWORD>(*result));
+        }
+        // Cancelled, the flush ends at once where the driver allows it; otherwise it ends
+        // when the queue empties or is purged.
+        flush.Abandon(
+            [helperId](std::thread::native_handle_type) {
+                if (const HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, *helperId)) {
+                    CancelSynchronousIo(thread);
+                    CloseHandle(thread);
+                }
+            },
+            CancelGrace);
+        return false;
+    }
 
-void TComPort::OpenPort() {
-    if (m_name.empty()) {
-        throw EComPort(Kind::NotFound, m_name, "open", "no port has been chosen");
+    void Close() override {
+        const HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
+        if (!CloseHandle(handle)) {
+            throw PortError(m_name, "close", GetLastError());
+        }
     }
-    // Exclusive (no sharing), and for reading too: SetCommState needs it.
-    const HANDLE handle = CreateFileW(PortDevicePath(m_name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        throw PortError(m_name, "open", GetLastError());
-    }
-    m_handle = handle;
-    try {
-        ConfigureLine();
-    } catch (const EComPort&) {
-        CloseHandle(handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        throw;
-    }
-    if (m_connectionChanged) {
-        m_connectionChanged(true);
-    }
-}
 
-void TComPort::ConfigureLine() {
-    const HANDLE handle = AsHandle(m_handle);
-    const auto check = [this](BOOL ok) {
+private:
+    std::string m_name;
+    HANDLE m_handle;
+};
+
+void ConfigureLine(HANDLE handle, const std::string& name) {
+    const auto check = [&](BOOL ok) {
         if (!ok) {
-            throw PortError(m_name, "configure", GetLastError());
+            throw PortError(name, "configure", GetLastError());
         }
     };
     check(SetupComm(handle, QueueSize, QueueSize));
@@ -208,128 +225,28 @@ void TComPort::ConfigureLine() {
     check(PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR));
 }
 
-int TComPort::WriteStr(std::string_view bytes) {
-    if (!Connected()) {
-        throw EComPort(Kind::NotOpen, m_name, "write", "the port is not open");
-    }
-    if (bytes.empty()) {
-        return 0;
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw EComPort(Kind::Other, m_name, "write", "too many bytes for one write");
-    }
-    const HANDLE handle = AsHandle(m_handle);
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-        const DWORD code = GetLastError();
-        const EComPort failure = PortError(m_name, "write", code);
-        // Whatever of it still waits must not go out later, behind the next write.
-        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
-        throw EComPort(failure.kind(), m_name, "write",
-                       failure.reason() + "; " + Unsent(bytes.size() - written));
-    }
-    if (written < bytes.size()) {
-        // The write time-out ran out. The rest is dropped so that it never reaches the
-        // coder late, behind the next byte.
-        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
-        throw EComPort(Kind::TimedOut, m_name, "write",
-                       "timed out after " +
-                           std::to_string(WriteTimeout(static_cast<int>(bytes.size())).count()) +
-                           " ms; " + Unsent(bytes.size() - written));
-    }
-    return static_cast<int>(written);
+} // namespace
+
+TComPort::TComPort() : SerialPortBase("COM1", SystemClock()) {}
+
+void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
+    m_connectionChanged = std::move(callback);
 }
 
-int TComPort::OutputQueued() {
-    if (!Connected()) {
-        return 0;
+std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+    // Exclusive (no sharing), and for reading too: SetCommState needs it.
+    const HANDLE handle = CreateFileW(PortDevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw PortError(name, "open", GetLastError());
     }
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!ClearCommError(AsHandle(m_handle), &errors, &status)) {
-        throw PortError(m_name, "query", GetLastError());
-    }
-    return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
+    auto device = std::make_unique<Win32SerialDevice>(name, handle);
+    ConfigureLine(handle, name); // on failure the device closes the handle as it goes
+    return device;
 }
 
-void TComPort::PurgeOutput() {
-    if (!Connected()) {
-        return;
-    }
-    if (!PurgeComm(AsHandle(m_handle), PURGE_TXABORT | PURGE_TXCLEAR)) {
-        throw PortError(m_name, "purge", GetLastError());
-    }
-}
-
-bool TComPort::WaitUntilSent(std::chrono::milliseconds bound) {
-    // Follows the driver's own count (ClearCommError) until it reads 0 or the bound runs
-    // out; it is only as good as that count.
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        if (OutputQueued() == 0) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        Sleep(5);
-    }
-}
-
-void TComPort::ClosePort(bool announce) {
-    if (!Connected()) {
-        return;
-    }
-    const HANDLE handle = AsHandle(m_handle);
-
-    // Let what was written leave the line before the port goes, but not for ever.
-    enum class Drain { Drained, TimedOut, DeviceGone } drain = Drain::Drained;
-    DWORD goneCode = 0;
-    const auto deadline = std::chrono::steady_clock::now() + DrainTimeout;
-    for (;;) {
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!ClearCommError(handle, &errors, &status)) {
-            goneCode = GetLastError();
-            drain = Drain::DeviceGone;
-            break;
-        }
-        if (status.cbOutQue == 0) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            drain = Drain::TimedOut;
-            break;
-        }
-        Sleep(10);
-    }
-    // Only what did not leave in time is thrown away, so that the close cannot hang on it.
-    // After a full drain there is nothing to purge, and a purge then could still cut the
-    // last bytes: a pseudo-terminal under Wine reports an empty queue while the far end has
-    // not read them yet, and purging drops them there.
-    if (drain == Drain::TimedOut) {
-        PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
-    }
-    const BOOL closed = CloseHandle(handle);
-    const DWORD closeCode = closed ? 0 : GetLastError();
-    m_handle = INVALID_HANDLE_VALUE;
-    if (!announce) {
-        return;
-    }
+void TComPort::ConnectionChanged(bool connected) {
     if (m_connectionChanged) {
-        m_connectionChanged(false);
-    }
-    if (drain == Drain::DeviceGone) {
-        const EComPort gone = PortError(m_name, "close", goneCode);
-        throw EComPort(Kind::DeviceGone, m_name, "close",
-                       gone.reason() + "; anything still queued was lost");
-    }
-    if (drain == Drain::TimedOut) {
-        throw EComPort(Kind::TimedOut, m_name, "close",
-                       "not every byte written had left the port within " +
-                           std::to_string(DrainTimeout.count()) + " ms; the rest was discarded");
-    }
-    if (!closed) {
-        throw PortError(m_name, "close", closeCode);
+        m_connectionChanged(connected);
     }
 }
