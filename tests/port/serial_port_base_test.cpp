@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial port's skeleton (core/serial_port_base.h) on a scripted device and a clock of
+// the test's own: the close's drain and its flush, renaming, the write's time-out. The
+// platforms' devices are tested beneath an emulated driver (tests/qt/serial, tests/win32).
+
+#include "core/serial_port_base.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kind = EComPort::Kind;
+
+namespace {
+
+class ManualClock : public IClock {
+public:
+    std::chrono::steady_clock::time_point Now() override { return m_now; }
+    void SleepFor(std::chrono::milliseconds duration) override { m_now += duration; }
+    std::chrono::milliseconds Elapsed() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_now - m_start);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_now = m_start;
+};
+
+// What the port's devices did, in order, and what the port announced.
+struct DeviceLog {
+    std::vector<std::string> calls;
+    std::vector<bool> changes;
+    bool Has(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+// A device whose queue count follows a script on the test's clock: each step holds a count
+// for a while; after the last step the count stays.
+class ScriptedDevice : public SerialDevice {
+public:
+    struct Step {
+        int queued;
+        std::chrono::milliseconds lasts;
+    };
+
+    ScriptedDevice(std::string name, ManualClock& clock, DeviceLog& log, std::vector<Step> script)
+        : m_name(std::move(name)), m_clock(clock), m_log(log), m_script(std::move(script)),
+          m_opened(clock.Elapsed()) {}
+
+    Written Write(std::string_view bytes, std::chrono::milliseconds) override {
+        m_log.calls.push_back("write " + std::string(bytes));
+        return {takes < 0 ? bytes.size() : static_cast<std::size_t>(takes), takes >= 0};
+    }
+    int Queued() override {
+        if (gone) {
+            throw EComPort(Kind::DeviceGone, m_name, "write", "the device is no longer available");
+        }
+        if (m_discarded) {
+            return 0;
+        }
+        auto at = m_clock.Elapsed() - m_opened;
+        for (const Step& step : m_script) {
+            if (at < step.lasts) {
+                return step.queued;
+            }
+            at -= step.lasts;
+        }
+        return m_script.empty() ? 0 : m_script.back().queued;
+    }
+    void Discard() override {
+        m_log.calls.push_back("discard " + std::to_string(Queued()));
+        m_discarded = true;
+    }
+    bool WaitUntilSent(std::chrono::milliseconds) override {
+        m_log.calls.push_back("wait");
+        return confirms;
+    }
+    void Close() override { m_log.calls.push_back("close " + m_name); }
+
+    int takes = -1; // bytes a write takes before its time-out runs out; -1: all
+    bool confirms = true;
+    bool gone = false;
+
+private:
+    std::string m_name;
+    ManualClock& m_clock;
+    DeviceLog& m_log;
+    std::vector<Step> m_script;
+    std::chrono::milliseconds m_opened;
+    bool m_discarded = false;
+};
+
+class ScriptedPort : public SerialPortBase {
+public:
+    ScriptedPort(ManualClock& clock, DeviceLog& log)
+        : SerialPortBase("COM1", clock), log(log), m_clock(clock) {}
+
+    std::vector<ScriptedDevice::Step> script; // for the next device opened
+    DeviceLog& log;
+    ScriptedDevice* device = nullptr; // the one open now
+
+protected:
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override {
+        if (name == "missing") {
+            throw EComPort(Kind::NotFound, name, "open", "there is no such port");
+        }
+        log.calls.push_back("open " + name);
+        auto opened = std::make_unique<ScriptedDevice>(name, m_clock, log, script);
+        device = opened.get();
+        return opened;
+    }
+    void ConnectionChanged(bool connected) override { log.changes.push_back(connected); }
+
+private:
+    ManualClock& m_clock;
+};
+
+template <typename Action> std::optional<EComPort> Failure(Action&& action) {
+    try {
+        action();
+    } catch (const EComPort& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedDevice::Step> script;
+        std::optional<int> discarded; // what the close threw away, if anything
+    };
+    const std::vector<Case> cases{
+        {"empty at once", {}, std::nullopt},
+        // Every change comes within the drain time-out of the one before, though all of them
+        // together take far longer: the clock starts again at each change.
+        {"a trickle", {{4, 1500ms}, {3, 1500ms}, {2, 1500ms}, {1, 1500ms}, {0, 0ms}}, std::nullopt},
+        {"a stall after some progress", {{9, 500ms}, {7, 0ms}}, 7},
+        // A count that only moves in whole buffers is the driver's count: it is what goes.
+        {"a coarse count that never moves", {{1280, 0ms}}, 1280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        DeviceLog log;
+        ScriptedPort port(clock, log);
+        port.script = c.script;
+        port.Open();
+        const auto error = Failure([&] { port.Close(); });
+        EXPECT_FALSE(port.Connected());
+        EXPECT_EQ(log.changes, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(log.Has("close COM1"));
+        if (!c.discarded) {
+            EXPECT_FALSE(error) << error->what();
+            EXPECT_TRUE(log.Has("wait")) << "the driver was not asked to confirm";
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::TimedOut);
+        EXPECT_EQ(error->action(), "close");
+        const std::string count = std::to_string(*c.discarded) + " bytes";
+        EXPECT_NE(std::string(error->what()).find("still held " + count), std::string::npos)
+            << error->what();
+        // Counted before the flush, flushed once, before the device closed.
+        EXPECT_EQ(log.calls, (std::vector<std::string>{
+                                      "open COM1", "discard " + std::to_string(*c.discarded),
+                                      "close COM1"}));
+    }
+}
+
+TEST(SerialPortBase, ACloseFlushesWhenTheDriverDoesNotConfirmAnEmptyQueue) {
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port(clock, log);
+    port.Open();
+    port.device->confirms = false;
+    const auto error = Failure([&] { port.Close(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut);
+    EXPECT_NE(std::string(error->what()).find("did not confirm"), std::string::npos)
+        << error->what();
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"open COM1", "wait", "discard 0", "close COM1"}));
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST(SerialPortBase, AVanishedDeviceIsClosedAndTheCloseSaysWhatWasLost) {
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port(clock, log);
+    port.script = {{5, 0ms}};
+    port.Open();
+    port.device->gone = true;
+    const auto error = Failure([&] { port.Close(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::DeviceGone);
+    EXPECT_EQ(error->action(), "close");
+    EXPECT_NE(std::string(error->what()).find("anything still queued was lost"),
+              std::string::npos)
+        << error->what();
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(log.changes, (std::vector<bool>{true, false}));
+}
+
+TEST(SerialPortBase, AWriteThatTimesOutSaysWhatWasNotTakenAndDiscardsNothing) {
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port(clock, log);
+    port.Open();
+    EXPECT_EQ(port.WriteStr("ab"), 2);
+    port.device->takes = 1;
+    const auto error = Failure([&] { port.WriteStr("xyz"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::TimedOut);
+    EXPECT_NE(std::string(error->what()).find("timed out after 1300 ms; 2 bytes were not sent"),
+              std::string::npos)
+        << error->what();
+    EXPECT_FALSE(log.Has("discard 0"));
+    EXPECT_TRUE(port.Connected());
+}
+
+TEST(SerialPortBase, RenamingAnOpenPortClosesItAndOpensTheNewName) {
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port(clock, log);
+    port.SetPort("COM3"); // closed: only the name changes
+    EXPECT_TRUE(log.calls.empty());
+    port.Open();
+    port.SetPort("COM3");
+    port.SetPort("COM4");
+    EXPECT_EQ(port.Port(), "COM4");
+    EXPECT_EQ(log.changes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"open COM3", "wait", "close COM3", "open COM4"}));
+
+    const auto error = Failure([&] { port.SetPort("missing"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::NotFound);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Port(), "missing");
+}
+
+TEST(SerialPortBase, DestroyingAnOpenPortDrainsFlushesAndClosesItSilently) {
+    ManualClock clock;
+    DeviceLog log;
+    {
+        ScriptedPort port(clock, log);
+        port.script = {{3, 0ms}};
+        port.Open();
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"open COM1", "discard 3", "close COM1"}));
+    EXPECT_EQ(log.changes, std::vector<bool>{true}) << "a port being destroyed announced";
+}
+
+} // namespace
