@@ -167,9 +167,9 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
         EXPECT_NE(std::string(error->what()).find("still held " + count), std::string::npos)
             << error->what();
         // Counted before the flush, flushed once, before the device closed.
-        EXPECT_EQ(log.calls, (std::vector<std::string>{
-                                      "open COM1", "discard " + std::to_string(*c.discarded),
-                                      "close COM1"}));
+        EXPECT_EQ(log.calls,
+                  (std::vector<std::string>{"open COM1", "discard " + std::to_string(*c.discarded),
+                                            "close COM1"}));
     }
 }
 
@@ -200,8 +200,7 @@ TEST(SerialPortBase, AVanishedDeviceIsClosedAndTheCloseSaysWhatWasLost) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::DeviceGone);
     EXPECT_EQ(error->action(), "close");
-    EXPECT_NE(std::string(error->what()).find("anything still queued was lost"),
-              std::string::npos)
+    EXPECT_NE(std::string(error->what()).find("anything still queued was lost"), std::string::npos)
         << error->what();
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(log.changes, (std::vector<bool>{true, false}));

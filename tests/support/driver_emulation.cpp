@@ -190,7 +190,9 @@ bool Nap() {
 
 class Emulation {
 public:
-    bool Configure(std::string_view text) {
+    // `openLine`: opens the emulation's own descriptor on the device now, before the code
+    // under test opens it (exclusively, as QSerialPort does); otherwise at its first use.
+    bool Configure(std::string_view text, bool openLine) {
         Config config;
         if (!ParseConfig(text, config)) {
             return false;
@@ -221,6 +223,9 @@ public:
             if (OnDevice(fd)) {
                 m_exempt.insert(fd);
             }
+        }
+        if (openLine && !OpenLine()) {
+            return false;
         }
         m_active = true;
         return true;
@@ -259,6 +264,12 @@ public:
         }
         std::lock_guard lock(m_mutex);
         return m_active && m_exempt.count(fd) == 0 && OnDevice(fd);
+    }
+
+    // A descriptor the test had open on the device is closed; its number may come again.
+    void Forget(int fd) {
+        std::lock_guard lock(m_mutex);
+        m_exempt.erase(fd);
     }
 
     void StallAfter(long long transmitted) {
@@ -467,13 +478,20 @@ private:
             m_lines = TIOCM_DTR | TIOCM_RTS;
             Record("open");
         }
+        OpenLine();
+        if (!m_line.joinable()) {
+            m_line = std::thread([this] { Line(); });
+        }
+    }
+
+    // The emulation's own descriptor on the device, through which the line passes the bytes
+    // on; non-blocking, whatever the code under test does with its own.
+    bool OpenLine() {
         if (m_lineFd < 0) {
             m_lineFd =
                 ::open(m_config.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         }
-        if (!m_line.joinable()) {
-            m_line = std::thread([this] { Line(); });
-        }
+        return m_lineFd >= 0;
     }
 
     long long Reported() const {
@@ -674,7 +692,9 @@ __attribute__((constructor)) void ConfigureFromEnvironment() {
     TheEmulation();
     g_ready = true;
     if (config != nullptr && *config != '\0') {
-        TheEmulation().Configure(config);
+        // A program under Wine opens the device through Wine, which does not take it
+        // exclusively; and of Wine's processes only the one that uses it needs the line.
+        TheEmulation().Configure(config, false);
     }
 }
 
@@ -684,7 +704,7 @@ extern "C" {
 
 int ctcss_emu_configure(const char* config) {
     g_ready = true;
-    if (config == nullptr || !TheEmulation().Configure(config)) {
+    if (config == nullptr || !TheEmulation().Configure(config, true)) {
         errno = EINVAL;
         return -1;
     }
@@ -791,6 +811,8 @@ int __poll_chk(pollfd* fds, nfds_t count, int timeout, size_t) {
 int close(int fd) {
     if (Emulated(fd)) {
         TheEmulation().Close(fd);
+    } else if (g_ready && TheEmulation().Active()) {
+        TheEmulation().Forget(fd);
     }
     return RealClose()(fd);
 }
