@@ -96,6 +96,7 @@ struct Config {
     double bytesPerSecond = 1920.0;
     long long stallAfter = -1;
     bool dropAtClose = false;
+    bool drainWaitsForLine = false;
     std::chrono::milliseconds closingWait{30000};
     std::string log;
     std::string control;
@@ -143,6 +144,11 @@ bool ParseConfig(std::string_view text, Config& config) {
                 return false;
             }
             config.dropAtClose = value == "drop";
+        } else if (key == "drain") {
+            if (value != "line" && value != "count") {
+                return false;
+            }
+            config.drainWaitsForLine = value == "line";
         } else if (key == "log") {
             config.log = value;
         } else if (key == "control") {
@@ -387,7 +393,7 @@ public:
                 errno = EIO;
                 return -1;
             }
-            if (Reported() == 0) {
+            if ((m_config.drainWaitsForLine ? static_cast<long long>(m_queued) : Reported()) == 0) {
                 ++m_counts.drainsEnded;
                 Record("drain end");
                 return 0;

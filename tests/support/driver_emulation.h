@@ -22,6 +22,8 @@
 //   baud=N            the line's rate, 10 bits a byte (default 19200)
 //   stall_after=N     the line stops once N bytes have gone out (until told to move again)
 //   trickle_ms=N      the line carries one byte every N ms
+//   drain=line        tcdrain waits until the line has carried every byte, whatever the count
+//                     says (default: until the count reads 0, as the kernel's tcdrain does)
 //   close=drop        a close drops what is still queued at once (default: it waits while the
 //                     reported count is above 0, for at most closing_wait_ms, then drops)
 //   closing_wait_ms=N the close's wait, as the kernel's closing_wait (default 30000)

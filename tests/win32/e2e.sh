@@ -22,8 +22,10 @@
 #                    waits for the line, a bounded drain on a stalled line, the close's flush
 #                    (win32_serial_tests EmulatedDriver.*)
 #   e2e.sh line      ctcss-upload.exe on COM12 beneath the emulated driver, whose line carries
-#                    1920 bytes a second and which drops at close what is still queued: the
-#                    upload arrives whole, and the port closes no earlier than its line time
+#                    1920 bytes a second and which drops at close what is still queued: with
+#                    an exact count, and with a count of 0 (what Windows reports on a handle
+#                    without overlapped I/O) and a flush that waits for the line, the upload
+#                    arrives whole, and the port closes no earlier than its line time
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
@@ -342,35 +344,41 @@ line)
     data=${data:0:1899}
     printf '%s$' "$data" >"$CASE_DIR/full.vhf"
     printf '%s' "<$data\$#" >"$CASE_DIR/expected.bin"
-    # The simulated coder stays until told: gone at once after the "#", it would hang up
-    # the line while the program still waits for the "#" to leave.
-    start_probe 0
-    rc=0
-    emulated "count=exact;close=drop" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
-        "$(winpath "$CASE_DIR/full.vhf")" || rc=$?
-    probe_rc=0
-    stop_probe now || probe_rc=$?
-    show "$CASE_DIR/err"
-    show "$CASE_DIR/probe.out"
-    show "$CASE_DIR/driver.log" | grep -v ' write 1 ' || true
-    [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
-    [ "$probe_rc" -eq 0 ] || fail "the simulated coder failed ($probe_rc)"
-    grep -q '^close mark: #' "$CASE_DIR/probe.out" || fail "the simulated coder saw no close mark"
-    cmp "$CASE_DIR/expected.bin" "$CASE_DIR/received.bin" ||
-        fail "the coder received other bytes than the file holds"
-    grep -q ' close dropped=0$' "$CASE_DIR/driver.log" || fail "the driver dropped bytes at close"
-    # On the emulation's clock: from the first byte written to the close, at least the time
-    # the line needs for all of them at 1920 bytes a second.
-    bytes=$(wc -c <"$CASE_DIR/expected.bin")
-    awk -v bytes="$bytes" '
-        $3 == "write" && first == "" { first = $2 }
-        $3 == "close" { closed = $2 }
-        END {
-            need = int(bytes * 1000 / 1920)
-            printf "first byte written at %d ms, closed at %d ms, the line needs %d ms\n",
-                   first, closed, need
-            exit !(first != "" && closed - first >= need)
-        }' "$CASE_DIR/driver.log" || fail "the port closed before the line could carry the bytes"
+    for settings in "count=exact;close=drop" "count=zero;drain=line;close=drop"; do
+        echo "=== $settings"
+        # The simulated coder stays until told: gone at once after the "#", it would hang
+        # up the line while the program still waits for the "#" to leave.
+        start_probe 0
+        rc=0
+        emulated "$settings" "$CTCSS_UPLOAD_EXE" --port "$PORT" "$(winpath "$CASE_DIR/full.vhf")" ||
+            rc=$?
+        probe_rc=0
+        stop_probe now || probe_rc=$?
+        show "$CASE_DIR/err"
+        show "$CASE_DIR/probe.out"
+        show "$CASE_DIR/driver.log" | grep -v ' write 1 ' || true
+        [ "$rc" -eq 0 ] || fail "$settings: ctcss-upload.exe exited with $rc"
+        [ "$probe_rc" -eq 0 ] || fail "$settings: the simulated coder failed ($probe_rc)"
+        grep -q '^close mark: #' "$CASE_DIR/probe.out" ||
+            fail "$settings: the simulated coder saw no close mark"
+        cmp "$CASE_DIR/expected.bin" "$CASE_DIR/received.bin" ||
+            fail "$settings: the coder received other bytes than the file holds"
+        grep -q ' close dropped=0$' "$CASE_DIR/driver.log" ||
+            fail "$settings: the driver dropped bytes at close"
+        # On the emulation's clock: from the first byte written to the close, at least the
+        # time the line needs for all of them at 1920 bytes a second.
+        bytes=$(wc -c <"$CASE_DIR/expected.bin")
+        awk -v bytes="$bytes" '
+            $3 == "write" && first == "" { first = $2 }
+            $3 == "close" { closed = $2 }
+            END {
+                need = int(bytes * 1000 / 1920)
+                printf "first byte written at %d ms, closed at %d ms, the line needs %d ms\n",
+                       first, closed, need
+                exit !(first != "" && closed - first >= need)
+            }' "$CASE_DIR/driver.log" ||
+            fail "$settings: the port closed before the line could carry the bytes"
+    done
     ;;
 
 cleanup)
