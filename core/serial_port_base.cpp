@@ -152,7 +152,8 @@ void SerialPortBase::ClosePort(bool announce) {
 void SerialPortBase::DrainForClose() {
     const auto gone = [this](const EComPort& e) {
         return EComPort(Kind::DeviceGone, m_name, "close",
-                        e.reason() + "; anything still queued was lost");
+                        e.reason() + "; anything still queued was lost")
+            .WithSystemReason(e.systemReason());
     };
     try {
         int queued = m_device->Queued();

@@ -124,7 +124,8 @@ public:
         case Sent::TimedOut:
             return false;
         case Sent::DeviceGone:
-            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(reason)).WithSystemReason(reason);
+            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(reason))
+                .WithSystemReason(reason);
         case Sent::Failed:
             break;
         }

@@ -123,7 +123,8 @@ public:
                        nullptr)) {
             const EComPort failure = PortError(m_name, "write", GetLastError());
             throw EComPort(failure.kind(), m_name, "write",
-                           failure.reason() + "; " + Unsent(bytes.size() - written));
+                           failure.reason() + "; " + Unsent(bytes.size() - written))
+                .WithSystemReason(failure.systemReason());
         }
         return {written, written < bytes.size()};
     }
