@@ -3,7 +3,9 @@
 
 #include "core/categories.h"
 #include "core/com_port.h"
+#include "image.h"
 #include "info.h"
+#include "label.h"
 #include "resources.h"
 
 #include <array>

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "controls.h"
+#include "button.h"
+#include "com_combo_box.h"
+#include "com_led.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "core/upload_engine.h"
 #include "core/upload_runner.h"
 #include "form.h"
+#include "graphic_control.h"
 #include "open_dialog.h"
+#include "panel.h"
 
 #include <memory>
 #include <vector>

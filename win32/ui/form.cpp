@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form.h"
 
-#include "controls.h"
 #include "core/window_messages.h"
+#include "graphic_control.h"
 #include "look.h"
 #include "win32/common/text.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "application.h"
+#include "control_parent.h"
 #include "forms_table.h"
 #include "look.h"
 
@@ -11,36 +12,31 @@
 #include <string_view>
 #include <vector>
 
-class TGraphicControl;
-
 // A window built from its design: fixed size (no sizing border, no maximise button), the
 // designed client area scaled to the screen's dots per inch, centred on the desktop the
 // first time it is shown. It paints its graphic controls itself and moves the focus with
 // Tab along the designed tab order.
-class TForm {
+class TForm : public IControlParent {
 public:
     TForm(const forms::Form& design, TApplication& app, HINSTANCE instance);
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    HWND Handle() const { return m_window; }
-    HINSTANCE Instance() const { return m_instance; }
-    TApplication& App() const { return m_app; }
-    UINT Dpi() const { return m_dpi; }
+    HWND Handle() const override { return m_window; }
+    HINSTANCE Instance() const override { return m_instance; }
+    TApplication& App() const override { return m_app; }
+    UINT Dpi() const override { return m_dpi; }
     const forms::Form& Design() const { return m_design; }
     // The designed control `name`; throws std::logic_error when the design has none.
     const forms::Control& Designed(std::string_view name) const;
-    RECT Place(const forms::Control& control) const { return ScaledRect(control.geometry, m_dpi); }
 
     // Gives the message to the form before it is dispatched; true when the form has
     // handled it (Tab) and it must not be dispatched.
     virtual bool PreTranslate(MSG& message);
 
-    // Graphic controls register themselves here, in creation order.
-    void AddGraphic(TGraphicControl* control) { m_graphics.push_back(control); }
-    // Paints the form's part `box` again; `now` before returning.
-    void InvalidateBox(const RECT& box, bool now);
+    void AddGraphic(TGraphicControl* control) override { m_graphics.push_back(control); }
+    void InvalidateBox(const RECT& box, bool now) override;
 
     // Sets the window's icon from the program's resources.
     void SetIcon(int iconId);

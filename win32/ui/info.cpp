@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info.h"
 
+#include "image.h"
 #include "resources.h"
 
 #include <algorithm>

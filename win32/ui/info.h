@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "controls.h"
+#include "bevel.h"
+#include "button.h"
 #include "form.h"
+#include "graphic_control.h"
+#include "label.h"
 
 #include <memory>
 #include <string>

@@ -88,3 +88,9 @@ UINT DrawTextFlags(unsigned alignment) {
     }
     return flags;
 }
+
+void FillBox(HDC dc, int left, int top, int width, int height, COLORREF color) {
+    const RECT r{left, top, left + width, top + height};
+    SetBkColor(dc, color);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}

@@ -64,5 +64,8 @@ private:
     HFONT m_font = nullptr;
 };
 
+// Fills a box with a plain colour.
+void FillBox(HDC dc, int left, int top, int width, int height, COLORREF color);
+
 // DrawTextW flags for a designed alignment, one line.
 UINT DrawTextFlags(unsigned alignment);

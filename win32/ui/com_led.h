@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "graphic_control.h"
+
+#include <windows.h>
+
+// The green light that shows whether the port is open.
+class TComLed : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    bool Lit() const { return m_lit; }
+    void SetLit(bool lit);
+    void Paint(HDC dc) override;
+
+private:
+    bool m_lit = false;
+};

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The form as its controls see it: the window they live in, its screen's dots per inch, the
+// application that guards their handlers, and the painting of the graphic controls.
+#pragma once
+
+#include "forms_table.h"
+#include "look.h"
+
+#include <windows.h>
+// The message box of IMessageBox, not the system's macro for MessageBoxW.
+#undef MessageBox
+
+class TApplication;
+class TGraphicControl;
+
+class IControlParent {
+public:
+    virtual HWND Handle() const = 0;
+    virtual HINSTANCE Instance() const = 0;
+    virtual TApplication& App() const = 0;
+    virtual UINT Dpi() const = 0;
+    // Graphic controls register themselves here, in creation order.
+    virtual void AddGraphic(TGraphicControl* control) = 0;
+    // Paints the form's part `box` again; `now` before returning.
+    virtual void InvalidateBox(const RECT& box, bool now) = 0;
+
+    // Where the designed control goes at the form's dots per inch.
+    RECT Place(const forms::Control& control) const { return ScaledRect(control.geometry, Dpi()); }
+
+protected:
+    ~IControlParent() = default;
+};
