@@ -5,6 +5,7 @@
 #include "graphic_control.h"
 #include "look.h"
 #include "win32/common/text.h"
+#include "window_class.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,24 +15,6 @@
 namespace {
 
 constexpr const wchar_t* FormClass = L"CtcssForm";
-
-void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = FormClass;
-    if (RegisterClassExW(&wc) == 0) {
-        throw EWindowSystem(EWindowSystem::Subject::WindowClass, "form",
-                            SystemErrorText(GetLastError()));
-    }
-    registered = true;
-}
 
 } // namespace
 
@@ -62,7 +45,7 @@ const forms::Control& TForm::Designed(std::string_view name) const {
 }
 
 void TForm::CreateWindowOf() {
-    RegisterFormClass(m_instance, &TForm::WindowProc);
+    RegisterWindowClass(m_instance, FormClass, &TForm::WindowProc, 0, "form");
     // Made at the designed size first; the real size follows once the screen is known.
     m_window = CreateWindowExW(0, FormClass, Utf8ToWide(m_design.title).c_str(), FormStyle,
                                CW_USEDEFAULT, CW_USEDEFAULT, m_design.geometry.width,

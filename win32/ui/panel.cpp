@@ -4,6 +4,7 @@
 #include "application.h"
 #include "core/window_messages.h"
 #include "win32/common/text.h"
+#include "window_class.h"
 
 #include <windowsx.h>
 
@@ -16,22 +17,8 @@ constexpr const wchar_t* PanelClass = L"CtcssPanel";
 TPanel::TPanel(IControlParent& form, const forms::Control& design, std::function<void()> onClick)
     : m_form(form), m_design(design), m_font(DesignedFont(design, form.Dpi())),
       m_caption(Utf8ToWide(design.text)), m_onClick(std::move(onClick)) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        // Double clicks are asked for so that the second press of one is not a click.
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = &TPanel::WindowProc;
-        wc.hInstance = form.Instance();
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = PanelClass;
-        if (RegisterClassExW(&wc) == 0) {
-            throw EWindowSystem(EWindowSystem::Subject::WindowClass, "panel",
-                                SystemErrorText(GetLastError()));
-        }
-        registered = true;
-    }
+    // Double clicks are asked for so that the second press of one is not a click.
+    RegisterWindowClass(form.Instance(), PanelClass, &TPanel::WindowProc, CS_DBLCLKS, "panel");
     const RECT r = form.Place(design);
     m_window = CreateWindowExW(0, PanelClass, m_caption.c_str(), WS_CHILD | WS_VISIBLE, r.left,
                                r.top, r.right - r.left, r.bottom - r.top, form.Handle(), nullptr,
