@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resources built into the Windows programs, read back from the .exe files the way
-// Windows reads them. Arguments: the programs to check; a program whose name starts with
-// "ctcss-coder" must also carry the two background pictures.
+// Windows reads them, the pictures the way the window reads them. Arguments: the programs to
+// check; a program whose name starts with "ctcss-coder" must also carry the two background
+// pictures.
 
 #include "ctcss_version.h"
 #include "win32/common/text.h"
 #include "win32/res/resource_ids.h"
+#include "win32/ui/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -155,22 +157,65 @@ TEST_P(Resources, ManifestAsksForCommonControls6AndPerMonitorDpi) {
 TEST_P(Resources, WindowCarriesBothBackgroundPictures) {
     const std::string file = WideToUtf8(GetParam());
     if (file.find("ctcss-coder") == std::string::npos) {
-        EXPECT_EQ(FindResourceW(m_module, MAKEINTRESOURCEW(IDB_MAIN_BACKGROUND), RT_BITMAP),
-                  nullptr);
+        EXPECT_EQ(LoadPicture(m_module, "main-background.bmp"), nullptr);
         return;
     }
     const struct {
-        int id, width, height;
-    } pictures[] = {{IDB_MAIN_BACKGROUND, 639, 477}, {IDB_INFO_BACKGROUND, 430, 597}};
+        const char* name;
+        int width, height;
+    } pictures[] = {{"main-background.bmp", 639, 477}, {"info-background.bmp", 430, 597}};
     for (const auto& p : pictures) {
-        const HANDLE bitmap =
-            LoadImageW(m_module, MAKEINTRESOURCEW(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-        ASSERT_NE(bitmap, nullptr) << p.id;
+        const HBITMAP bitmap = LoadPicture(m_module, p.name);
+        ASSERT_NE(bitmap, nullptr) << p.name;
         BITMAP info{};
         GetObjectW(bitmap, sizeof(info), &info);
-        EXPECT_EQ(info.bmWidth, p.width) << p.id;
-        EXPECT_EQ(info.bmHeight, p.height) << p.id;
+        EXPECT_EQ(info.bmWidth, p.width) << p.name;
+        EXPECT_EQ(info.bmHeight, p.height) << p.name;
         DeleteObject(bitmap);
+    }
+}
+
+// The pixels of `bitmap` as 32-bit blue, green, red, unused, top row first.
+std::string Pixels(HBITMAP bitmap) {
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof(info), &info);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = info.bmWidth;
+    format.bmiHeader.biHeight = -info.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::string pixels(static_cast<std::size_t>(info.bmWidth) * info.bmHeight * 4, '\0');
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
+                               &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return rows == info.bmHeight ? pixels : std::string();
+}
+
+// The program keeps its pictures compressed: what it shows are still the pixels of the
+// bitmaps in res/, every one of them.
+TEST_P(Resources, PicturesDecodeToTheBitmapsOwnPixels) {
+    if (WideToUtf8(GetParam()).find("ctcss-coder") == std::string::npos) {
+        GTEST_SKIP() << "only the window carries pictures";
+    }
+    for (const char* name : {"main-background.bmp", "info-background.bmp"}) {
+        const std::wstring path = WindowsPath((std::string(CTCSS_RES_DIR) + "/" + name).c_str());
+        const auto original = static_cast<HBITMAP>(LoadImageW(
+            nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        ASSERT_NE(original, nullptr) << name;
+        const HBITMAP stored = LoadPicture(m_module, name);
+        ASSERT_NE(stored, nullptr) << name;
+        const std::string expected = Pixels(original);
+        const std::string shown = Pixels(stored);
+        DeleteObject(original);
+        DeleteObject(stored);
+        ASSERT_FALSE(expected.empty()) << name;
+        ASSERT_EQ(shown.size(), expected.size()) << name;
+        const auto differs = std::mismatch(shown.begin(), shown.end(), expected.begin());
+        EXPECT_TRUE(differs.first == shown.end())
+            << name << ": pixel " << (differs.first - shown.begin()) / 4 << " differs";
     }
 }
 

@@ -5,7 +5,7 @@
 // The program's icon, every size from res/icon-*.png (LoadImageW with IMAGE_ICON picks one).
 #define IDI_PROGRAM 1
 
-// The background pictures of the two windows, as bitmaps (LoadImageW with IMAGE_BITMAP):
+// The background pictures of the two windows, as PNG in RCDATA (LoadPicture decodes them):
 // res/main-background.bmp behind the main window, res/info-background.bmp behind the info
 // window. Only ctcss-coder.exe carries them.
 #define IDB_MAIN_BACKGROUND 101
