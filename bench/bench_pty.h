@@ -5,6 +5,8 @@
 // opens the slave by its path, a reader drains the master as fast as the kernel hands the
 // bytes over, so the figures show the sender's cost and not the reader's.
 
+#include "sim/pty.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -14,19 +16,14 @@
 class BenchPty {
 public:
     // Opens a master and keeps one slave descriptor open, so that the master stays readable
-    // while the program under test opens and closes the slave. Throws std::runtime_error.
-    BenchPty();
-    ~BenchPty();
-    BenchPty(const BenchPty&) = delete;
-    BenchPty& operator=(const BenchPty&) = delete;
+    // while the program under test opens and closes the slave. Throws std::system_error.
+    BenchPty() : m_pair(OpenPtyPair()) {}
 
-    const std::string& SlavePath() const { return m_slavePath; }
-    int Master() const { return m_master; }
+    const std::string& SlavePath() const { return m_pair.slavePath; }
+    int Master() const { return m_pair.master.Get(); }
 
 private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_slavePath;
+    PtyPair m_pair;
 };
 
 // A thread that only reads the master and counts the bytes.

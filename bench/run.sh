@@ -43,15 +43,15 @@ echo "priority: ${priority:-normal}; QT_QPA_PLATFORM=$QT_QPA_PLATFORM; runs: $ru
 echo
 
 echo "== 1. Full upload into a pseudo-terminal"
-$priority "$bench/ctcss-bench-upload" --upload "$build_dir/tools/ctcss-upload" --runs "$runs"
+$priority "$bench/ctcss-bench-upload" --upload "$build_dir/programs/ctcss-upload" --runs "$runs"
 echo
 
 echo "== 2. Start-up to the first shown window, peak memory"
 $priority "$bench/ctcss-bench-startup" --coder "$bench/ctcss-bench-coder-window" \
     --bare "$bench/ctcss-bench-bare-window" --runs "$runs"
 # The program itself, left running for two seconds: its peak memory beside the harness's.
-rss=$( (/usr/bin/time -f '%M' timeout 2 "$build_dir/qt/ui/ctcss-coder" >/dev/null) 2>&1 | tail -n 1)
-echo "cross-check: qt/ui/ctcss-coder idle for 2 s, peak RSS $rss KiB"
+rss=$( (/usr/bin/time -f '%M' timeout 2 "$build_dir/programs/ctcss-coder" >/dev/null) 2>&1 | tail -n 1)
+echo "cross-check: programs/ctcss-coder idle for 2 s, peak RSS $rss KiB"
 echo
 
 echo "== 3. Instructions of one upload click (callgrind, upload click only)"

@@ -9,8 +9,7 @@
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "qt/serial/serial_port.h"
-#include "simulated_coder.h"
-#include "tests/fakes/fakes.h"
+#include "sim/simulated_coder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,10 +20,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +49,43 @@ public:
     void SetVisible(bool) override {}
     void Repaint() override {}
     std::string caption;
+};
+
+class QuietCaption : public ICaption {
+public:
+    void SetCaption(const std::string&) override {}
+};
+
+// Hands over the one file the soak wrote for the next load.
+class NextFileDialog : public IOpenDialog {
+public:
+    void SetFilter(const std::string&) override {}
+    void SetFileName(const std::filesystem::path& name) override { m_name = name; }
+    bool Execute() override {
+        if (!next) {
+            return false;
+        }
+        m_name = *std::exchange(next, std::nullopt);
+        return true;
+    }
+    std::filesystem::path FileName() const override { return m_name; }
+
+    std::optional<std::filesystem::path> next;
+
+private:
+    std::filesystem::path m_name;
+};
+
+// The last message box and error display the run showed, empty once read.
+class LastMessage : public IMessageBox, public IApplication {
+public:
+    void MessageBox(const std::string& text, const std::string& caption) override {
+        shown = caption + ": " + text;
+    }
+    void Terminate() override {}
+    void ShowException(const std::exception& error) override { shown = error.what(); }
+
+    std::string shown;
 };
 
 struct RandomFile {
@@ -119,10 +158,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < CategoryCount; ++i) {
         controls[i] = {&panels[i], &labels[i]};
     }
-    FakeOpenDialog dialog;
-    FakeMessageBox messages;
-    FakeCaption toggle;
-    FakeApplication application;
+    NextFileDialog dialog;
+    LastMessage messages;
+    QuietCaption toggle;
     TComPort port;
     CoderLink link(port);
     // Uploads run on the runner's worker, as in the window; their ends come back through
@@ -131,8 +169,8 @@ int main(int argc, char** argv) {
     ThreadedUploadRunner uploads(link, [&context](std::function<void()> call) {
         QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
     });
-    PanelCycle cycle(controls, dialog, link, uploads, messages, application);
-    PortConnection connection(link, toggle, messages, application);
+    PanelCycle cycle(controls, dialog, link, uploads, messages, messages);
+    PortConnection connection(link, toggle, messages, messages);
 
     std::uniform_int_distribution<std::size_t> category(0, CategoryCount - 1);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -176,7 +214,7 @@ int main(int argc, char** argv) {
             const auto path = std::filesystem::path(dir.path().toStdString()) /
                               ("upload." + std::string(CategoryOf(id).extension));
             std::ofstream(path, std::ios::binary | std::ios::trunc) << file.content;
-            dialog.answers = {path};
+            dialog.next = path;
 
             cycle.Click(id);
             if (cycle.StateOf(id) != PanelCycle::State::Ready ||
@@ -190,17 +228,10 @@ int main(int argc, char** argv) {
             while (cycle.Busy()) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
-            if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty() ||
-                !application.errors.empty()) {
-                std::string why;
-                if (!messages.shown.empty()) {
-                    why = ": " + messages.shown.back().caption + ": " + messages.shown.back().text;
-                } else if (!application.errors.empty()) {
-                    why = ": " + application.errors.back();
-                }
-                report(n, "the upload did not end idle" + why);
+            if (cycle.StateOf(id) != PanelCycle::State::Idle || !messages.shown.empty()) {
+                report(n, "the upload did not end idle" +
+                              (messages.shown.empty() ? "" : ": " + messages.shown));
                 messages.shown.clear();
-                application.errors.clear();
             }
 
             if (!coder.waitForReceived(expected.size(), 10s)) {

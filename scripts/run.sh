@@ -9,8 +9,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTCSS_BUILD_TES
 cmake --build build --target ctcss-coder ctcss-upload ctcss-coder-sim
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. On a machine without a desktop, run the window under Xvfb:" >&2
-  echo "  xvfb-run -a build/qt/ui/ctcss-coder $*" >&2
-  echo "or use the command-line upload: build/tools/ctcss-upload --help" >&2
+  echo "  xvfb-run -a build/programs/ctcss-coder $*" >&2
+  echo "or use the command-line upload: build/programs/ctcss-upload --help" >&2
   exit 1
 fi
-exec build/qt/ui/ctcss-coder "$@"
+exec build/programs/ctcss-coder "$@"

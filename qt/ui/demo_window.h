@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 
 #include <QRect>
 #include <QWidget>

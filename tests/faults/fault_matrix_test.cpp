@@ -8,7 +8,7 @@
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "qt/serial/serial_port.h"
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
 #include "tests/support/pty.h"

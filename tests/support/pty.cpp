@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,20 +19,6 @@ std::string SystemError(const char* call) {
     return std::string(call) + ": " + std::strerror(errno);
 }
 
-bool MakeRaw(int fd, std::string& whyNot) {
-    termios settings{};
-    if (::tcgetattr(fd, &settings) == -1) {
-        whyNot = SystemError("tcgetattr");
-        return false;
-    }
-    ::cfmakeraw(&settings);
-    if (::tcsetattr(fd, TCSANOW, &settings) == -1) {
-        whyNot = SystemError("tcsetattr");
-        return false;
-    }
-    return true;
-}
-
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -39,48 +27,15 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-void UniqueFd::Reset(int fd) {
-    if (m_fd >= 0 && ::close(m_fd) == -1) {
-        ADD_FAILURE() << SystemError("close");
-    }
-    m_fd = fd;
-}
-
 std::unique_ptr<PseudoTerminal> PseudoTerminal::Open(std::string& whyNot) {
-    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
-    if (!master) {
-        whyNot = SystemError("posix_openpt");
+    try {
+        PtyPair pair = OpenPtyPair({.nonBlockingMaster = true, .nonBlockingSlave = true});
+        return std::unique_ptr<PseudoTerminal>(new PseudoTerminal(
+            std::move(pair.master), std::move(pair.slave), std::move(pair.slavePath)));
+    } catch (const std::system_error& e) {
+        whyNot = e.what();
         return nullptr;
     }
-    if (::grantpt(master.Get()) == -1) {
-        whyNot = SystemError("grantpt");
-        return nullptr;
-    }
-    if (::unlockpt(master.Get()) == -1) {
-        whyNot = SystemError("unlockpt");
-        return nullptr;
-    }
-    std::array<char, 128> name{};
-    if (const int code = ::ptsname_r(master.Get(), name.data(), name.size()); code != 0) {
-        errno = code;
-        whyNot = SystemError("ptsname_r");
-        return nullptr;
-    }
-    UniqueFd slave(::open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-    if (!slave) {
-        whyNot = SystemError("open of the slave");
-        return nullptr;
-    }
-    const int flags = ::fcntl(master.Get(), F_GETFL);
-    if (flags == -1 || ::fcntl(master.Get(), F_SETFL, flags | O_NONBLOCK) == -1) {
-        whyNot = SystemError("fcntl");
-        return nullptr;
-    }
-    if (!MakeRaw(master.Get(), whyNot) || !MakeRaw(slave.Get(), whyNot)) {
-        return nullptr;
-    }
-    return std::unique_ptr<PseudoTerminal>(
-        new PseudoTerminal(std::move(master), std::move(slave), name.data()));
 }
 
 std::string PseudoTerminal::Read(std::size_t count, std::chrono::milliseconds within) {

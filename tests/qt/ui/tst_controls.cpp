@@ -4,7 +4,7 @@
 #include "core/com_port.h"
 #include "qt/serial/serial_port.h"
 #include "resources.h"
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 #include "vcl/application.h"
 #include "vcl/button.h"
 #include "vcl/com_combo_box.h"

@@ -7,7 +7,7 @@
 #include "ctcss_version.h"
 #include "demo_window.h"
 #include "info.h"
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 #include "vcl/application.h"
 #include "vcl/button.h"
 #include "vcl/com_combo_box.h"

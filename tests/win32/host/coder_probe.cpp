@@ -9,7 +9,7 @@
 // Standard output: "port: /dev/pts/N", "ready", then one line per event, then "end".
 // Exit status: 0 when ended by SIGTERM or after N close marks, 1 on a time-out or a failure.
 
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 
 #include <csignal>
 #include <cstdio>

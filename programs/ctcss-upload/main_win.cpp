@@ -2,8 +2,8 @@
 // ctcss-upload.exe: the command-line upload on Win32. The options and the flow are in
 // cli.cpp; this takes the command line as UTF-16 and hands it on as UTF-8.
 
-#include "cli.h"
-#include "terminal.h"
+#include "cli/cli.h"
+#include "cli/terminal.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"

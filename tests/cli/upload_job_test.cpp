@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli.h"
-#include "upload_job.h"
+#include "cli/cli.h"
+#include "cli/upload_job.h"
 
 #include "core/system_reason.h"
 #include "tests/fakes/driver_port.h"

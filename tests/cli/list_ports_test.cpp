@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-upload --list-ports on a port source of the test's own: one port a line, the name,
 // a tab and the device where one is known; a failure to read the list is exit 4.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "coder_parser.h"
-#include "simulated_coder.h"
+#include "sim/coder_parser.h"
+#include "sim/simulated_coder.h"
 
 #include <gtest/gtest.h>
 

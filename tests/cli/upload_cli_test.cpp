@@ -2,7 +2,7 @@
 // Runs the built ctcss-upload against the simulated coder on a pseudo-terminal.
 
 #include "ctcss_version.h"
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 #include "tests/fakes/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
-#include "ct1.h"
 #include "ctcss_version.h"
-#include "info.h"
-#include "vcl/application.h"
-#include "vcl/com_combo_box.h"
+#include "qt/ui/ct1.h"
+#include "qt/ui/info.h"
+#include "qt/ui/vcl/application.h"
+#include "qt/ui/vcl/com_combo_box.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #ifdef CTCSS_WITH_DEMO
-#include "demo_window.h"
+#include "qt/ui/demo_window.h"
 #endif
 
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulated_coder.h"
 
+#include "pty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -115,43 +117,24 @@ void SimulatedCoder::start() {
     if (m_master >= 0 || m_reader.joinable()) {
         throw std::logic_error("the simulated coder is already running");
     }
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (m_master < 0) {
-        ThrowErrno("cannot open a pseudo-terminal (posix_openpt)");
-    }
     try {
-        if (::grantpt(m_master) != 0) {
-            ThrowErrno("cannot grant the pseudo-terminal (grantpt)");
-        }
-        if (::unlockpt(m_master) != 0) {
-            ThrowErrno("cannot unlock the pseudo-terminal (unlockpt)");
-        }
-        std::array<char, 128> name{};
-        if (const int rc = ::ptsname_r(m_master, name.data(), name.size()); rc != 0) {
-            errno = rc;
-            ThrowErrno("cannot get the name of the pseudo-terminal (ptsname_r)");
-        }
-        m_slavePath = name.data();
-
-        m_slaveKeeper = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_slaveKeeper < 0) {
-            ThrowErrno("cannot open " + m_slavePath);
-        }
+        PtyPair pair = OpenPtyPair({.nonBlockingMaster = true});
+        m_slavePath = pair.slavePath;
+        m_master = pair.master.Release();
+        m_slaveKeeper = pair.slave.Release();
         termios t{};
         if (::tcgetattr(m_slaveKeeper, &t) != 0) {
             ThrowErrno("cannot read the line settings of " + m_slavePath);
         }
-        // Raw, so that every byte reaches the coder as it was written and nothing echoes.
-        ::cfmakeraw(&t);
 #if defined(EXTPROC) && defined(TIOCPKT_IOCTL)
         // With EXTPROC in the old or the new settings, every tcsetattr of the far end
         // leaves a notice on the master in packet mode. Programs that change the line keep
         // the flags they do not know about, and a close restores them.
         t.c_lflag |= EXTPROC;
-#endif
         if (::tcsetattr(m_slaveKeeper, TCSANOW, &t) != 0) {
             ThrowErrno("cannot set raw mode on " + m_slavePath);
         }
+#endif
         m_line = LineOf(t);
 #if defined(EXTPROC) && defined(TIOCPKT_IOCTL)
         int on = 1;

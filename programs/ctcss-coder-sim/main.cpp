@@ -2,7 +2,7 @@
 // ctcss-coder-sim: a coder on a pseudo-terminal that reports everything it is sent.
 
 #include "ctcss_version.h"
-#include "simulated_coder.h"
+#include "sim/simulated_coder.h"
 
 #include <csignal>
 #include <cstdio>

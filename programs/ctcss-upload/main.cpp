@@ -3,10 +3,10 @@
 // window does. The options and the flow are in cli.cpp; this is the POSIX front on
 // QtSerialPort.
 
-#include "cli.h"
+#include "cli/cli.h"
+#include "cli/terminal.h"
 #include "qt/serial/port_list.h"
 #include "qt/serial/serial_port.h"
-#include "terminal.h"
 
 #include <memory>
 #include <string>
