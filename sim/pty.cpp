@@ -30,7 +30,8 @@ bool UniqueFd::Reset(int fd) {
 
 PtyPair OpenPtyPair(PtyOptions options) {
     PtyPair pair;
-    const int masterFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | (options.nonBlockingMaster ? O_NONBLOCK : 0);
+    const int masterFlags =
+        O_RDWR | O_NOCTTY | O_CLOEXEC | (options.nonBlockingMaster ? O_NONBLOCK : 0);
     pair.master = UniqueFd(::posix_openpt(masterFlags));
     if (!pair.master) {
         ThrowErrno("cannot open a pseudo-terminal (posix_openpt)");
@@ -46,7 +47,8 @@ PtyPair OpenPtyPair(PtyOptions options) {
         ThrowErrno("cannot get the name of the pseudo-terminal (ptsname_r)", code);
     }
     pair.slavePath = name.data();
-    const int slaveFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | (options.nonBlockingSlave ? O_NONBLOCK : 0);
+    const int slaveFlags =
+        O_RDWR | O_NOCTTY | O_CLOEXEC | (options.nonBlockingSlave ? O_NONBLOCK : 0);
     pair.slave = UniqueFd(::open(pair.slavePath.c_str(), slaveFlags));
     if (!pair.slave) {
         ThrowErrno("cannot open " + pair.slavePath);

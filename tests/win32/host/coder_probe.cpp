@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder-probe: the simulated coder for the tests of the Windows programs. Serves a
 // pseudo-terminal behind a fixed link (which Wine maps to a COM port), prints its events as
-// they come, and on SIGTERM, or once it has seen the close marks it waits for, writes every
-// byte it received to a file and ends.
+// they come, and on SIGTERM, or a second after it has seen the close marks it waits for (once
+// the line is quiet), writes every byte it received to a file and ends.
 //
 //   ctcss-coder-probe --link PATH --bytes FILE [--close-marks N] [--timeout SECONDS]
 //
@@ -11,6 +11,7 @@
 
 #include "sim/simulated_coder.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -84,6 +86,18 @@ int main(int argc, char** argv) {
         if (closeMarks > 0 &&
             coder.waitForEvents(static_cast<std::size_t>(closeMarks), std::chrono::milliseconds(0),
                                 SimEvent::Kind::CloseMark)) {
+            // The program still drains and closes the port after its last mark: a device
+            // that went at once would fail that close. Stay until the line has been quiet
+            // for a while.
+            std::size_t seen = coder.received().size();
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                const std::size_t now = coder.received().size();
+                if (now == seen) {
+                    break;
+                }
+                seen = now;
+            }
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
