@@ -98,12 +98,12 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
 }
 
 int SerialPortBase::OutputQueued() {
-    return m_device ? m_device->Queued() : 0;
+    return m_device ? m_device->OutputQueued() : 0;
 }
 
 void SerialPortBase::PurgeOutput() {
     if (m_device) {
-        m_device->Discard();
+        m_device->PurgeOutput();
     }
 }
 
@@ -156,21 +156,21 @@ void SerialPortBase::DrainForClose() {
             .WithSystemReason(e.systemReason());
     };
     try {
-        int queued = m_device->Queued();
+        int queued = m_device->OutputQueued();
         int lastQueued = queued;
         auto lastChange = m_clock.Now();
         while (queued > 0) {
             if (m_clock.Now() - lastChange >= DrainTimeout) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
-                m_device->Discard();
+                m_device->PurgeOutput();
                 throw EComPort(Kind::TimedOut, m_name, "close",
                                "the driver still held " + Bytes(queued) + " after " +
                                    std::to_string(DrainTimeout.count()) +
                                    " ms without progress; they were discarded");
             }
             m_clock.SleepFor(QueuePollInterval);
-            queued = m_device->Queued();
+            queued = m_device->OutputQueued();
             if (queued != lastQueued) {
                 lastQueued = queued;
                 lastChange = m_clock.Now();
@@ -179,8 +179,8 @@ void SerialPortBase::DrainForClose() {
         // The count reads empty; the driver may still be sending (its transmitter, or a
         // count that reads 0 all the time).
         if (!m_device->WaitUntilSent(DrainTimeout)) {
-            const int left = m_device->Queued();
-            m_device->Discard();
+            const int left = m_device->OutputQueued();
+            m_device->PurgeOutput();
             throw EComPort(Kind::TimedOut, m_name, "close",
                            "the driver did not confirm within " +
                                std::to_string(DrainTimeout.count()) +

@@ -22,7 +22,7 @@
 
 // One open serial device, as a platform reaches it. Every call throws EComPort for a
 // failure of the system, naming the port and the action, with Kind::DeviceGone when the
-// device no longer answers. Nothing here discards bytes except Discard().
+// device no longer answers. Nothing here discards bytes except PurgeOutput().
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -36,10 +36,10 @@ public:
     virtual Written Write(std::string_view bytes, std::chrono::milliseconds timeout) = 0;
 
     // The driver's own count of bytes written but not yet sent, as the driver reports it.
-    virtual int Queued() = 0;
+    virtual int OutputQueued() = 0;
 
     // Throws away what waits in the driver's output queue.
-    virtual void Discard() = 0;
+    virtual void PurgeOutput() = 0;
 
     // Asks the driver to wait until everything written has been sent, for at most `bound`;
     // false when the bound ran out first. Nothing is discarded.

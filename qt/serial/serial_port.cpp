@@ -101,16 +101,16 @@ public:
             .WithSystemReason(result.reason);
     }
 
-    int Queued() override {
-        const int queued = serial_platform::QueuedOutput(*m_serial);
+    int OutputQueued() override {
+        const int queued = serial_platform::OutputQueued(*m_serial);
         if (queued < 0) {
             throw EComPort(Kind::DeviceGone, m_name, "write", Gone(""));
         }
         return queued;
     }
 
-    void Discard() override {
-        if (!serial_platform::DiscardOutput(*m_serial)) {
+    void PurgeOutput() override {
+        if (!serial_platform::PurgeOutput(*m_serial)) {
             throw SystemError(m_name, "purge", errno);
         }
     }

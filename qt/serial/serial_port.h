@@ -79,11 +79,11 @@ WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
 
 // Bytes written to the open port that still wait in the driver (TIOCOUTQ); -1 when the
 // device no longer answers.
-int QueuedOutput(QSerialPort& port);
+int OutputQueued(QSerialPort& port);
 
 // Throws away what still waits in the driver's output queue; false (errno set) when the
 // driver refused.
-bool DiscardOutput(QSerialPort& port);
+bool PurgeOutput(QSerialPort& port);
 
 std::string DefaultPortName();
 

@@ -176,7 +176,7 @@ SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std
     if (signal < 0) {
         // Nothing could cut tcdrain() short, so only the driver's count is asked.
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (int queued = QueuedOutput(port); queued != 0; queued = QueuedOutput(port)) {
+        for (int queued = OutputQueued(port); queued != 0; queued = OutputQueued(port)) {
             if (queued < 0) {
                 reason = std::strerror(errno);
                 return SentResult::DeviceGone;
@@ -253,7 +253,7 @@ WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
     return result;
 }
 
-int QueuedOutput(QSerialPort& port) {
+int OutputQueued(QSerialPort& port) {
     int queued = 0;
     if (::ioctl(port.handle(), TIOCOUTQ, &queued) == -1) {
         return -1;
@@ -261,7 +261,7 @@ int QueuedOutput(QSerialPort& port) {
     return queued;
 }
 
-bool DiscardOutput(QSerialPort& port) {
+bool PurgeOutput(QSerialPort& port) {
     return ::tcflush(port.handle(), TCOFLUSH) == 0;
 }
 

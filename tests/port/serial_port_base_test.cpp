@@ -56,7 +56,7 @@ public:
         m_log.calls.push_back("write " + std::string(bytes));
         return {takes < 0 ? bytes.size() : static_cast<std::size_t>(takes), takes >= 0};
     }
-    int Queued() override {
+    int OutputQueued() override {
         if (gone) {
             throw EComPort(Kind::DeviceGone, m_name, "write", "the device is no longer available");
         }
@@ -72,8 +72,8 @@ public:
         }
         return m_script.empty() ? 0 : m_script.back().queued;
     }
-    void Discard() override {
-        m_log.calls.push_back("discard " + std::to_string(Queued()));
+    void PurgeOutput() override {
+        m_log.calls.push_back("discard " + std::to_string(OutputQueued()));
         m_discarded = true;
     }
     bool WaitUntilSent(std::chrono::milliseconds) override {

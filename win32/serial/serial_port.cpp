@@ -129,7 +129,7 @@ public:
         return {written, written < bytes.size()};
     }
 
-    int Queued() override {
+    int OutputQueued() override {
         DWORD errors = 0;
         COMSTAT status{};
         if (!ClearCommError(m_handle, &errors, &status)) {
@@ -138,7 +138,7 @@ public:
         return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
     }
 
-    void Discard() override {
+    void PurgeOutput() override {
         if (!PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR)) {
             throw PortError(m_name, "purge", GetLastError());
         }
