@@ -471,6 +471,30 @@ class Session:
         wait_for("the open dialog to close", lambda: not self.x.windows(OPEN_DIALOG), 20)
         return dialog
 
+    def load_ready(self, panel, path):
+        """Loads `path` with `panel` and waits for the panel to show it loaded.
+
+        On a busy machine the X server may drop a key of the typed path (the accented letters
+        go through a keymap changed for each of them); the dialog then names a file that does
+        not exist and the load is refused. Such a refusal is answered and the load tried
+        again; a third one fails the case."""
+        for attempt in range(3):
+            self.load(panel, path)
+            try:
+                wait_for("the panel to show the loaded file",
+                         lambda: self.shot().px(*panel_inside(panel)) == READY, 10)
+                return
+            except Failure as e:
+                boxes = self.x.windows("Bet\u00f6lt\u00e9si hiba")
+                if not boxes:
+                    raise
+                if attempt == 2:
+                    self.x.shot(boxes[0][0])
+                    raise Failure("%s: the file was refused three times; was %r typed right?"
+                                  % (e, path))
+                print("the load was refused (try %d); typing the path again" % (attempt + 1))
+                self.answer_box("Bet\u00f6lt\u00e9si hiba")
+
     def answer_box(self, title, size_not=None):
         """Waits for a message box titled `title`, shoots it and presses its OK."""
         def find():
@@ -597,26 +621,7 @@ def case_cycle(args):
         wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
         check(s.coder.bytes() == b"", "opening sent %r" % s.coder.bytes())
 
-        # On a busy machine the X server may drop a key of the typed path (the accented
-        # letters go through a keymap changed for each of them); the dialog then names a
-        # file that does not exist and the load is refused. Such a refusal is answered and
-        # the load tried again; a third one fails the case.
-        for attempt in range(3):
-            s.load("Panel3", path)
-            try:
-                wait_for("the panel to show the loaded file",
-                         lambda: s.shot().px(*panel_inside("Panel3")) == READY, 10)
-                break
-            except Failure as e:
-                boxes = s.x.windows("Bet\u00f6lt\u00e9si hiba")
-                if not boxes:
-                    raise
-                if attempt == 2:
-                    s.x.shot(boxes[0][0])
-                    raise Failure("%s: the file was refused three times; was %r typed right?"
-                                  % (e, path))
-                print("the load was refused (try %d); typing the path again" % (attempt + 1))
-                s.answer_box("Bet\u00f6lt\u00e9si hiba")
+        s.load_ready("Panel3", path)
         image = s.shot()
         check_panel(image, "Panel3", READY, COLOURS)
         for panel in ("Panel1", "Panel2", "Panel4"):
@@ -763,8 +768,7 @@ def case_refusals(args):
         s.answer_box("Bet\u00f6lt\u00e9si hiba")
         check(s.shot().px(*panel_inside("Panel4")) == GREY, "a refused file changed the panel")
 
-        s.load("Panel4", good)
-        check(s.shot().px(*panel_inside("Panel4")) == READY, "the file did not load")
+        s.load_ready("Panel4", good)
         s.click("Panel4")
         s.answer_box("ComPort hiba")
         check(s.shot().px(*panel_inside("Panel4")) == READY, "the panel left its ready state")
