@@ -14,7 +14,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.c
 cmake --build "$BUILD"
 
 echo "Windows programs in $BUILD:"
-for f in "$BUILD"/win32/ui/ctcss-coder.exe "$BUILD"/programs/ctcss-upload.exe \
+for f in "$BUILD"/programs/ctcss-coder.exe "$BUILD"/programs/ctcss-upload.exe \
   "$BUILD"/ctcss-coder-*-setup.exe; do
   if [ -f "$f" ]; then
     echo "  $f"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder, on Win32.
 
-#include "application.h"
-#include "ct1.h"
 #include "forms_table.h"
-#include "info.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
+#include "win32/ui/application.h"
+#include "win32/ui/ct1.h"
+#include "win32/ui/info.h"
 
 #include <windows.h>
 // After windows.h, which it builds on.
