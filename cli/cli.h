@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/clock.h"
 #include "core/com_port.h"
-#include "core/upload_engine.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload_job.h"
 
+#include "core/coder_link.h"
 #include "core/loader.h"
-#include "core/upload_engine.h"
 #include "core/wire.h"
 
 #include <string_view>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "core/categories.h"
+#include "core/clock.h"
 #include "core/com_port.h"
 #include "core/load_state.h"
-#include "core/upload_engine.h"
 
 #include <cstddef>
 #include <filesystem>

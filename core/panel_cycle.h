@@ -2,10 +2,10 @@
 #pragma once
 
 #include "categories.h"
+#include "coder_link.h"
 #include "controls.h"
 #include "load_state.h"
 #include "loader.h"
-#include "upload_engine.h"
 #include "upload_runner.h"
 
 #include <array>

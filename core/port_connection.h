@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "coder_link.h"
 #include "com_port.h"
 #include "controls.h"
-#include "upload_engine.h"
 
 #include <string>
 #include <vector>

@@ -7,8 +7,8 @@
 // platform's TComPort (qt/serial, win32/serial) derives from SerialPortBase and supplies
 // only an open SerialDevice: the few calls that differ between the systems.
 
+#include "clock.h"
 #include "com_port.h"
-#include "upload_engine.h" // IClock
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "upload_engine.h"
+#include "coder_link.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/upload_engine.h"
+#include "core/coder_link.h"
 #include "core/upload_runner.h"
 #include "qt/serial/serial_port.h"
 #include "vcl/open_dialog.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/upload_engine.h"
+#include "core/coder_link.h"
 #include "core/upload_runner.h"
 
 #include "core/line_settings.h"

@@ -7,9 +7,9 @@
 // one of the ways real drivers do. What reached the far end, and when, is kept for the
 // tests to check.
 
+#include "core/clock.h"
 #include "core/com_port.h"
 #include "core/line_settings.h"
-#include "core/upload_engine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,10 +4,11 @@
 // Recording stand-ins for the window's controls and the serial port, so the transfer and
 // link logic can be driven and checked without a window or a device.
 
+#include "core/clock.h"
+#include "core/coder_link.h"
 #include "core/com_port.h"
 #include "core/controls.h"
 #include "core/line_settings.h"
-#include "core/upload_engine.h"
 #include "core/upload_runner.h"
 
 #include <filesystem>

@@ -1,24 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "upload_engine.h"
+// The upload engine: bounded writes byte by byte, the drain with its confirmation, and the
+// records left open.
+#include "coder_link.h"
 
 #include "line_settings.h"
 #include "load_state.h"
 #include "wire.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class RealClock : public IClock {
-public:
-    Clock::time_point Now() override { return Clock::now(); }
-    void SleepFor(std::chrono::milliseconds duration) override {
-        std::this_thread::sleep_for(duration);
-    }
-};
 
 // At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
 // every few milliseconds keeps the count current without spinning.
@@ -33,11 +26,6 @@ std::string Bytes(std::size_t n) {
 }
 
 } // namespace
-
-IClock& SystemClock() {
-    static RealClock clock;
-    return clock;
-}
 
 std::chrono::milliseconds SendBound(std::size_t bytes) {
     return CeilMs(2 * LineTime(bytes)) + DrainTimeout;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The link to the coder (the upload engine): everything the program sends it, the outcome of
+// an upload and the time a send may take.
+
+#include "clock.h"
 #include "com_port.h"
 #include "line_settings.h"
 
@@ -12,17 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Time as the upload engine sees it. Tests replace it to run a slow line in no time.
-class IClock {
-public:
-    virtual ~IClock() = default;
-    virtual std::chrono::steady_clock::time_point Now() = 0;
-    virtual void SleepFor(std::chrono::milliseconds duration) = 0;
-};
-
-// The real clock.
-IClock& SystemClock();
 
 // How an upload ended.
 struct UploadOutcome {
