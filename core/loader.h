@@ -2,7 +2,7 @@
 #pragma once
 
 #include "categories.h"
-#include "controls.h"
+#include "control_interfaces.h"
 #include "load_state.h"
 
 #include <cstddef>

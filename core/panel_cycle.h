@@ -3,7 +3,7 @@
 
 #include "categories.h"
 #include "coder_link.h"
-#include "controls.h"
+#include "control_interfaces.h"
 #include "load_state.h"
 #include "loader.h"
 #include "upload_runner.h"

@@ -3,7 +3,7 @@
 
 #include "coder_link.h"
 #include "com_port.h"
-#include "controls.h"
+#include "control_interfaces.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // lists exactly the messages the window can show, each as its box shows it, and every
 // picture it shows is there.
 #include "core/com_port.h"
-#include "core/controls.h"
+#include "core/control_interfaces.h"
 #include "core/loader.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/coder_link.h"
 #include "core/com_port.h"
-#include "core/controls.h"
+#include "core/control_interfaces.h"
 #include "core/line_settings.h"
 #include "core/upload_runner.h"
 

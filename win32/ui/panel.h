@@ -2,7 +2,7 @@
 #pragma once
 
 #include "control_parent.h"
-#include "core/controls.h"
+#include "core/control_interfaces.h"
 #include "look.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "controls.h"
+#include "control_interfaces.h"
 
 std::string ErrorDisplayText(const std::string& message) {
     std::string text(message);
