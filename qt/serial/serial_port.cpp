@@ -193,5 +193,5 @@ void TComPort::ConnectionChanged(bool connected) {
 }
 
 std::string DefaultPortName() {
-    return serial_platform::DefaultPortName();
+    return "ttyS0";
 }

@@ -34,7 +34,7 @@ protected:
     void ConnectionChanged(bool connected) override;
 };
 
-// The platform's first serial port: "COM1" on Windows, "ttyS0" elsewhere.
+// The system's first serial port, "ttyS0", which TComPort and the window start with.
 std::string DefaultPortName();
 
 // The helpers of TComPort that talk to the system itself (serial_port_unix.cpp).
@@ -84,7 +84,5 @@ int OutputQueued(QSerialPort& port);
 // Throws away what still waits in the driver's output queue; false (errno set) when the
 // driver refused.
 bool PurgeOutput(QSerialPort& port);
-
-std::string DefaultPortName();
 
 } // namespace serial_platform

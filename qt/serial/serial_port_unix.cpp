@@ -265,8 +265,4 @@ bool PurgeOutput(QSerialPort& port) {
     return ::tcflush(port.handle(), TCOFLUSH) == 0;
 }
 
-std::string DefaultPortName() {
-    return "ttyS0";
-}
-
 } // namespace serial_platform
