@@ -29,7 +29,7 @@ constexpr const char* Description =
 constexpr const char* OptionsHelp =
     "Options:\n"
     "  -h, --help                 Displays help on commandline options.\n"
-    "  --help-all                 Displays help including Qt specific options.\n"
+    "  --help-all                 The same as --help.\n"
     "  -v, --version              Displays version information.\n"
     "  -p, --port <PORT>          Serial port to send to (ttyS0, /dev/ttyUSB0,\n"
     "                             COM3).\n"
