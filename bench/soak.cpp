@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     }
     SimulatedCoder coder;
     try {
-        coder.start();
+        coder.Start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot start the simulated coder: %s\n", e.what());
         return 2;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::mutex eventsMutex;
     std::condition_variable eventsChanged;
     std::vector<SimEvent> events;
-    coder.setEventCallback([&](const SimEvent& ev) {
+    coder.SetEventCallback([&](const SimEvent& ev) {
         if (ev.kind != SimEvent::Kind::Line) {
             {
                 std::lock_guard lock(eventsMutex);
@@ -204,10 +204,10 @@ int main(int argc, char** argv) {
             // Now and then the user closes and opens the port between uploads.
             if (!port.Connected() || percent(rng) < 5) {
                 if (port.Connected()) {
-                    connection.Button6Click(coder.portPath());
+                    connection.Button6Click(coder.PortPath());
                     expected += '#';
                 }
-                connection.Button6Click(coder.portPath());
+                connection.Button6Click(coder.PortPath());
             }
             const auto id = static_cast<CategoryId>(category(rng));
             const RandomFile file = MakeFile(rng);
@@ -234,14 +234,14 @@ int main(int argc, char** argv) {
                 messages.shown.clear();
             }
 
-            if (!coder.waitForReceived(expected.size(), 10s)) {
-                report(n, "the coder received " + std::to_string(coder.received().size()) + " of " +
+            if (!coder.WaitForReceived(expected.size(), 10s)) {
+                report(n, "the coder received " + std::to_string(coder.Received().size()) + " of " +
                               std::to_string(expected.size()) + " bytes");
-                expected = coder.received();
+                expected = coder.Received();
                 checkedUpTo = expected.size();
                 continue;
             }
-            const std::string received = coder.received();
+            const std::string received = coder.Received();
             if (received.compare(checkedUpTo, std::string::npos, expected, checkedUpTo) != 0) {
                 report(n, "the bytes differ");
                 expected = received;
@@ -277,16 +277,16 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        connection.Button6Click(coder.portPath());
+        connection.Button6Click(coder.PortPath());
         expected += '#';
-        if (!coder.waitForReceived(expected.size(), 10s) || coder.received() != expected) {
+        if (!coder.WaitForReceived(expected.size(), 10s) || coder.Received() != expected) {
             report(count, "the close mark did not follow the last upload");
         }
     } catch (const std::exception& e) {
         report(count, e.what());
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    coder.stop();
+    coder.Stop();
 
     std::printf("%ld uploads, %ld mismatches, %.1f s\n", count, mismatches, elapsed.count());
     return mismatches == 0 ? 0 : 1;

@@ -105,15 +105,15 @@ SimulatedCoder::SimulatedCoder() : SimulatedCoder(Options{}) {}
 SimulatedCoder::SimulatedCoder(Options options) : m_options(std::move(options)) {}
 
 SimulatedCoder::~SimulatedCoder() {
-    stop();
+    Stop();
 }
 
-void SimulatedCoder::setEventCallback(EventCallback callback) {
+void SimulatedCoder::SetEventCallback(EventCallback callback) {
     std::lock_guard lock(m_mutex);
     m_callback = std::move(callback);
 }
 
-void SimulatedCoder::start() {
+void SimulatedCoder::Start() {
     if (m_master >= 0 || m_reader.joinable()) {
         throw std::logic_error("the simulated coder is already running");
     }
@@ -170,21 +170,21 @@ void SimulatedCoder::start() {
     m_reader = std::thread([this] { ReadLoop(); });
 }
 
-std::string SimulatedCoder::portPath() const {
+std::string SimulatedCoder::PortPath() const {
     return m_slavePath;
 }
 
-SimLine SimulatedCoder::line() const {
+SimLine SimulatedCoder::Line() const {
     std::lock_guard lock(m_mutex);
     return m_line;
 }
 
-std::vector<SimEvent> SimulatedCoder::events() const {
+std::vector<SimEvent> SimulatedCoder::Events() const {
     std::lock_guard lock(m_mutex);
     return m_events;
 }
 
-bool SimulatedCoder::waitForEvents(std::size_t count, std::chrono::milliseconds timeout,
+bool SimulatedCoder::WaitForEvents(std::size_t count, std::chrono::milliseconds timeout,
                                    std::optional<SimEvent::Kind> kind) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] {
@@ -199,17 +199,17 @@ bool SimulatedCoder::waitForEvents(std::size_t count, std::chrono::milliseconds 
     });
 }
 
-std::string SimulatedCoder::received() const {
+std::string SimulatedCoder::Received() const {
     std::lock_guard lock(m_mutex);
     return m_received;
 }
 
-bool SimulatedCoder::waitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const {
+bool SimulatedCoder::WaitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= bytes; });
 }
 
-bool SimulatedCoder::uploadInProgress() const {
+bool SimulatedCoder::UploadInProgress() const {
     std::lock_guard lock(m_mutex);
     return m_inUpload;
 }
@@ -268,7 +268,7 @@ bool SimulatedCoder::Drain() {
     bool gone = false;
     bool complete = false; // ended on "nothing more": every byte written so far was read
     std::array<char, 4096> buffer{};
-    // Bounded, so that a flood cannot keep stop() waiting.
+    // Bounded, so that a flood cannot keep Stop() waiting.
     for (int reads = 0; reads < 256; ++reads) {
         const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
@@ -400,7 +400,7 @@ void SimulatedCoder::StopReader() {
     }
 }
 
-void SimulatedCoder::closeMaster() {
+void SimulatedCoder::CloseMaster() {
     StopReader();
     CloseFd(m_master);
     CloseFd(m_slaveKeeper);
@@ -411,8 +411,8 @@ void SimulatedCoder::closeMaster() {
     }
 }
 
-void SimulatedCoder::stop() {
-    closeMaster();
+void SimulatedCoder::Stop() {
+    CloseMaster();
     if (m_linkMade) {
         std::error_code ec;
         std::filesystem::remove(m_options.link, ec);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-// A stand-in for the coder on a pseudo-terminal. The program under test opens portPath()
+// A stand-in for the coder on a pseudo-terminal. The program under test opens PortPath()
 // (or the link) as its serial port; the simulator only ever reads, like the real device.
 //
 // Line settings. Every event that carries bytes says which settings were in force while
@@ -40,7 +40,7 @@
 //
 // Records cut short. A record (start mark ... "$") ends early, and is reported at once as
 // an Upload with endedWithTerminator false and `cut` set, when before its "$":
-//   - the simulator's end closes (closeMaster(), stop()): Cut::LineGone;
+//   - the simulator's end closes (CloseMaster(), Stop()): Cut::LineGone;
 //   - the far end sets the line while the record is certainly open (a close restores the
 //     old settings, an open sets them again): Cut::LineSetAgain. When the change may fall
 //     at a record boundary among the bytes read with it, it is taken to be there (a close
@@ -51,15 +51,15 @@
 //     for the program's whole write time-out before it gives up.
 // The program's "$" that follows is reported as RecordClosed; see CoderParser.
 //
-// Threads: start() launches one reader thread. The event callback runs on that thread, in
-// line order, with no lock of the simulator held, so it may call events() or received();
-// it must not call stop() or closeMaster(). Every other member may be called from any
-// thread. Errors of start() are std::system_error naming the call and the path.
+// Threads: Start() launches one reader thread. The event callback runs on that thread, in
+// line order, with no lock of the simulator held, so it may call Events() or Received();
+// it must not call Stop() or CloseMaster(). Every other member may be called from any
+// thread. Errors of Start() are std::system_error naming the call and the path.
 class SimulatedCoder {
 public:
     struct Options {
         // When set, a symbolic link to the slave is made here (an old link is replaced)
-        // and removed again by stop().
+        // and removed again by Stop().
         std::filesystem::path link;
         // How often the line settings are looked at while nothing arrives.
         std::chrono::milliseconds linePollInterval{50};
@@ -75,35 +75,35 @@ public:
     SimulatedCoder(const SimulatedCoder&) = delete;
     SimulatedCoder& operator=(const SimulatedCoder&) = delete;
 
-    // Set before start(); later calls take effect from the next event on.
-    void setEventCallback(EventCallback callback);
+    // Set before Start(); later calls take effect from the next event on.
+    void SetEventCallback(EventCallback callback);
 
     // Opens the pseudo-terminal and starts reading. Throws std::system_error.
-    void start();
-    // The slave device, e.g. "/dev/pts/4"; empty before start().
-    std::string portPath() const;
+    void Start();
+    // The slave device, e.g. "/dev/pts/4"; empty before Start().
+    std::string PortPath() const;
     // The settings the far end last set (the simulator's raw settings until then).
     // Linux forces 8 data bits and no parity on every pseudo-terminal, so those two always
     // read 8N here; speed, stop bits and flow control are what the far end set.
-    SimLine line() const;
+    SimLine Line() const;
 
-    std::vector<SimEvent> events() const;
+    std::vector<SimEvent> Events() const;
     // Waits until at least `count` events (of `kind` only, when given) have been seen;
     // false when the time-out ran out first.
-    bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout,
+    bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout,
                        std::optional<SimEvent::Kind> kind = std::nullopt) const;
     // Every byte read from the line so far, in order.
-    std::string received() const;
+    std::string Received() const;
     // Waits until at least `bytes` bytes have been read; false when the time-out ran out.
-    bool waitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const;
+    bool WaitForReceived(std::size_t bytes, std::chrono::milliseconds timeout) const;
     // True while an upload has begun and has neither had its "$" nor been cut short.
-    bool uploadInProgress() const;
+    bool UploadInProgress() const;
 
     // The device vanishes: reading stops and both ends of the pseudo-terminal are closed,
     // so the far end's writes fail from now on. An open upload is reported as cut short.
-    void closeMaster();
-    // closeMaster() and removal of the link. Safe to call more than once.
-    void stop();
+    void CloseMaster();
+    // CloseMaster() and removal of the link. Safe to call more than once.
+    void Stop();
 
 private:
     void ReadLoop();
@@ -128,7 +128,7 @@ private:
     std::vector<SimEvent> m_events;
     std::string m_received;
     SimLine m_line;
-    // Used by the reader thread only, and by closeMaster() after joining it:
+    // Used by the reader thread only, and by CloseMaster() after joining it:
     CoderParser m_parser;
     bool m_packetMode = false; // the master reports the far end's tcsetattr calls
     // A change whose place in the byte stream is not settled yet: a read stopped early

@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
     }
 
     SimulatedCoder coder(options);
-    coder.setEventCallback([](const SimEvent& ev) { PrintLine(ev.text); });
+    coder.SetEventCallback([](const SimEvent& ev) { PrintLine(ev.text); });
     try {
         std::lock_guard lock(printMutex); // the port line comes before any event
-        coder.start();
-        std::printf("port: %s\n", coder.portPath().c_str());
+        coder.Start();
+        std::printf("port: %s\n", coder.PortPath().c_str());
         if (!options.link.empty()) {
             std::printf("link: %s\n", options.link.c_str());
         }
-        std::printf("line: %s\n", DescribeLine(coder.line()).c_str());
+        std::printf("line: %s\n", DescribeLine(coder.Line()).c_str());
         std::fflush(stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ctcss-coder-sim: %s\n", e.what());
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
-    coder.stop();
+    coder.Stop();
     return 0;
 }

@@ -24,18 +24,18 @@ DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidge
     resize(440, 260);
 
     // The coder reports on its reader thread; the list is filled on the GUI thread.
-    m_coder.setEventCallback([this](const SimEvent& event) {
+    m_coder.SetEventCallback([this](const SimEvent& event) {
         QMetaObject::invokeMethod(
             this, [this, text = QString::fromStdString(event.text)] { Append(text); },
             Qt::QueuedConnection);
     });
-    m_coder.start();
-    Append(QStringLiteral("port: %1").arg(QString::fromStdString(m_coder.portPath())));
+    m_coder.Start();
+    Append(QStringLiteral("port: %1").arg(QString::fromStdString(m_coder.PortPath())));
 }
 
 DemoWindow::~DemoWindow() {
     // No callback may arrive once the window starts going away.
-    m_coder.stop();
+    m_coder.Stop();
 }
 
 void DemoWindow::Append(const QString& line) {

@@ -20,7 +20,7 @@ public:
     ~DemoWindow() override;
 
     // The port the program is to open.
-    std::string PortPath() const { return m_coder.portPath(); }
+    std::string PortPath() const { return m_coder.PortPath(); }
 
     // Joins the shown main window: its load dialog starts in the sample files' folder (see
     // SamplesFolder; `programDir` is the program's folder, this program's when empty), and

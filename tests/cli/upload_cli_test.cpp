@@ -96,17 +96,17 @@ TEST_F(UploadCli, EveryByteOfSeveralUploadsReachesTheCoder) {
                                  "#";
 
     SimulatedCoder sim;
-    sim.start();
+    sim.Start();
     const ProcessRun run =
-        Upload({"--port", QString::fromStdString(sim.portPath()), Q(a), Q(b), Q(c), Q(d), Q(e)});
+        Upload({"--port", QString::fromStdString(sim.PortPath()), Q(a), Q(b), Q(c), Q(d), Q(e)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_TRUE(sim.waitForEvents(1, 10s, Kind::CloseMark)) << "received: " << sim.received();
-    EXPECT_EQ(sim.received(), expected);
+    ASSERT_TRUE(sim.WaitForEvents(1, 10s, Kind::CloseMark)) << "received: " << sim.Received();
+    EXPECT_EQ(sim.Received(), expected);
 
     // The line settings are not checked here: a program that opens, writes and closes
     // quickly can restore the line before the simulator has looked at it.
     std::vector<SimEvent> uploads;
-    for (const auto& ev : sim.events()) {
+    for (const auto& ev : sim.Events()) {
         EXPECT_NE(ev.kind, Kind::Violation) << ev.text;
         if (ev.kind == Kind::Upload) {
             uploads.push_back(ev);
@@ -126,19 +126,19 @@ TEST_F(UploadCli, EveryByteOfSeveralUploadsReachesTheCoder) {
 TEST_F(UploadCli, EventsHaveTheSettingsTheBytesWentOutAtOrSayUnknown) {
     const auto vhf = dir.Write("a.vhf", "AB$");
     SimulatedCoder sim;
-    sim.start();
-    const int restored = sim.line().baudRate;
+    sim.Start();
+    const int restored = sim.Line().baudRate;
     ASSERT_NE(restored, 19200) << "the test needs a line that starts at another speed";
     constexpr int Runs = 3;
     for (int n = 0; n < Runs; ++n) {
-        const ProcessRun run = Upload({"--port", QString::fromStdString(sim.portPath()), Q(vhf)});
+        const ProcessRun run = Upload({"--port", QString::fromStdString(sim.PortPath()), Q(vhf)});
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-    ASSERT_TRUE(sim.waitForEvents(Runs, 10s, Kind::CloseMark)) << "received: " << sim.received();
-    EXPECT_EQ(sim.received(), "<AB$#<AB$#<AB$#");
+    ASSERT_TRUE(sim.WaitForEvents(Runs, 10s, Kind::CloseMark)) << "received: " << sim.Received();
+    EXPECT_EQ(sim.Received(), "<AB$#<AB$#<AB$#");
 
     std::size_t uploads = 0;
-    for (const auto& ev : sim.events()) {
+    for (const auto& ev : sim.Events()) {
         if (ev.kind == Kind::Line) {
             continue;
         }
@@ -160,16 +160,16 @@ TEST_F(UploadCli, OneRefusedFileMeansNothingIsSent) {
     const auto good = dir.Write("good.vhf", "AB$");
     const auto noEnd = dir.Write("noend.uhf", "AB\r\n");
     SimulatedCoder sim;
-    sim.start();
+    sim.Start();
     const ProcessRun run =
-        Upload({"--port", QString::fromStdString(sim.portPath()), Q(good), Q(noEnd)});
+        Upload({"--port", QString::fromStdString(sim.PortPath()), Q(good), Q(noEnd)});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find(noEnd.string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("end mark"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(good.string()), std::string::npos) << run.err;
     // The port was never opened, so not even a line change can be seen.
-    EXPECT_FALSE(sim.waitForEvents(1, 300ms));
-    EXPECT_EQ(sim.received(), "");
+    EXPECT_FALSE(sim.WaitForEvents(1, 300ms));
+    EXPECT_EQ(sim.Received(), "");
 }
 
 TEST_F(UploadCli, DryRunWritesTheExactLineBytes) {
@@ -231,13 +231,13 @@ TEST_F(UploadCli, RefusalsAndFailuresHaveTheirOwnExitCodes) {
 TEST_F(UploadCli, VanishedCoderIsAPortFailure) {
     const auto vhf = dir.Write("a.vhf", "A$");
     SimulatedCoder sim;
-    sim.start();
-    const auto path = sim.portPath();
+    sim.Start();
+    const auto path = sim.PortPath();
     // Holding the slave keeps its number from going to another test's new terminal while the
     // node is gone, so the upload really finds no device there.
     const int held = ::open(path.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0) << std::strerror(errno);
-    sim.closeMaster();
+    sim.CloseMaster();
     const ProcessRun run = Upload({"--port", QString::fromStdString(path), Q(vhf)});
     ::close(held);
     EXPECT_EQ(run.exitCode, 4) << run.err;

@@ -440,27 +440,27 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
 
 TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) {
     SimulatedCoder first;
-    first.start();
+    first.Start();
     Program program;
     const std::string data = Letters(500);
     program.Load(CategoryId::RH, data + "$");
-    program.connection->Button6Click(first.portPath());
+    program.connection->Button6Click(first.PortPath());
     ASSERT_TRUE(program.port.Connected());
 
     // The device goes after data byte 100 has been written.
-    program.hooked.HookAfterDataByte(100, [&] { first.closeMaster(); });
+    program.hooked.HookAfterDataByte(100, [&] { first.CloseMaster(); });
     const auto gone = program.Upload(CategoryId::RH);
     ASSERT_TRUE(gone);
     EXPECT_EQ(program.app.errors.size(), 1u);
     EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
-    EXPECT_TRUE(Contains(gone->what(), "Cannot write to serial port \"" + first.portPath() +
+    EXPECT_TRUE(Contains(gone->what(), "Cannot write to serial port \"" + first.PortPath() +
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
     program.ExpectStoppedUpload(CategoryId::RH, 100, 500);
     // At most what was counted as sent reached the coder, in order.
     const std::string sent = "[" + data.substr(0, 101);
-    const std::string got = first.received();
+    const std::string got = first.Received();
     EXPECT_LE(got.size(), sent.size());
     EXPECT_EQ(got, sent.substr(0, got.size()));
 
@@ -470,18 +470,18 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
 
     SimulatedCoder second;
-    second.start();
-    program.connection->Button6Click(second.portPath());
+    second.Start();
+    program.connection->Button6Click(second.PortPath());
     ASSERT_TRUE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
     program.cycle->Click(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
     // A device back under the same name (the pseudo-terminal's number may come round again,
     // as an adapter plugged in again gets its old name) first hears the cut record ended.
-    const std::string ended = second.portPath() == first.portPath() ? "$" : "";
-    ASSERT_TRUE(second.waitForReceived(ended.size() + data.size() + 2, 5s));
-    EXPECT_EQ(second.received(), ended + "[" + data + "$");
-    const auto events = second.events();
+    const std::string ended = second.PortPath() == first.PortPath() ? "$" : "";
+    ASSERT_TRUE(second.WaitForReceived(ended.size() + data.size() + 2, 5s));
+    EXPECT_EQ(second.Received(), ended + "[" + data + "$");
+    const auto events = second.Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().data, data);
     EXPECT_TRUE(events.back().endedWithTerminator);

@@ -384,11 +384,11 @@ private:
 // Waits until the simulator has seen the line at `baud`.
 bool WaitForSpeed(const SimulatedCoder& sim, int baud) {
     const auto until = std::chrono::steady_clock::now() + Deadline;
-    while (sim.line().baudRate != baud) {
+    while (sim.Line().baudRate != baud) {
         if (std::chrono::steady_clock::now() > until) {
             return false;
         }
-        sim.waitForEvents(sim.events().size() + 1, 50ms, Kind::Line);
+        sim.WaitForEvents(sim.Events().size() + 1, 50ms, Kind::Line);
     }
     return true;
 }
@@ -407,14 +407,14 @@ class PtyTable : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(PtyTable, ThroughAPseudoTerminal) {
     const auto& c = GetParam();
     SimulatedCoder sim(WithoutSilence());
-    sim.start();
-    FarEnd far(sim.portPath());
-    ASSERT_TRUE(far.ok()) << sim.portPath() << ": " << std::strerror(errno);
+    sim.Start();
+    FarEnd far(sim.PortPath());
+    ASSERT_TRUE(far.ok()) << sim.PortPath() << ": " << std::strerror(errno);
     ASSERT_TRUE(far.Write(c.bytes)) << std::strerror(errno);
-    ASSERT_TRUE(sim.waitForReceived(c.bytes.size(), Deadline));
-    sim.stop();
-    EXPECT_EQ(sim.received(), c.bytes) << "the raw mode must pass every byte unchanged";
-    ExpectEvents(WithoutLine(sim.events()), c.events);
+    ASSERT_TRUE(sim.WaitForReceived(c.bytes.size(), Deadline));
+    sim.Stop();
+    EXPECT_EQ(sim.Received(), c.bytes) << "the raw mode must pass every byte unchanged";
+    ExpectEvents(WithoutLine(sim.Events()), c.events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PtyTable, ::testing::ValuesIn(StreamCases()),
@@ -422,49 +422,49 @@ INSTANTIATE_TEST_SUITE_P(Streams, PtyTable, ::testing::ValuesIn(StreamCases()),
 
 TEST(SimulatedCoder, UploadStaysOpenWhileTheLineIsQuiet) {
     SimulatedCoder sim;
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     ASSERT_TRUE(far.Write("<abc"));
-    ASSERT_TRUE(sim.waitForReceived(4, Deadline));
-    EXPECT_TRUE(sim.uploadInProgress());
-    EXPECT_FALSE(sim.waitForEvents(1, 200ms, Kind::Upload));
+    ASSERT_TRUE(sim.WaitForReceived(4, Deadline));
+    EXPECT_TRUE(sim.UploadInProgress());
+    EXPECT_FALSE(sim.WaitForEvents(1, 200ms, Kind::Upload));
 
     ASSERT_TRUE(far.Write("d$"));
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Upload));
-    EXPECT_FALSE(sim.uploadInProgress());
-    ExpectEvents(WithoutLine(sim.events()), {Upload(CategoryId::VHF, "abcd")});
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Upload));
+    EXPECT_FALSE(sim.UploadInProgress());
+    ExpectEvents(WithoutLine(sim.Events()), {Upload(CategoryId::VHF, "abcd")});
 }
 
 TEST(SimulatedCoder, SurvivesTheFarEndClosingAndReopening) {
     SimulatedCoder sim;
-    sim.start();
+    sim.Start();
     {
-        FarEnd first(sim.portPath());
+        FarEnd first(sim.PortPath());
         ASSERT_TRUE(first.ok());
         ASSERT_TRUE(first.Write("<A$"));
     }
-    FarEnd second(sim.portPath());
+    FarEnd second(sim.PortPath());
     ASSERT_TRUE(second.ok()) << std::strerror(errno);
     ASSERT_TRUE(second.Write("#"));
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::CloseMark));
-    EXPECT_EQ(sim.received(), "<A$#");
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::CloseMark));
+    EXPECT_EQ(sim.Received(), "<A$#");
 }
 
 TEST(SimulatedCoder, CallbackSeesEveryEventInOrder) {
     SimulatedCoder sim;
     std::mutex m;
     std::vector<std::string> texts;
-    sim.setEventCallback([&](const SimEvent& ev) {
+    sim.SetEventCallback([&](const SimEvent& ev) {
         std::lock_guard lock(m);
         texts.push_back(ev.text);
     });
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     ASSERT_TRUE(far.Write(">xy$#"));
-    ASSERT_TRUE(sim.waitForEvents(2, Deadline));
-    sim.stop();
+    ASSERT_TRUE(sim.WaitForEvents(2, Deadline));
+    sim.Stop();
     std::lock_guard lock(m);
     EXPECT_EQ(texts, (std::vector<std::string>{"upload: UHF, 2 data bytes, ended with $",
                                                "close mark: #"}));
@@ -472,17 +472,17 @@ TEST(SimulatedCoder, CallbackSeesEveryEventInOrder) {
 
 TEST(SimulatedCoder, VanishedDeviceFailsTheFarEndsWrites) {
     SimulatedCoder sim(WithoutSilence());
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     ASSERT_TRUE(far.Write("[ab"));
-    ASSERT_TRUE(sim.waitForReceived(3, Deadline));
-    sim.closeMaster();
+    ASSERT_TRUE(sim.WaitForReceived(3, Deadline));
+    sim.CloseMaster();
 
     errno = 0;
     EXPECT_FALSE(far.Write("c$"));
     EXPECT_EQ(errno, EIO);
-    ExpectEvents(WithoutLine(sim.events()), {CutShort(CategoryId::RH, "ab", Cut::LineGone)});
+    ExpectEvents(WithoutLine(sim.Events()), {CutShort(CategoryId::RH, "ab", Cut::LineGone)});
 }
 
 TEST(SimulatedCoder, LinkPointsAtTheSlaveUntilStop) {
@@ -491,13 +491,13 @@ TEST(SimulatedCoder, LinkPointsAtTheSlaveUntilStop) {
     std::filesystem::remove(link);
     {
         SimulatedCoder sim({link, 50ms});
-        sim.start();
+        sim.Start();
         ASSERT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_EQ(std::filesystem::read_symlink(link), sim.portPath());
+        EXPECT_EQ(std::filesystem::read_symlink(link), sim.PortPath());
         FarEnd far(link.string());
         ASSERT_TRUE(far.ok());
         ASSERT_TRUE(far.Write("#"));
-        EXPECT_TRUE(sim.waitForEvents(1, Deadline, Kind::CloseMark));
+        EXPECT_TRUE(sim.WaitForEvents(1, Deadline, Kind::CloseMark));
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
@@ -506,14 +506,14 @@ TEST(SimulatedCoder, StartFailsWithTheLinkPathInTheMessage) {
     // A link inside a missing folder cannot be made.
     SimulatedCoder sim({"/nonexistent-ctcss-dir/port", 50ms});
     try {
-        sim.start();
-        FAIL() << "start() succeeded";
+        sim.Start();
+        FAIL() << "Start() succeeded";
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-ctcss-dir/port"), std::string::npos)
             << e.what();
         EXPECT_EQ(e.code().value(), ENOENT);
     }
-    EXPECT_TRUE(sim.portPath().empty());
+    EXPECT_TRUE(sim.PortPath().empty());
 }
 
 // Line settings the far end sets, and how the coder reports them.
@@ -531,8 +531,8 @@ class LineTable : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineTable, ChangeIsReportedBeforeTheDataThatFollows) {
     const auto& c = GetParam();
     SimulatedCoder sim;
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     termios t{};
     ASSERT_EQ(::tcgetattr(far.fd(), &t), 0);
@@ -543,9 +543,9 @@ TEST_P(LineTable, ChangeIsReportedBeforeTheDataThatFollows) {
     t.c_iflag |= c.iflagSet;
     ASSERT_EQ(::tcsetattr(far.fd(), TCSANOW, &t), 0) << std::strerror(errno);
     ASSERT_TRUE(far.Write("]$"));
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Upload));
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Upload));
 
-    const auto events = sim.events();
+    const auto events = sim.Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::Line);
     EXPECT_EQ(events[0].text, std::string("line: ") + c.text);
@@ -554,7 +554,7 @@ TEST_P(LineTable, ChangeIsReportedBeforeTheDataThatFollows) {
     if (events[1].lineKnown) {
         EXPECT_EQ(DescribeLine(events[1].line), c.text);
     }
-    EXPECT_EQ(DescribeLine(sim.line()), c.text);
+    EXPECT_EQ(DescribeLine(sim.Line()), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -569,37 +569,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimulatedCoder, QuietChangeIsSeenByThePoll) {
     SimulatedCoder sim;
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     termios t{};
     ASSERT_EQ(::tcgetattr(far.fd(), &t), 0);
     ASSERT_EQ(::cfsetspeed(&t, B1200), 0);
     ASSERT_EQ(::tcsetattr(far.fd(), TCSANOW, &t), 0);
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Line));
-    EXPECT_EQ(sim.line().baudRate, 1200);
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Line));
+    EXPECT_EQ(sim.Line().baudRate, 1200);
 
     // Back to where it was: a second event, so a close that restores the line shows too.
     ASSERT_EQ(::cfsetspeed(&t, B19200), 0);
     ASSERT_EQ(::tcsetattr(far.fd(), TCSANOW, &t), 0);
-    ASSERT_TRUE(sim.waitForEvents(2, Deadline, Kind::Line));
-    EXPECT_EQ(sim.line().baudRate, 19200);
+    ASSERT_TRUE(sim.WaitForEvents(2, Deadline, Kind::Line));
+    EXPECT_EQ(sim.Line().baudRate, 19200);
 }
 
 TEST(SimulatedCoder, SilenceInsideARecordCutsIt) {
     SimulatedCoder sim;
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     ASSERT_TRUE(far.SetUp(B19200));
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Line)); // so the settings are known
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Line)); // so the settings are known
     ASSERT_TRUE(far.Write("<abc"));
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Upload));
-    EXPECT_FALSE(sim.uploadInProgress());
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Upload));
+    EXPECT_FALSE(sim.UploadInProgress());
     // The program's "$" closes the cut record; what follows is a new one.
     ASSERT_TRUE(far.Write("$<d$"));
-    ASSERT_TRUE(sim.waitForEvents(2, Deadline, Kind::Upload));
-    const auto events = WithoutLine(sim.events());
+    ASSERT_TRUE(sim.WaitForEvents(2, Deadline, Kind::Upload));
+    const auto events = WithoutLine(sim.Events());
     ExpectEvents(events, {CutShort(CategoryId::VHF, "abc", Cut::Silence),
                           RecordClosed(CategoryId::VHF), Upload(CategoryId::VHF, "d")});
     EXPECT_EQ(events[0].text, "upload: VHF, 3 data bytes, cut short (nothing arrived for 550 ms "
@@ -616,24 +616,24 @@ class CutByTheLine : public ::testing::TestWithParam<LineActionCase> {};
 
 TEST_P(CutByTheLine, SettingTheLineInsideARecordCutsIt) {
     SimulatedCoder sim(WithoutSilence());
-    sim.start();
-    auto far = std::make_unique<FarEnd>(sim.portPath());
+    sim.Start();
+    auto far = std::make_unique<FarEnd>(sim.PortPath());
     ASSERT_TRUE(far->ok());
     ASSERT_TRUE(far->SetUp(B19200));
     ASSERT_TRUE(far->Write("<abc"));
-    ASSERT_TRUE(sim.waitForReceived(4, Deadline));
-    ASSERT_TRUE(sim.uploadInProgress());
+    ASSERT_TRUE(sim.WaitForReceived(4, Deadline));
+    ASSERT_TRUE(sim.UploadInProgress());
 
-    GetParam().act(*far, sim.portPath());
-    ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Upload));
-    EXPECT_FALSE(sim.uploadInProgress());
+    GetParam().act(*far, sim.PortPath());
+    ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Upload));
+    EXPECT_FALSE(sim.UploadInProgress());
     // The program reopens the port and closes the record before it sends anything else.
-    far = std::make_unique<FarEnd>(sim.portPath());
+    far = std::make_unique<FarEnd>(sim.PortPath());
     ASSERT_TRUE(far->ok());
     ASSERT_TRUE(far->SetUp(B19200));
     ASSERT_TRUE(far->Write("$<abcd$"));
-    ASSERT_TRUE(sim.waitForEvents(2, Deadline, Kind::Upload));
-    ExpectEvents(WithoutLine(sim.events()),
+    ASSERT_TRUE(sim.WaitForEvents(2, Deadline, Kind::Upload));
+    ExpectEvents(WithoutLine(sim.Events()),
                  {CutShort(CategoryId::VHF, "abc", Cut::LineSetAgain),
                   RecordClosed(CategoryId::VHF), Upload(CategoryId::VHF, "abcd")});
 }
@@ -659,14 +659,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimulatedCoder, WholeSessionsStayWholeAndNeverShowTheRestoredSpeed) {
     constexpr int Sessions = 20;
     SimulatedCoder sim;
-    sim.start();
+    sim.Start();
     std::string data;
     for (int i = 0; i < 300; ++i) {
         data += static_cast<char>('a' + i % 26);
     }
     const std::string session = "]" + data + "$#";
     for (int n = 0; n < Sessions; ++n) {
-        FarEnd far(sim.portPath());
+        FarEnd far(sim.PortPath());
         ASSERT_TRUE(far.ok());
         ASSERT_TRUE(far.SetUp(B19200));
         for (char byte : session) { // one write per byte, as the program writes
@@ -674,7 +674,7 @@ TEST(SimulatedCoder, WholeSessionsStayWholeAndNeverShowTheRestoredSpeed) {
         }
         ASSERT_TRUE(far.RestoreAndClose());
     }
-    ASSERT_TRUE(sim.waitForEvents(Sessions, Deadline, Kind::CloseMark));
+    ASSERT_TRUE(sim.WaitForEvents(Sessions, Deadline, Kind::CloseMark));
     EXPECT_TRUE(WaitForSpeed(sim, 38400)) << "the close must have restored the line";
 
     std::vector<Expected> expected;
@@ -682,7 +682,7 @@ TEST(SimulatedCoder, WholeSessionsStayWholeAndNeverShowTheRestoredSpeed) {
         expected.push_back(Upload(CategoryId::DV, data));
         expected.push_back(Close());
     }
-    const auto events = WithoutLine(sim.events());
+    const auto events = WithoutLine(sim.Events());
     ExpectEvents(events, expected);
     for (const auto& ev : events) {
         if (ev.lineKnown) {
@@ -694,19 +694,19 @@ TEST(SimulatedCoder, WholeSessionsStayWholeAndNeverShowTheRestoredSpeed) {
 // The window's close: open at 19200, "#", wait for the queue, restore, close.
 TEST(SimulatedCoder, CloseMarkHasTheSettingsItWasWrittenAt) {
     SimulatedCoder sim;
-    sim.start();
+    sim.Start();
     {
         // Unhurried: every step is seen before the next, so the settings are known.
-        FarEnd far(sim.portPath());
+        FarEnd far(sim.PortPath());
         ASSERT_TRUE(far.ok());
         ASSERT_TRUE(far.SetUp(B19200));
-        ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::Line));
+        ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::Line));
         ASSERT_TRUE(far.Write("#"));
-        ASSERT_TRUE(sim.waitForEvents(1, Deadline, Kind::CloseMark));
+        ASSERT_TRUE(sim.WaitForEvents(1, Deadline, Kind::CloseMark));
         ASSERT_TRUE(far.RestoreAndClose());
-        ASSERT_TRUE(sim.waitForEvents(2, Deadline, Kind::Line));
+        ASSERT_TRUE(sim.WaitForEvents(2, Deadline, Kind::Line));
     }
-    auto events = sim.events();
+    auto events = sim.Events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].kind, Kind::CloseMark);
     EXPECT_TRUE(events[1].lineKnown);
@@ -718,14 +718,14 @@ TEST(SimulatedCoder, CloseMarkHasTheSettingsItWasWrittenAt) {
     // "unknown", never the speed put back after it.
     constexpr int Closes = 20;
     for (int n = 0; n < Closes; ++n) {
-        FarEnd far(sim.portPath());
+        FarEnd far(sim.PortPath());
         ASSERT_TRUE(far.ok());
         ASSERT_TRUE(far.SetUp(B19200));
         ASSERT_TRUE(far.Write("#"));
         ASSERT_TRUE(far.RestoreAndClose());
     }
-    ASSERT_TRUE(sim.waitForEvents(1 + Closes, Deadline, Kind::CloseMark));
-    const auto marks = After(sim.events(), Kind::CloseMark);
+    ASSERT_TRUE(sim.WaitForEvents(1 + Closes, Deadline, Kind::CloseMark));
+    const auto marks = After(sim.Events(), Kind::CloseMark);
     ASSERT_EQ(marks.size(), static_cast<std::size_t>(Closes));
     for (const auto& ev : marks) {
         EXPECT_EQ(ev.kind, Kind::CloseMark) << ev.text;
@@ -754,9 +754,9 @@ TEST_P(ReadTogetherWithAChange, BytesAreUnknownAndOnlyACertainCutIsReported) {
     const auto& c = GetParam();
     ReaderGate gate(Kind::CloseMark);
     SimulatedCoder sim(WithoutSilence());
-    sim.setEventCallback(gate.Callback());
-    sim.start();
-    FarEnd far(sim.portPath());
+    sim.SetEventCallback(gate.Callback());
+    sim.Start();
+    FarEnd far(sim.PortPath());
     ASSERT_TRUE(far.ok());
     ASSERT_TRUE(far.SetUp(B19200));
     // One write, read at once: the close mark holds the reader with the record open.
@@ -768,14 +768,14 @@ TEST_P(ReadTogetherWithAChange, BytesAreUnknownAndOnlyACertainCutIsReported) {
 
     const std::size_t total = 4 + c.written.size();
     // Events are published together with the bytes that complete them.
-    ASSERT_TRUE(sim.waitForReceived(total, Deadline));
-    const auto events = After(sim.events(), Kind::CloseMark);
+    ASSERT_TRUE(sim.WaitForReceived(total, Deadline));
+    const auto events = After(sim.Events(), Kind::CloseMark);
     ExpectEvents(events, c.events);
     for (const auto& ev : events) {
         EXPECT_FALSE(ev.lineKnown) << ev.text;
     }
-    EXPECT_EQ(sim.uploadInProgress(), c.recordOpen);
-    EXPECT_EQ(sim.line().baudRate, 38400);
+    EXPECT_EQ(sim.UploadInProgress(), c.recordOpen);
+    EXPECT_EQ(sim.Line().baudRate, 38400);
 }
 
 INSTANTIATE_TEST_SUITE_P(

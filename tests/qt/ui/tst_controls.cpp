@@ -426,12 +426,12 @@ void TestControls::comboBoxSelection() {
 void TestControls::ledFollowsPort() {
     SimulatedCoder coder;
     try {
-        coder.start();
+        coder.Start();
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }
     TComPort port;
-    port.SetPort(coder.portPath());
+    port.SetPort(coder.PortPath());
     TComLed led;
     led.SetComPort(&port);
     QSignalSpy changes(&led, &TComLed::OnChange);

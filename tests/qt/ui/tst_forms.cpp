@@ -110,7 +110,7 @@ private:
 void TestForms::init() {
     m_coder = std::make_unique<SimulatedCoder>();
     try {
-        m_coder->start();
+        m_coder->Start();
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }
@@ -125,7 +125,7 @@ void TestForms::init() {
     m_form1 = std::make_unique<TForm1>(*m_app);
     m_form2 = std::make_unique<TForm2>(*m_app);
     m_form1->SetInfoWindow(m_form2.get());
-    m_form1->ComComboBox1().AppendPorts({m_coder->portPath()});
+    m_form1->ComComboBox1().AppendPorts({m_coder->PortPath()});
     m_form1->OpenDialog1().SetRunner([this](const QString& filter, const QString&) {
         m_dialogFilters << filter;
         return std::optional<QString>();
@@ -137,7 +137,7 @@ void TestForms::cleanup() {
     m_form1.reset();
     m_app.reset();
     if (m_coder) {
-        m_coder->stop();
+        m_coder->Stop();
     }
     m_coder.reset();
 }
@@ -160,10 +160,10 @@ QString TestForms::ScriptDialog(const QByteArray& bytes, const QString& extensio
 
 std::string TestForms::ReceivedWithin(std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (m_coder->received().size() < count && std::chrono::steady_clock::now() < deadline) {
+    while (m_coder->Received().size() < count && std::chrono::steady_clock::now() < deadline) {
         QTest::qWait(10);
     }
-    return m_coder->received();
+    return m_coder->Received();
 }
 
 void TestForms::startState() {
@@ -350,7 +350,7 @@ void TestForms::wholeCycle() {
     TPanel* own = Panel(panel.toLatin1().constData());
     TLabel* count = Label(label.toLatin1().constData());
 
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     QVERIFY(m_shown.isEmpty());
     QVERIFY(m_form1->ComPort1().Connected());
@@ -379,7 +379,7 @@ void TestForms::wholeCycle() {
     QCOMPARE(own->text(), Utf8(UploadingCaption));
     const std::string upload = std::string(1, row.startMark) + "ABCD$";
     QCOMPARE(ReceivedWithin(upload.size()), upload);
-    QVERIFY(m_coder->waitForEvents(1, 5s, SimEvent::Kind::Upload));
+    QVERIFY(m_coder->WaitForEvents(1, 5s, SimEvent::Kind::Upload));
     QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 5000);
     QCOMPARE(own->color(), clGray);
     QCOMPARE(own->text(), Utf8(row.resetCaption));
@@ -400,9 +400,9 @@ void TestForms::wholeCycle() {
 
     // The coder heard the upload and the "#" on the coder's line, never on the settings the
     // close puts back (or, when the close came too close, could not tell).
-    QVERIFY(m_coder->waitForEvents(1, 5s, SimEvent::Kind::CloseMark));
+    QVERIFY(m_coder->WaitForEvents(1, 5s, SimEvent::Kind::CloseMark));
     int heard = 0;
-    for (const SimEvent& event : m_coder->events()) {
+    for (const SimEvent& event : m_coder->Events()) {
         if (event.kind == SimEvent::Kind::Upload || event.kind == SimEvent::Kind::CloseMark) {
             ++heard;
             QVERIFY2(event.endedWithTerminator || event.kind == SimEvent::Kind::CloseMark,
@@ -437,15 +437,15 @@ void TestForms::notOpenMessage() {
     QCOMPARE(Panel("Panel1")->color(), ReadyColor);
     QCOMPARE(Panel("Panel1")->text(), Utf8(ReadyCaption));
     QVERIFY(!Panel("Panel3")->isEnabled());
-    QCOMPARE(m_coder->received(), std::string());
+    QCOMPARE(m_coder->Received(), std::string());
 }
 
 void TestForms::failedUploadKeepsItsLook() {
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     ScriptDialog("0123456789$", QStringLiteral("rhx"));
     Click(Panel("Panel2"));
-    m_coder->closeMaster(); // the device vanishes
+    m_coder->CloseMaster(); // the device vanishes
     Click(Panel("Panel2"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 10000);
 
@@ -453,7 +453,7 @@ void TestForms::failedUploadKeepsItsLook() {
     QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
     QCOMPARE(m_shown[0].caption, QString::fromUtf8(Title));
     QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("A ") +
-                                        QString::fromStdString(m_coder->portPath()) +
+                                        QString::fromStdString(m_coder->PortPath()) +
                                         QStringLiteral(" port eszköze már nem érhető el")),
              qPrintable(m_shown[0].text));
     QCOMPARE(Panel("Panel2")->color(), UploadingColor);
@@ -469,7 +469,7 @@ void TestForms::failedUploadKeepsItsLook() {
 void TestForms::inputDuringUploadIsDropped() {
     m_form1->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     ScriptDialog(QByteArray(1899, 'U') + "$", QStringLiteral("uhf"));
     Click(Panel("Panel4"));
@@ -503,7 +503,7 @@ void TestForms::inputDuringUploadIsDropped() {
 }
 
 void TestForms::doubleClickOnReadyPanelUploadsOnce() {
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     ScriptDialog("XY$", QStringLiteral("vhf"));
     Click(Panel("Panel3"));
@@ -524,7 +524,7 @@ void TestForms::doubleClickOnReadyPanelUploadsOnce() {
 void TestForms::closingDuringUploadWaitsForIt() {
     m_form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     ScriptDialog(QByteArray(1899, 'D') + "$", QStringLiteral("dvs"));
     Click(Panel("Panel1"));
@@ -539,7 +539,7 @@ void TestForms::closingDuringUploadWaitsForIt() {
     const std::string upload = "]" + std::string(1899, 'D') + "$";
     QCOMPARE(ReceivedWithin(upload.size()), upload);
     QTest::qWait(100);
-    QCOMPARE(m_coder->received(), upload);
+    QCOMPARE(m_coder->Received(), upload);
 }
 
 void TestForms::openFailureShowsError() {
@@ -567,7 +567,7 @@ void TestForms::openFailureShowsError() {
 }
 
 void TestForms::exitWithPortOpenSendsCloseMark() {
-    m_form1->ComComboBox1().Select(m_coder->portPath());
+    m_form1->ComComboBox1().Select(m_coder->PortPath());
     Click(Button("Button6"));
     QVERIFY(m_form1->ComPort1().Connected());
     Click(Button("Button5"));
@@ -581,7 +581,7 @@ void TestForms::enterAtStartExits() {
     QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(m_app->Terminated());
-    QCOMPARE(m_coder->received(), std::string()); // closed port: nothing said
+    QCOMPARE(m_coder->Received(), std::string()); // closed port: nothing said
 }
 
 void TestForms::infoWindow() {

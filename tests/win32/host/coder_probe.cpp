@@ -70,29 +70,29 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimulatedCoder coder(options);
-    coder.setEventCallback([](const SimEvent& ev) { PrintLine(ev.text); });
+    coder.SetEventCallback([](const SimEvent& ev) { PrintLine(ev.text); });
     try {
-        coder.start();
+        coder.Start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ctcss-coder-probe: %s\n", e.what());
         return 1;
     }
-    PrintLine("port: " + coder.portPath());
+    PrintLine("port: " + coder.PortPath());
     PrintLine("ready");
 
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     for (;;) {
         if (closeMarks > 0 &&
-            coder.waitForEvents(static_cast<std::size_t>(closeMarks), std::chrono::milliseconds(0),
+            coder.WaitForEvents(static_cast<std::size_t>(closeMarks), std::chrono::milliseconds(0),
                                 SimEvent::Kind::CloseMark)) {
             // The program still drains and closes the port after its last mark: a device
             // that went at once would fail that close. Stay until the line has been quiet
             // for a while.
-            std::size_t seen = coder.received().size();
+            std::size_t seen = coder.Received().size();
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-                const std::size_t now = coder.received().size();
+                const std::size_t now = coder.Received().size();
                 if (now == seen) {
                     break;
                 }
@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    coder.stop();
+    coder.Stop();
     std::ofstream out(bytesFile, std::ios::binary);
-    const std::string received = coder.received();
+    const std::string received = coder.Received();
     out.write(received.data(), static_cast<std::streamsize>(received.size()));
     out.close();
     if (!out) {
