@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The simulated coder's parser: turns the bytes read from the line into events, byte by byte,
+// and words the text of each.
+
 #include "coder_parser.h"
 
 #include <array>

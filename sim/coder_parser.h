@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The simulated coder's reading of the bytes it receives: records, close marks, records cut
+// short and violations, as the real coder would take them, and the coder's own start marks.
+
 #include "sim_event.h"
 
 #include <chrono>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// What the simulated coder reports: the line settings it sees (SimLine) and each thing it
+// notices on the line (SimEvent), with the line of text the simulator program prints for it.
+
 #include "core/categories.h"
 
 #include <optional>

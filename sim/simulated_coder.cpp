@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The simulated coder's reader: opens the pseudo-terminal, reads the bytes and the far end's
+// line settings on its own thread, places each change of the settings among the bytes, and
+// hands the bytes to the parser.
+
 #include "simulated_coder.h"
 
 #include "pty.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The simulated coder: a stand-in for the device on a pseudo-terminal, read by a thread of
+// its own, that reports what the program sends (line settings, records, close marks) as events.
+
 #include "coder_parser.h"
 #include "sim_event.h"
 
