@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// ctcss-upload's options, messages and exit codes, the same on every platform: reads the
+// command line, answers --help, --version, --list-ports and --dry-run, and runs the upload
+// job with its progress on standard error.
+
 #include "cli.h"
 
 #include "ctcss_version.h"

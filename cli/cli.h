@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// ctcss-upload as one call: RunUploadCli takes the command line and what only the platform's
+// main knows (its serial port, its port list, whether standard error is a terminal).
+
 #include "core/clock.h"
 #include "core/com_port.h"
 
@@ -9,8 +12,7 @@
 #include <string>
 #include <vector>
 
-// ctcss-upload's options, messages and exit codes, the same on every platform. The
-// platform's main hands in its arguments as UTF-8 and what only it knows.
+// What only the platform's main knows; it hands in the arguments as UTF-8 beside it.
 struct UploadPlatform {
     struct PortEntry {
         std::string name;        // what --port takes

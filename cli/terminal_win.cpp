@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Whether standard error is a terminal, on Windows: whether it is a console.
+
 #include "terminal.h"
 
 #include <windows.h>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The command line's upload job: the refusals worded in English, the bytes of a run, and the
+// send that ends a record cut short with its "$" before the port closes.
+
 #include "upload_job.h"
 
 #include "core/coder_link.h"

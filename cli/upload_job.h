@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The command line's upload job on the core: load every data file the way the window does,
+// then send them one byte per write with the close mark after them, and say what went wrong.
+
 #include "core/categories.h"
 #include "core/clock.h"
 #include "core/com_port.h"
