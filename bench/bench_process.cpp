@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Timing a benchmark's program: started with posix_spawn, reaped with wait4 for its exit
+// status, CPU time and peak memory; the median and range of repeated figures.
+
 #include "bench_process.h"
 
 #include "bench_pty.h"

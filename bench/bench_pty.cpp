@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The benchmarks' reader of the far end: a thread that drains the master and counts the bytes,
+// and the monotonic clock the figures are taken on.
+
 #include "bench_pty.h"
 
 #include <array>

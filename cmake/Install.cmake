@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules: the three programs, the sample data files, the desktop entry, the AppStream
 # metadata, the icon in the hicolor theme, the manual pages, the user's guide and the
-# copyright file. Included
-# at the end of the top CMakeLists.txt, after every program's target exists; a program that
-# is not built on this platform (the simulator needs POSIX pseudo-terminals) is left out of
-# the install and the package.
+# copyright file. Included at the end of the top CMakeLists.txt, after every program's target
+# exists; a program that is not built on this platform (the simulator needs POSIX
+# pseudo-terminals) is left out of the install and the package.
 include(GNUInstallDirs)
 
 # The project's home, where software centres find its screenshots (docs/*.png under
