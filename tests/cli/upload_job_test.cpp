@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the command line's upload job on stand-in ports: the files it loads or refuses, the
+// bytes it sends, and how a failure ends (the cut record's "$", the close); and ctcss-upload's
+// run on a stand-in port with a driver beneath it.
+
 #include "cli/cli.h"
 #include "cli/upload_job.h"
 

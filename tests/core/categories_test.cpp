@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the category table and of finding a category by its name or extension.
+
 #include "core/categories.h"
 
 #include <gtest/gtest.h>

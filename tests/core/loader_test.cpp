@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the data-file loader: the bytes it stores up to the "$", what it refuses and the
+// words it gives for it, and a category's load through the open dialog.
+
 #include "core/loader.h"
 
 #include "tests/fakes/fakes.h"

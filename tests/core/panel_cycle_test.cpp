@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the panel cycle on recording stand-ins for the window's controls and the port:
+// load, upload, a failure and its retry, as a panel and its label show them.
+
 #include "core/panel_cycle.h"
 
 #include "core/wire.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the port's open/close toggle: the close mark, failed opens and closes, a port that
+// is lost or closes by itself, a record left open, and the program's exit.
+
 #include "core/port_connection.h"
 
 #include "tests/fakes/driver_port.h"

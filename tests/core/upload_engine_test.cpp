@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the coder link on stand-in drivers (what reaches the coder, what counts as sent),
+// of records cut short, and of the upload runner's thread.
+
 #include "core/coder_link.h"
 #include "core/upload_runner.h"
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of an upload's bytes on the line: the start mark, the stored bytes, the "$".
+
 #include "core/wire.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// A throwaway folder for tests that need files on disk.
+
 #include <filesystem>
 #include <fstream>
 #include <random>

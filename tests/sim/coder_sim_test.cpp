@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the simulated coder: its parser on tables of byte streams, and the simulator on a
+// pseudo-terminal (line settings, records cut short, the far end closing and reopening).
+
 #include "sim/coder_parser.h"
 #include "sim/simulated_coder.h"
 

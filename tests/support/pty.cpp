@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The tests' pseudo-terminal: reads on the master within a time limit, the slave's line
+// settings, and a full output buffer; failures go to GoogleTest.
+
 #include "pty.h"
 
 #include <algorithm>

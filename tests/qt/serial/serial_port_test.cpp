@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the Qt serial port against pseudo-terminals: the open by full path with the coder's
+// line settings, bytes that pass exactly, the close, renaming, failures, a vanished device.
+
 #include "qt/serial/serial_port.h"
 
 #include "tests/fakes/temp_dir.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main of the Qt serial port's test programs: GoogleTest inside a QCoreApplication.
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
