@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 // Colours are kept as the device program has always described them: 0x00BBGGRR,
 // red in the lowest byte. The window layer converts them when it paints.
@@ -24,4 +29,40 @@ inline constexpr std::uint8_t GreenOf(TColor c) {
 }
 inline constexpr std::uint8_t BlueOf(TColor c) {
     return (c >> 16) & 0xFF;
+}
+
+// The desktop's scheme colours a design may name; each front end asks its system for them.
+enum class SchemeColor { BtnFace, InfoBk, BtnShadow, BtnHighlight, WindowText };
+
+// A colour of the design: fixed, or the desktop's.
+using DesignColor = std::variant<TColor, SchemeColor>;
+
+// A colour of the design by the name the designer gives it: "clMaroon", "clNavy", "clWhite",
+// "clGray" and the scheme colours "clBtnFace", "clInfoBk", "clBtnShadow", "clBtnHighlight",
+// "clWindowText". Nothing for an empty or unknown name.
+inline std::optional<DesignColor> DesignColorNamed(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, TColor>, 4> fixed{{
+        {"clGray", clGray},
+        {"clMaroon", clMaroon},
+        {"clNavy", clNavy},
+        {"clWhite", clWhite},
+    }};
+    constexpr std::array<std::pair<std::string_view, SchemeColor>, 5> scheme{{
+        {"clBtnFace", SchemeColor::BtnFace},
+        {"clInfoBk", SchemeColor::InfoBk},
+        {"clBtnShadow", SchemeColor::BtnShadow},
+        {"clBtnHighlight", SchemeColor::BtnHighlight},
+        {"clWindowText", SchemeColor::WindowText},
+    }};
+    for (const auto& [n, c] : fixed) {
+        if (n == name) {
+            return c;
+        }
+    }
+    for (const auto& [n, c] : scheme) {
+        if (n == name) {
+            return c;
+        }
+    }
+    return std::nullopt;
 }

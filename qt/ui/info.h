@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The info window on Qt.
 #pragma once
 
 #include <QWidget>
@@ -20,9 +21,6 @@ public:
     ~TForm2() override;
 
     void Button1Click();
-
-    // The page where the data files are offered.
-    static QString DownloadAddress();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info.h"
 
+#include "core/info_address.h"
 #include "image.h"
 #include "resources.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #ifndef CTCSS_DOWNLOAD_HOST
@@ -52,34 +52,23 @@ TForm2::TForm2(TApplication& app, HINSTANCE instance) : TForm(forms::Form2, app,
         throw std::logic_error("The info window's design lacks a control");
     }
     m_tabOrder.push_back(m_button1->Handle());
-    m_label4->SetCaption(DownloadAddress());
+    m_label4->SetCaption(DownloadAddress(CTCSS_DOWNLOAD_HOST));
     FitAddress();
 }
 
-std::string TForm2::DownloadAddress() {
-    return CTCSS_DOWNLOAD_HOST "/ctcssdata";
-}
-
 void TForm2::FitAddress() {
-    const int margin = Scaled(4, Dpi());
-    const int needed = m_label4->TextWidth() + margin;
     RECT box = m_label4->Bounds();
-    if (needed <= box.right - box.left) {
-        return;
-    }
     RECT inside = m_bevel1->Bounds();
     InflateRect(&inside, -1, -1);
-    const int width = std::min(needed, static_cast<int>(inside.right - inside.left));
-    const int centre = (box.left + box.right) / 2;
-    box.left = centre - width / 2;
-    box.right = box.left + width;
-    if (box.right > inside.right) {
-        OffsetRect(&box, inside.right - box.right, 0);
+    const Edges fitted =
+        ::FitAddress({static_cast<int>(box.left), static_cast<int>(box.right)},
+                     {static_cast<int>(inside.left), static_cast<int>(inside.right)},
+                     m_label4->TextWidth() + Scaled(4, Dpi()), RightEdge::PastLastPixel);
+    if (fitted.left != box.left || fitted.right != box.right) {
+        box.left = fitted.left;
+        box.right = fitted.right;
+        m_label4->SetBounds(box);
     }
-    if (box.left < inside.left) {
-        OffsetRect(&box, inside.left - box.left, 0);
-    }
-    m_label4->SetBounds(box);
 }
 
 void TForm2::Rescale() {

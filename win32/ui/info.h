@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The info window on Win32.
 #pragma once
 
 #include "bevel.h"
@@ -22,15 +23,11 @@ public:
     void Show();
     void Button1Click();
 
-    // The download page of the data files: the build's host name and "/ctcssdata".
-    static std::string DownloadAddress();
-
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Command(int id, int code, HWND control) override;
     void Rescale() override;
-    // The host name may be longer than the designed box: the box then grows about its
-    // centre, as far as the frame around the texts allows.
+    // The address's box as wide as its text needs (see ::FitAddress).
     void FitAddress();
 
     std::vector<std::unique_ptr<TGraphicControl>> m_graphics;

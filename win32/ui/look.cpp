@@ -3,9 +3,9 @@
 
 #include "win32/common/text.h"
 
-#include <array>
-#include <cstring>
-#include <utility>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 UINT DpiOf(HWND window) {
     // GetDpiForWindow exists from Windows 10 1607 on; before, the screen's one setting holds.
@@ -32,31 +32,25 @@ RECT ScaledRect(const forms::Rect& designed, UINT dpi) {
 }
 
 COLORREF NamedColor(const char* name, COLORREF fallback) {
-    if (name == nullptr || *name == '\0') {
+    const std::optional<DesignColor> color =
+        DesignColorNamed(name == nullptr ? std::string_view() : std::string_view(name));
+    if (!color) {
         return fallback;
     }
-    static constexpr std::array<std::pair<const char*, TColor>, 4> fixed{{
-        {"clGray", clGray},
-        {"clMaroon", clMaroon},
-        {"clNavy", clNavy},
-        {"clWhite", clWhite},
-    }};
-    for (const auto& [n, c] : fixed) {
-        if (std::strcmp(name, n) == 0) {
-            return ToColorRef(c);
-        }
+    if (const TColor* fixed = std::get_if<TColor>(&*color)) {
+        return ToColorRef(*fixed);
     }
-    static constexpr std::array<std::pair<const char*, int>, 5> scheme{{
-        {"clBtnFace", COLOR_BTNFACE},
-        {"clInfoBk", COLOR_INFOBK},
-        {"clBtnShadow", COLOR_BTNSHADOW},
-        {"clBtnHighlight", COLOR_BTNHIGHLIGHT},
-        {"clWindowText", COLOR_WINDOWTEXT},
-    }};
-    for (const auto& [n, index] : scheme) {
-        if (std::strcmp(name, n) == 0) {
-            return GetSysColor(index);
-        }
+    switch (std::get<SchemeColor>(*color)) {
+    case SchemeColor::BtnFace:
+        return GetSysColor(COLOR_BTNFACE);
+    case SchemeColor::InfoBk:
+        return GetSysColor(COLOR_INFOBK);
+    case SchemeColor::BtnShadow:
+        return GetSysColor(COLOR_BTNSHADOW);
+    case SchemeColor::BtnHighlight:
+        return GetSysColor(COLOR_BTNHIGHLIGHT);
+    case SchemeColor::WindowText:
+        return GetSysColor(COLOR_WINDOWTEXT);
     }
     return fallback;
 }

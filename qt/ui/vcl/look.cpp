@@ -8,6 +8,7 @@
 
 #include <array>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -45,32 +46,33 @@ QColor ToQColor(TColor color) {
 }
 
 std::optional<QColor> NamedColor(const QString& name) {
-    static const std::array<std::pair<const char*, TColor>, 4> fixed{{
-        {"clGray", clGray},
-        {"clMaroon", clMaroon},
-        {"clNavy", clNavy},
-        {"clWhite", clWhite},
-    }};
-    for (const auto& [n, c] : fixed) {
-        if (name == QLatin1String(n)) {
-            return ToQColor(c);
-        }
+    const std::optional<DesignColor> color = DesignColorNamed(name.toStdString());
+    if (!color) {
+        return std::nullopt;
+    }
+    if (const TColor* fixed = std::get_if<TColor>(&*color)) {
+        return ToQColor(*fixed);
     }
     // Scheme colours follow the desktop's palette, as they followed the Windows scheme.
-    const QPalette palette = QApplication::palette();
-    static const std::array<std::pair<const char*, QPalette::ColorRole>, 5> scheme{{
-        {"clBtnFace", QPalette::Button},
-        {"clInfoBk", QPalette::ToolTipBase},
-        {"clBtnShadow", QPalette::Dark},
-        {"clBtnHighlight", QPalette::Light},
-        {"clWindowText", QPalette::WindowText},
-    }};
-    for (const auto& [n, role] : scheme) {
-        if (name == QLatin1String(n)) {
-            return palette.color(QPalette::Active, role);
-        }
+    QPalette::ColorRole role = QPalette::Button;
+    switch (std::get<SchemeColor>(*color)) {
+    case SchemeColor::BtnFace:
+        role = QPalette::Button;
+        break;
+    case SchemeColor::InfoBk:
+        role = QPalette::ToolTipBase;
+        break;
+    case SchemeColor::BtnShadow:
+        role = QPalette::Dark;
+        break;
+    case SchemeColor::BtnHighlight:
+        role = QPalette::Light;
+        break;
+    case SchemeColor::WindowText:
+        role = QPalette::WindowText;
+        break;
     }
-    return std::nullopt;
+    return QApplication::palette().color(QPalette::Active, role);
 }
 
 namespace {
