@@ -3,8 +3,10 @@
 
 #include "colors.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // What the program's logic needs of the window's controls. Each front end implements these
@@ -34,6 +36,22 @@ class ICaption {
 public:
     virtual ~ICaption() = default;
     virtual void SetCaption(const std::string& caption) = 0;
+};
+
+// The port's light: lit or dark.
+class ILight {
+public:
+    virtual ~ILight() = default;
+    virtual void SetLit(bool lit) = 0;
+};
+
+// A one-shot timer of the window's event loop.
+class ITimer {
+public:
+    virtual ~ITimer() = default;
+    // Calls `then` on the window's thread once `delay` has passed. A timer that is started
+    // again before then forgets the earlier call.
+    virtual void Start(std::chrono::milliseconds delay, std::function<void()> then) = 0;
 };
 
 class IOpenDialog {

@@ -45,7 +45,7 @@ void PortConnection::Button6Click(const std::string& chosenName) {
     }
 }
 
-void PortConnection::Button5Click() {
+void PortConnection::Exit() {
     // A data file is only ever open inside a load, which has always finished by now.
     if (m_port.Connected()) {
         m_link.SendCloseMark();

@@ -21,7 +21,7 @@ public:
     // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
     // by EComPort with the port still open and the program running. When a record is still
     // open on a port that is closed now, the user is told before the program ends.
-    void Button5Click();
+    void Exit();
 
     // The port has closed; when that happened outside the toggle (its device vanished), the
     // toggle must offer to open it again.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window on Qt.
 #pragma once
 
-#include "core/coder_link.h"
-#include "core/upload_runner.h"
+#include "core/main_window.h"
 #include "qt/serial/serial_port.h"
 #include "vcl/open_dialog.h"
+#include "vcl/timer.h"
 
 #include <QWidget>
 
@@ -14,18 +15,17 @@ namespace Ui {
 class TForm1;
 }
 
-class PanelCycle;
-class PortConnection;
 class TApplication;
 class TComComboBox;
 class TForm2;
 
 // The main window: the four category panels with their count labels, the port list, the
-// LED, the port toggle, the exit button and the "i" button. It owns the serial port.
+// LED, the port toggle, the exit button and the "i" button. It owns the serial port; what it
+// does with them is MainWindow's.
 //
 // While an upload runs, clicks and keys on the window's controls are dropped, and closing
 // the window waits until the upload has ended.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private IMainView {
     Q_OBJECT
 public:
     explicit TForm1(TApplication& app, QWidget* parent = nullptr);
@@ -41,7 +41,7 @@ public:
     TComPort& ComPort1() { return m_comPort1; }
     TOpenDialog& OpenDialog1() { return m_openDialog1; }
     TComComboBox& ComComboBox1();
-    const PanelCycle& Cycle() const { return *m_cycle; }
+    const PanelCycle& Cycle() const { return m_main->Cycle(); }
 
     void Panel1Click();
     void Panel2Click();
@@ -57,19 +57,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void PortConnectionChanged(bool connected);
-    void UploadEnded();
+    void EnablePortList(bool enabled) override;
+    void CloseWindow() override;
 
     TApplication& m_app;
-    // Before the widgets, so that the LED can follow it from the start; the link and the
-    // runner after it, so that the runner's worker has stopped before they go.
+    // Before the widgets, so that the LED can follow it from the start.
     TComPort m_comPort1;
-    CoderLink m_link;
-    ThreadedUploadRunner m_uploads;
     std::unique_ptr<Ui::TForm1> m_ui;
     TOpenDialog m_openDialog1;
-    std::unique_ptr<PanelCycle> m_cycle;
-    std::unique_ptr<PortConnection> m_connection;
+    TTimer m_darken;
     TForm2* m_info = nullptr;
-    bool m_closeAfterUpload = false;
+    // Last, so that it goes first: its upload worker stops before the controls go.
+    std::unique_ptr<MainWindow> m_main;
 };

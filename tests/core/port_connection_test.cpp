@@ -165,7 +165,7 @@ TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
     ASSERT_FALSE(port.Connected());
     ASSERT_EQ(messages.shown.size(), 1u);
 
-    connection.Button5Click();
+    connection.Exit();
 
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].caption, OpenRecordCaption);
@@ -221,12 +221,12 @@ TEST_F(PortConnectionTest, PortThatClosedByItselfTurnsTheToggleBack) {
 }
 
 TEST_F(PortConnectionTest, ExitSaysCloseMarkOnlyWhenOpen) {
-    connection.Button5Click();
+    connection.Exit();
     EXPECT_EQ(app.terminated, 1);
     EXPECT_EQ(port.writeCalls, 0);
 
     connection.Button6Click("ttyS0");
-    connection.Button5Click();
+    connection.Exit();
     EXPECT_EQ(app.terminated, 2);
     EXPECT_EQ(port.Received("ttyS0"), "#");
     EXPECT_FALSE(port.Connected());
@@ -236,7 +236,7 @@ TEST_F(PortConnectionTest, FailedCloseMarkOnExitKeepsTheProgramRunning) {
     connection.Button6Click("ttyS0");
     port.failWritesAfter = 0;
 
-    EXPECT_THROW(connection.Button5Click(), EComPort);
+    EXPECT_THROW(connection.Exit(), EComPort);
 
     EXPECT_EQ(app.terminated, 0);
     EXPECT_TRUE(port.Connected());

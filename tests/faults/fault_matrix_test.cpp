@@ -557,7 +557,7 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
     ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
     pty->FillOutput('\x01');
 
-    const auto error = Failure([&] { program.connection->Button5Click(); });
+    const auto error = Failure([&] { program.connection->Exit(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::TimedOut);
     EXPECT_TRUE(Contains(error->what(), pty->SlavePath())) << error->what();
@@ -567,7 +567,7 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "");
-    program.connection->Button5Click();
+    program.connection->Exit();
     EXPECT_EQ(program.app.terminated, 1);
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");

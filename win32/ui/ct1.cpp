@@ -8,8 +8,11 @@
 #include "label.h"
 #include "resources.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -18,34 +21,28 @@ constexpr int Button5Id = 105;
 constexpr int Button6Id = 106;
 constexpr int Button7Id = 107;
 
-// Each category's panel and count label, by their names in the design.
-struct CategoryControls {
-    CategoryId category;
-    std::string_view panel;
-    std::string_view label;
-};
-constexpr std::array<CategoryControls, CategoryCount> CategoryNames{{
-    {CategoryId::VHF, "Panel3", "Label1"},
-    {CategoryId::UHF, "Panel4", "Label2"},
-    {CategoryId::RH, "Panel2", "Label3"},
-    {CategoryId::DV, "Panel1", "Label4"},
+// The designer's handler of each category panel.
+constexpr std::array<std::pair<std::string_view, void (TForm1::*)()>, CategoryCount> PanelClicks{{
+    {"Panel1", &TForm1::Panel1Click},
+    {"Panel2", &TForm1::Panel2Click},
+    {"Panel3", &TForm1::Panel3Click},
+    {"Panel4", &TForm1::Panel4Click},
 }};
 
 // A function handed over by the upload's worker; lParam owns it.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
-// The LED goes dark a moment after the port has closed.
+// The LED's darkening (PortLight).
 constexpr UINT_PTR DarkenTimer = 1;
-constexpr UINT DarkenDelayMs = 100;
 
 } // namespace
 
 TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports)
-    : TForm(forms::Form1, app, instance), m_port(port), m_link(port) {
+    : TForm(forms::Form1, app, instance), m_port(port) {
     CreateWindowOf();
     SetIcon(ProgramIconId);
     m_openDialog1.SetOwner(Handle());
 
-    std::array<PanelCycle::Controls, CategoryCount> controls{};
+    std::array<PanelCycle::Controls, CategoryCount> categories{};
     for (const forms::Control& design : Design().controls) {
         const std::string_view name = design.name;
         switch (design.kind) {
@@ -61,30 +58,25 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
         }
         case forms::Kind::TLabel: {
             auto label = std::make_unique<TLabel>(*this, design);
-            for (const CategoryControls& names : CategoryNames) {
+            for (const CategoryControlNames& names : CategoryControls) {
                 if (names.label == name) {
-                    controls[static_cast<std::size_t>(names.category)].label = label.get();
+                    categories[static_cast<std::size_t>(names.category)].label = label.get();
                 }
             }
             m_graphics.push_back(std::move(label));
             break;
         }
         case forms::Kind::TPanel: {
-            const CategoryControls* owner = nullptr;
-            for (const CategoryControls& names : CategoryNames) {
-                if (names.panel == name) {
-                    owner = &names;
-                }
-            }
-            if (owner == nullptr) {
+            const std::optional<CategoryId> category = CategoryOfPanel(name);
+            const auto click =
+                std::find_if(PanelClicks.begin(), PanelClicks.end(),
+                             [name](const auto& handler) { return handler.first == name; });
+            if (!category || click == PanelClicks.end()) {
                 throw std::logic_error("The panel " + std::string(name) + " has no category");
             }
-            const CategoryId id = owner->category;
-            auto panel = std::make_unique<TPanel>(*this, design, [this, id] {
-                m_cycle->Click(id);
-                FollowPort();
-            });
-            controls[static_cast<std::size_t>(id)].panel = panel.get();
+            auto panel = std::make_unique<TPanel>(
+                *this, design, [this, handler = click->second] { (this->*handler)(); });
+            categories[static_cast<std::size_t>(*category)].panel = panel.get();
             m_panels.push_back(std::move(panel));
             break;
         }
@@ -105,7 +97,7 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
             break;
         }
     }
-    for (const auto& c : controls) {
+    for (const auto& c : categories) {
         if (c.panel == nullptr || c.label == nullptr) {
             throw std::logic_error("The main window's design lacks a panel or a count label");
         }
@@ -130,28 +122,14 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
     m_port.SetPort("COM1");
     m_comComboBox1->Select(m_port.Port());
 
-    m_runner = std::make_unique<ThreadedUploadRunner>(
-        m_link, [this](std::function<void()> function) { Post(std::move(function)); });
-    m_cycle = std::make_unique<PanelCycle>(controls, m_openDialog1, m_link, *m_runner, app, app);
-    m_connection = std::make_unique<PortConnection>(m_link, *m_button6, app, app);
-    m_cycle->SetPortLostHandler([this] {
-        m_connection->PortLost();
-        FollowPort();
-    });
-    m_cycle->SetUploadEndedHandler([this] {
-        FollowPort();
-        if (m_closeWanted) {
-            // The title bar's close box was used while the upload ran.
-            PostMessageW(Handle(), WM_CLOSE, 0, 0);
-        }
-    });
+    m_main = std::make_unique<MainWindow>(
+        m_port, [this](std::function<void()> function) { Post(std::move(function)); },
+        MainWindow::Controls{categories, *m_button6, static_cast<ILight&>(*this),
+                             static_cast<ITimer&>(*this), m_openDialog1},
+        static_cast<IMainView&>(*this), app, app);
 }
 
-TForm1::~TForm1() {
-    // The worker must be done before the window that receives its calls goes.
-    m_cycle.reset();
-    m_runner.reset();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::Show() {
     ShowForm();
@@ -176,23 +154,27 @@ void TForm1::Post(std::function<void()> function) {
     }
 }
 
-void TForm1::FollowPort() {
-    const bool open = m_port.Connected();
-    EnableWindow(m_comComboBox1->Handle(), open ? FALSE : TRUE);
-    if (open) {
-        KillTimer(Handle(), DarkenTimer);
-        m_comLed1->SetLit(true);
-    } else if (m_comLed1->Lit()) {
-        // Dark a moment after the close; a reopen before then keeps it lit.
-        SetTimer(Handle(), DarkenTimer, DarkenDelayMs, nullptr);
-    }
-    m_connection->PortClosed();
+void TForm1::EnablePortList(bool enabled) {
+    EnableWindow(m_comComboBox1->Handle(), enabled ? TRUE : FALSE);
+}
+
+void TForm1::CloseWindow() {
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TForm1::SetLit(bool lit) {
+    ComLed1Change(lit);
+}
+
+void TForm1::Start(std::chrono::milliseconds delay, std::function<void()> then) {
+    m_timerCall = std::move(then);
+    SetTimer(Handle(), DarkenTimer, static_cast<UINT>(delay.count()), nullptr);
 }
 
 bool TForm1::PreTranslate(MSG& message) {
     // While an upload runs, no click or key on the window's controls acts: it is dropped,
     // not kept for later. The title bar still works.
-    if (m_cycle && m_cycle->Busy() &&
+    if (m_main && m_main->DropsInput() &&
         (message.hwnd == Handle() || IsChild(Handle(), message.hwnd))) {
         switch (message.message) {
         case WM_KEYDOWN:
@@ -232,19 +214,18 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_TIMER:
         if (wParam == DarkenTimer) {
+            // Once: a Win32 timer fires again and again until it is killed.
             KillTimer(Handle(), DarkenTimer);
-            m_comLed1->SetLit(m_port.Connected());
+            if (const std::function<void()> call = std::move(m_timerCall)) {
+                call();
+            }
             return 0;
         }
         break;
     case WM_CLOSE:
-        if (m_cycle->Busy()) {
-            // Closed when the upload has ended, without a close mark.
-            m_closeWanted = true;
-            return 0;
+        if (m_main->CloseRequested()) {
+            DestroyWindow(Handle());
         }
-        m_connection->WindowClosing();
-        DestroyWindow(Handle());
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -263,7 +244,7 @@ void TForm1::Command(int id, int code, HWND) {
         }
         return;
     }
-    if (code != BN_CLICKED || m_cycle->Busy()) {
+    if (code != BN_CLICKED || m_main->DropsInput()) {
         return;
     }
     switch (id) {
@@ -281,25 +262,36 @@ void TForm1::Command(int id, int code, HWND) {
     }
 }
 
+void TForm1::Panel1Click() {
+    m_main->PanelClick("Panel1");
+}
+
+void TForm1::Panel2Click() {
+    m_main->PanelClick("Panel2");
+}
+
+void TForm1::Panel3Click() {
+    m_main->PanelClick("Panel3");
+}
+
+void TForm1::Panel4Click() {
+    m_main->PanelClick("Panel4");
+}
+
 void TForm1::Button5Click() {
-    // A failing "#" leaves the program running with the port open.
-    struct Follow {
-        TForm1& form;
-        ~Follow() { form.FollowPort(); }
-    } follow{*this};
-    m_connection->Button5Click();
+    m_main->Exit();
 }
 
 void TForm1::Button6Click() {
-    struct Follow {
-        TForm1& form;
-        ~Follow() { form.FollowPort(); }
-    } follow{*this};
-    m_connection->Button6Click(m_comComboBox1->Text());
+    m_main->Toggle(m_comComboBox1->Text());
 }
 
 void TForm1::Button7Click() {
     if (m_info != nullptr) {
         m_info->Show();
     }
+}
+
+void TForm1::ComLed1Change(bool lit) {
+    m_comLed1->SetLit(lit);
 }

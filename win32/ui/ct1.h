@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window on Win32.
 #pragma once
 
 #include "button.h"
 #include "com_combo_box.h"
 #include "com_led.h"
-#include "core/coder_link.h"
-#include "core/panel_cycle.h"
-#include "core/port_connection.h"
-#include "core/upload_runner.h"
+#include "core/main_window.h"
 #include "form.h"
 #include "graphic_control.h"
 #include "open_dialog.h"
 #include "panel.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +19,9 @@ class TForm2;
 class IComPort;
 
 // The main window: the four category panels with their count labels, the port list, the
-// LED, the port toggle, the exit button and the "i" button.
-class TForm1 : public TForm {
+// LED, the port toggle, the exit button and the "i" button. What it does with them is
+// MainWindow's.
+class TForm1 : public TForm, private IMainView, private ILight, private ITimer {
 public:
     TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports);
     ~TForm1() override;
@@ -33,9 +33,14 @@ public:
 
     bool PreTranslate(MSG& message) override;
 
+    void Panel1Click();
+    void Panel2Click();
+    void Panel3Click();
+    void Panel4Click();
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    void ComLed1Change(bool lit);
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -43,8 +48,11 @@ private:
     void Rescale() override;
     // Hands a function from the upload's worker to this window's thread (PostMessage).
     void Post(std::function<void()> function);
-    // After every handler: the LED, the port list and the toggle follow the port.
-    void FollowPort();
+
+    void EnablePortList(bool enabled) override;
+    void CloseWindow() override;
+    void SetLit(bool lit) override;
+    void Start(std::chrono::milliseconds delay, std::function<void()> then) override;
 
     IComPort& m_port;
     // Creation order is the design's: picture, LED, labels, panels, buttons and list.
@@ -54,12 +62,9 @@ private:
     std::unique_ptr<TButton> m_button5, m_button6, m_button7;
     std::unique_ptr<TComComboBox> m_comComboBox1;
     TOpenDialog m_openDialog1;
-
-    CoderLink m_link;
-    std::unique_ptr<ThreadedUploadRunner> m_runner;
-    std::unique_ptr<PanelCycle> m_cycle;
-    std::unique_ptr<PortConnection> m_connection;
     TForm2* m_info = nullptr;
-    // The title bar's close box was used during an upload: the window closes once it ends.
-    bool m_closeWanted = false;
+    // What the LED's timer calls when it fires.
+    std::function<void()> m_timerCall;
+    // Last, so that it goes first: its upload worker stops before the window's controls go.
+    std::unique_ptr<MainWindow> m_main;
 };

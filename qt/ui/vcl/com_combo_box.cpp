@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent), m_source(SystemPorts) {
+TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     view()->setItemDelegate(new ListTextDelegate(view()));
     Fill(Entries());

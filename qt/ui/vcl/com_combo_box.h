@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "qt/serial/port_list.h"
+#include "core/port_list.h"
 
 #include <QComboBox>
 
@@ -12,15 +12,16 @@
 class IComPort;
 
 // The list of serial ports to choose from: the system's ports sorted by name without regard
-// to case, then the ports added by path. The system's ports are read when the list is made
-// and again each time it is opened, so that an adapter plugged in later is offered. The
-// drop-down names the device behind each port and may be wider than the box; the box shows
-// the chosen port's name only. The text is the chosen name, empty while nothing is chosen.
-// Choosing changes nothing by itself: whoever opens the port takes the text.
+// to case, then the ports added by path. The window says where the system's ports come
+// from; they are read then and again each time the list is opened, so that an adapter
+// plugged in later is offered. The drop-down names the device behind each port and may be
+// wider than the box; the box shows the chosen port's name only. The text is the chosen
+// name, empty while nothing is chosen. Choosing changes nothing by itself: whoever opens
+// the port takes the text.
 class TComComboBox : public QComboBox {
     Q_OBJECT
 public:
-    // Where the system's ports come from; SystemPorts() unless replaced (tests).
+    // Where the system's ports come from; none until the window gives it.
     using PortSource = std::function<std::vector<PortInfo>()>;
 
     explicit TComComboBox(QWidget* parent = nullptr);

@@ -1,40 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "com_led.h"
 
-#include "qt/serial/serial_port.h"
-
 #include <QPainter>
 #include <QRadialGradient>
 
 TComLed::TComLed(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    m_darken.setSingleShot(true);
-    m_darken.setInterval(DarkenDelay);
-    // When the delay is over the light shows what the port really is, so a close that was
-    // followed by a reopen which stayed open leaves the light on.
-    connect(&m_darken, &QTimer::timeout, this,
-            [this] { SetLit(m_port != nullptr && m_port->Connected()); });
-}
-
-void TComLed::SetComPort(TComPort* port) {
-    if (m_port != nullptr) {
-        disconnect(m_port, nullptr, this, nullptr);
-    }
-    m_port = port;
-    m_darken.stop();
-    if (m_port != nullptr) {
-        connect(m_port, &TComPort::connectionChanged, this, &TComLed::PortChanged);
-    }
-    SetLit(m_port != nullptr && m_port->Connected());
-}
-
-void TComLed::PortChanged(bool connected) {
-    if (connected) {
-        SetLit(true);
-    } else if (!m_darken.isActive()) {
-        // A pending darkening is neither restarted nor stopped by a reopen in between.
-        m_darken.start();
-    }
 }
 
 void TComLed::SetLit(bool lit) {

@@ -2,6 +2,8 @@
 // The Qt controls the windows are built of: their look, their events, the error display.
 
 #include "core/com_port.h"
+#include "core/port_light.h"
+#include "qt/serial/port_list.h"
 #include "qt/serial/serial_port.h"
 #include "resources.h"
 #include "sim/simulated_coder.h"
@@ -14,6 +16,7 @@
 #include "vcl/look.h"
 #include "vcl/open_dialog.h"
 #include "vcl/panel.h"
+#include "vcl/timer.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -393,6 +396,7 @@ void TestControls::imageStretchesPicture() {
 
 void TestControls::comboBoxSelection() {
     TComComboBox combo;
+    combo.SetPortSource(SystemPorts);
     const int systemCount = combo.count();
     QCOMPARE(combo.isEditable(), false);
     for (int i = 1; i < systemCount; ++i) {
@@ -432,8 +436,12 @@ void TestControls::ledFollowsPort() {
     }
     TComPort port;
     port.SetPort(coder.PortPath());
+    // The light and its darkening as the main window wires them.
     TComLed led;
-    led.SetComPort(&port);
+    TTimer darken;
+    PortLight light(led, darken, port);
+    QObject::connect(&port, &TComPort::connectionChanged, &led,
+                     [&light](bool connected) { light.Follow(connected); });
     QSignalSpy changes(&led, &TComLed::OnChange);
     QVERIFY(!led.IsLit());
 
@@ -465,7 +473,7 @@ void TestControls::ledFollowsPort() {
     changes.clear();
     port.Close();
     port.Open();
-    QTest::qWait(4 * static_cast<int>(TComLed::DarkenDelay.count()));
+    QTest::qWait(4 * static_cast<int>(PortLight::DarkenDelay.count()));
     QVERIFY(led.IsLit());
     QCOMPARE(changes.size(), 0);
     port.Close();

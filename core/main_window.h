@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's logic, written once for every front end: which panel shows which
+// category, the panel cycle, the port toggle and exit button, the port's light, the input
+// dropped and the close put off while an upload runs.
+#pragma once
+
+#include "categories.h"
+#include "coder_link.h"
+#include "com_port.h"
+#include "control_interfaces.h"
+#include "panel_cycle.h"
+#include "port_connection.h"
+#include "port_light.h"
+#include "upload_runner.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Each category's panel and count label, by their names in the design, in CategoryId order.
+struct CategoryControlNames {
+    CategoryId category;
+    std::string_view panel;
+    std::string_view label;
+};
+inline constexpr std::array<CategoryControlNames, CategoryCount> CategoryControls{{
+    {CategoryId::VHF, "Panel3", "Label1"},
+    {CategoryId::UHF, "Panel4", "Label2"},
+    {CategoryId::RH, "Panel2", "Label3"},
+    {CategoryId::DV, "Panel1", "Label4"},
+}};
+
+// The category whose panel is `panel` ("Panel1"), if any.
+std::optional<CategoryId> CategoryOfPanel(std::string_view panel);
+
+// What the logic asks of the window itself.
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+    // The port list is offered only while the port is closed.
+    virtual void EnablePortList(bool enabled) = 0;
+    // Closes the window: a close that waited for an upload, which has ended now.
+    virtual void CloseWindow() = 0;
+};
+
+class MainWindow {
+public:
+    struct Controls {
+        // In CategoryId order (see CategoryControls).
+        std::array<PanelCycle::Controls, CategoryCount> categories;
+        ICaption& toggle;
+        ILight& light;
+        // The light's darkening.
+        ITimer& timer;
+        IOpenDialog& dialog;
+    };
+
+    // Talks to the coder through `line`; the uploads run on a worker whose calls `post`
+    // hands to the window's thread.
+    MainWindow(IComPort& line, ThreadedUploadRunner::PostFn post, const Controls& controls,
+               IMainView& view, IMessageBox& messages, IApplication& app);
+    // Through `link` and `uploads`, which must outlive it (tests).
+    MainWindow(CoderLink& link, IUploadRunner& uploads, const Controls& controls, IMainView& view,
+               IMessageBox& messages, IApplication& app);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // A click on the category panel named `panel` in the design.
+    void PanelClick(std::string_view panel);
+    // The exit button: the close mark, the port closed, the program ended.
+    void Exit();
+    // The port toggle: opens the port under `chosenName`, or closes an open one.
+    void Toggle(const std::string& chosenName);
+
+    // While an upload runs, clicks and keys on the window's controls are dropped: not kept
+    // for later, so nothing acts when it has ended either. The title bar still works.
+    bool DropsInput() const { return m_cycle->Busy(); }
+
+    // The window is asked to close (its title bar). true: it may go now. false while an
+    // upload runs: the window stays until the upload has ended, then CloseWindow() closes
+    // it.
+    bool CloseRequested();
+
+    // Shows the port as it is now: the list, the light and the toggle. Called whenever the
+    // port may have opened or closed; showing the same state again changes nothing.
+    void PortChanged();
+
+    const PanelCycle& Cycle() const { return *m_cycle; }
+    const PortLight& Light() const { return m_light; }
+
+private:
+    MainWindow(std::unique_ptr<CoderLink> link, ThreadedUploadRunner::PostFn post,
+               const Controls& controls, IMainView& view, IMessageBox& messages, IApplication& app);
+    // The cycle and the toggle, and their handlers.
+    void Wire(IUploadRunner& uploads, const Controls& controls, IMessageBox& messages,
+              IApplication& app);
+    void UploadEnded();
+
+    // Declared first, so that the runner's worker has stopped before the link goes and
+    // both outlive what uses them.
+    std::unique_ptr<CoderLink> m_ownLink;
+    std::unique_ptr<ThreadedUploadRunner> m_ownRunner;
+    CoderLink& m_link;
+    IMainView& m_view;
+    PortLight m_light;
+    std::unique_ptr<PanelCycle> m_cycle;
+    std::unique_ptr<PortConnection> m_connection;
+    bool m_closeAfterUpload = false;
+};

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the main window's logic that both front ends share: the input dropped and the
+// close put off while an upload runs, the port shown after every change, and the light.
+#include "core/main_window.h"
+
+#include "tests/fakes/fakes.h"
+#include "tests/fakes/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FakeLight : public ILight {
+public:
+    void SetLit(bool l) override { changes.push_back(l); }
+    bool Lit() const { return !changes.empty() && changes.back(); }
+    std::vector<bool> changes;
+};
+
+// Fires only when the test says the delay is over.
+class FakeTimer : public ITimer {
+public:
+    void Start(std::chrono::milliseconds d, std::function<void()> then) override {
+        ++starts;
+        delay = d;
+        m_then = std::move(then);
+    }
+    bool Pending() const { return static_cast<bool>(m_then); }
+    void Fire() {
+        auto then = std::move(m_then);
+        m_then = nullptr;
+        then();
+    }
+    int starts = 0;
+    std::chrono::milliseconds delay{};
+
+private:
+    std::function<void()> m_then;
+};
+
+class FakeView : public IMainView {
+public:
+    void EnablePortList(bool enabled) override { portListEnabled = enabled; }
+    void CloseWindow() override {
+        ++closes;
+        if (onClose) {
+            onClose();
+        }
+    }
+    bool portListEnabled = false;
+    int closes = 0;
+    std::function<void()> onClose;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        for (const CategoryControlNames& names : CategoryControls) {
+            const auto i = static_cast<std::size_t>(names.category);
+            panels[i] = std::make_unique<FakePanel>(std::string(names.panel), log);
+            labels[i] = std::make_unique<FakeLabel>(std::string(names.label), log);
+            categories[i] = {panels[i].get(), labels[i].get()};
+        }
+        window = std::make_unique<MainWindow>(
+            link, uploads, MainWindow::Controls{categories, toggle, light, timer, dialog}, view,
+            messages, app);
+    }
+
+    // Loads a file for the panel, opens the port and starts the upload.
+    void StartUpload(const char* panel = "Panel3") {
+        dialog.answers.push_back(dir.Write("data.vhf", "AB$"));
+        window->PanelClick(panel);
+        window->Toggle("ttyUSB0");
+        window->PanelClick(panel);
+        ASSERT_TRUE(uploads.Running());
+    }
+
+    static UploadOutcome Failed(EComPort::Kind kind) {
+        return {false, 1, 4, true, EComPort(kind, "ttyUSB0", "write to", "it failed")};
+    }
+
+    TempDir dir;
+    EventLog log;
+    std::array<std::unique_ptr<FakePanel>, CategoryCount> panels;
+    std::array<std::unique_ptr<FakeLabel>, CategoryCount> labels;
+    std::array<PanelCycle::Controls, CategoryCount> categories{};
+    FakeCaption toggle;
+    FakeLight light;
+    FakeTimer timer;
+    FakeOpenDialog dialog;
+    FakeComPort port{log};
+    FakeClock clock;
+    CoderLink link{port, clock};
+    ManualUploadRunner uploads;
+    FakeView view;
+    FakeMessageBox messages;
+    FakeApplication app;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, EachPanelLoadsItsOwnCategoryIntoItsOwnLabel) {
+    for (const CategoryControlNames& names : CategoryControls) {
+        const DataCategory& category = CategoryOf(names.category);
+        dialog.answers.push_back(dir.Write("data." + std::string(category.extension), "AB$"));
+        window->PanelClick(names.panel);
+        EXPECT_EQ(dialog.filter, category.filter) << names.panel;
+        // Its panel and label show it, and no other label.
+        for (std::size_t i = 0; i < CategoryCount; ++i) {
+            const bool own = i == static_cast<std::size_t>(names.category);
+            EXPECT_EQ(labels[i]->visible, own) << names.panel << " label " << i;
+            EXPECT_EQ(panels[i]->caption == " START ", own) << names.panel;
+        }
+        EXPECT_EQ(labels[static_cast<std::size_t>(names.category)]->caption, "2");
+        EXPECT_EQ(window->Cycle().StateOf(names.category), PanelCycle::State::Ready);
+        // Sent, so that the next panel is free to load.
+        window->Toggle("ttyUSB0");
+        window->PanelClick(names.panel);
+        uploads.Finish({true, 4, 4, false, std::nullopt});
+        window->Toggle("ttyUSB0");
+    }
+    EXPECT_EQ(CategoryOfPanel("Panel1"), CategoryId::DV);
+    EXPECT_EQ(CategoryOfPanel("Panel3"), CategoryId::VHF);
+    EXPECT_EQ(CategoryOfPanel("Label1"), std::nullopt);
+
+    const int runs = dialog.runs;
+    window->PanelClick("Panel5"); // no such panel: nothing
+    EXPECT_EQ(dialog.runs, runs);
+}
+
+TEST_F(MainWindowTest, InputIsDroppedOnlyWhileAnUploadRuns) {
+    EXPECT_FALSE(window->DropsInput());
+    StartUpload();
+    EXPECT_TRUE(window->DropsInput());
+    uploads.Finish(Failed(EComPort::Kind::TimedOut));
+    EXPECT_FALSE(window->DropsInput()); // a failed upload leaves the window usable
+
+    window->PanelClick("Panel3"); // sends again
+    EXPECT_TRUE(window->DropsInput());
+    uploads.Finish({true, 4, 4, false, std::nullopt});
+    EXPECT_FALSE(window->DropsInput());
+}
+
+TEST_F(MainWindowTest, CloseDuringAnUploadIsPutOffUntilItHasEnded) {
+    // Idle: the window may go at once, and nothing closes it again later.
+    EXPECT_TRUE(window->CloseRequested());
+    EXPECT_EQ(view.closes, 0);
+
+    StartUpload();
+    EXPECT_FALSE(window->CloseRequested());
+    EXPECT_FALSE(window->CloseRequested()); // asked twice, closed once
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_TRUE(uploads.Running());
+
+    uploads.Finish({true, 4, 4, false, std::nullopt});
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(window->CloseRequested()); // the close it causes goes through
+
+    // An upload that ends with no close asked for closes nothing.
+    dialog.answers.push_back(dir.Write("data.vhf", "AB$"));
+    window->PanelClick("Panel3");
+    window->PanelClick("Panel3");
+    ASSERT_TRUE(uploads.Running());
+    uploads.Finish({true, 4, 4, false, std::nullopt});
+    EXPECT_EQ(view.closes, 1);
+}
+
+TEST_F(MainWindowTest, AFailedUploadIsShownBeforeThePutOffCloseGoesThrough) {
+    std::size_t errorsAtClose = 0;
+    view.onClose = [&] { errorsAtClose = app.errors.size(); };
+    StartUpload();
+    EXPECT_FALSE(window->CloseRequested());
+    uploads.Finish(Failed(EComPort::Kind::TimedOut));
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(errorsAtClose, 1u);
+}
+
+TEST_F(MainWindowTest, ThePortIsShownAfterEveryChange) {
+    // At start: closed, the list offered, the light dark.
+    EXPECT_TRUE(view.portListEnabled);
+    EXPECT_TRUE(light.changes.empty());
+
+    window->Toggle("ttyUSB0");
+    EXPECT_FALSE(view.portListEnabled);
+    EXPECT_EQ(light.changes, std::vector<bool>{true}); // at once
+    EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
+
+    window->Toggle("ttyUSB0");
+    EXPECT_TRUE(view.portListEnabled);
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+    EXPECT_TRUE(light.Lit()); // dark only when the delay is over
+    ASSERT_TRUE(timer.Pending());
+    timer.Fire();
+    EXPECT_EQ(light.changes, (std::vector<bool>{true, false}));
+
+    // A failing open leaves it all closed.
+    port.openFails = [](const std::string&) { return true; };
+    EXPECT_THROW(window->Toggle("ttyUSB9"), EComPort);
+    EXPECT_TRUE(view.portListEnabled);
+    EXPECT_EQ(light.changes.size(), 2u);
+    port.openFails = nullptr;
+
+    // A failing "#" at the exit leaves the port open, and shown open.
+    window->Toggle("ttyUSB0");
+    port.failWritesAfter = 0;
+    EXPECT_THROW(window->Exit(), EComPort);
+    EXPECT_TRUE(port.Connected());
+    EXPECT_FALSE(view.portListEnabled);
+    EXPECT_EQ(app.terminated, 0);
+}
+
+TEST_F(MainWindowTest, APortLostDuringAnUploadIsShownClosed) {
+    StartUpload();
+    EXPECT_FALSE(view.portListEnabled);
+
+    uploads.Finish(Failed(EComPort::Kind::DeviceGone));
+    EXPECT_FALSE(port.Connected());
+    EXPECT_TRUE(view.portListEnabled);
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+    ASSERT_TRUE(timer.Pending());
+    timer.Fire();
+    EXPECT_FALSE(light.Lit());
+    EXPECT_EQ(app.errors.size(), 1u);
+}
+
+class PortLightTest : public ::testing::Test {
+protected:
+    EventLog log;
+    FakeComPort port{log};
+    FakeLight led;
+    FakeTimer timer;
+    PortLight light{led, timer, port};
+
+    void Open() {
+        port.Open();
+        light.Follow(true);
+    }
+    void Close() {
+        port.Close();
+        light.Follow(false);
+    }
+};
+
+TEST_F(PortLightTest, LightsAtOnceAndGoesDarkAMomentAfterTheClose) {
+    light.Follow(false); // dark and closed: nothing to wait for
+    EXPECT_EQ(timer.starts, 0);
+
+    Open();
+    EXPECT_EQ(led.changes, std::vector<bool>{true});
+    Close();
+    EXPECT_EQ(led.changes, std::vector<bool>{true});
+    EXPECT_EQ(timer.delay, PortLight::DarkenDelay);
+    timer.Fire();
+    EXPECT_EQ(led.changes, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(light.Lit());
+}
+
+TEST_F(PortLightTest, AShortReopenDoesNotFlicker) {
+    Open();
+    // The close mark's close, reopen and close: one darkening, from the first close.
+    Close();
+    Open();
+    Close();
+    EXPECT_EQ(timer.starts, 1);
+    timer.Fire();
+    EXPECT_EQ(led.changes, (std::vector<bool>{true, false}));
+
+    // Reopened before the delay is over: it stays lit, with no change at all.
+    Open();
+    led.changes.clear();
+    Close();
+    Open();
+    timer.Fire();
+    EXPECT_TRUE(led.changes.empty());
+    EXPECT_TRUE(light.Lit());
+}
+
+} // namespace
