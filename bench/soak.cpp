@@ -204,10 +204,10 @@ int main(int argc, char** argv) {
             // Now and then the user closes and opens the port between uploads.
             if (!port.Connected() || percent(rng) < 5) {
                 if (port.Connected()) {
-                    connection.Button6Click(coder.PortPath());
+                    connection.Toggle(coder.PortPath());
                     expected += '#';
                 }
-                connection.Button6Click(coder.PortPath());
+                connection.Toggle(coder.PortPath());
             }
             const auto id = static_cast<CategoryId>(category(rng));
             const RandomFile file = MakeFile(rng);
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        connection.Button6Click(coder.PortPath());
+        connection.Toggle(coder.PortPath());
         expected += '#';
         if (!coder.WaitForReceived(expected.size(), 10s) || coder.Received() != expected) {
             report(count, "the close mark did not follow the last upload");

@@ -81,7 +81,7 @@ void MainWindow::Exit() {
 
 void MainWindow::Toggle(const std::string& chosenName) {
     const PortShownAfterwards shown(*this);
-    m_connection->Button6Click(chosenName);
+    m_connection->Toggle(chosenName);
 }
 
 bool MainWindow::CloseRequested() {

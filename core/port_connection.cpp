@@ -9,7 +9,7 @@ PortConnection::PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& m
                                IApplication& app)
     : m_link(link), m_port(link.Port()), m_toggle(toggle), m_messages(messages), m_app(app) {}
 
-void PortConnection::Button6Click(const std::string& chosenName) {
+void PortConnection::Toggle(const std::string& chosenName) {
     if (!m_port.Connected()) {
         m_port.SetPort(chosenName);
         m_port.Open();

@@ -16,7 +16,7 @@ public:
     // Opens a closed port under `chosenName`. An open port is closed, whatever name is
     // chosen now: the "#" goes out on it, the driver's queue is given time to empty, and
     // the port closes. Opening failures leave by EComPort.
-    void Button6Click(const std::string& chosenName);
+    void Toggle(const std::string& chosenName);
 
     // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
     // by EComPort with the port still open and the program running. When a record is still

@@ -25,12 +25,12 @@ protected:
 };
 
 TEST_F(PortConnectionTest, OpenThenCloseSaysCloseMarkExactlyOnce) {
-    connection.Button6Click("ttyUSB0");
+    connection.Toggle("ttyUSB0");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.Port(), "ttyUSB0");
     EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
 
-    connection.Button6Click("ttyUSB0");
+    connection.Toggle("ttyUSB0");
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
     EXPECT_EQ(port.Received("ttyUSB0"), "#");
@@ -43,7 +43,7 @@ TEST_F(PortConnectionTest, OpenThenCloseSaysCloseMarkExactlyOnce) {
 TEST_F(PortConnectionTest, FailedOpenLeavesEverythingClosed) {
     port.openFails = [](const std::string&) { return true; };
 
-    EXPECT_THROW(connection.Button6Click(""), EComPort);
+    EXPECT_THROW(connection.Toggle(""), EComPort);
 
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
@@ -51,10 +51,10 @@ TEST_F(PortConnectionTest, FailedOpenLeavesEverythingClosed) {
 }
 
 TEST_F(PortConnectionTest, FailedCloseMarkIsReportedAndThePortEndsClosed) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.failWritesAfter = 0;
 
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "   \u00c9rv\u00e9nytelen ComPort");
@@ -64,11 +64,11 @@ TEST_F(PortConnectionTest, FailedCloseMarkIsReportedAndThePortEndsClosed) {
 }
 
 TEST_F(PortConnectionTest, TheToggleClosesThePortItOpenedWhateverTheListShows) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
 
     // The list is locked while the port is open; a name that reaches the toggle anyway
     // must not move the port or its close mark.
-    connection.Button6Click("ttyUSB1");
+    connection.Toggle("ttyUSB1");
 
     EXPECT_EQ(port.Received("ttyS0"), "#");
     EXPECT_EQ(port.Received("ttyUSB1"), "");
@@ -76,16 +76,16 @@ TEST_F(PortConnectionTest, TheToggleClosesThePortItOpenedWhateverTheListShows) {
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
 
-    connection.Button6Click("ttyUSB1"); // closed: the chosen name opens
+    connection.Toggle("ttyUSB1"); // closed: the chosen name opens
     EXPECT_EQ(port.Port(), "ttyUSB1");
     EXPECT_TRUE(port.Connected());
 }
 
 TEST_F(PortConnectionTest, CloseMarkThatNeverLeavesTheDriverIsReported) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.queued = 1; // the "#" stays in the driver's queue
 
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
 
     // It waited the drain's bound, gave up, said so and closed all the same.
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -95,19 +95,19 @@ TEST_F(PortConnectionTest, CloseMarkThatNeverLeavesTheDriverIsReported) {
 }
 
 TEST_F(PortConnectionTest, CloseAfterACutShortUploadEndsTheRecordBeforeTheCloseMark) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.failWritesAfter = 3;
     ASSERT_FALSE(link.Upload("<ABCDE$").ok);
     port.failWritesAfter.reset();
 
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
 
     EXPECT_EQ(port.Received("ttyS0"), "<AB$#");
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(PortConnectionTest, ClosingTheWindowEndsACutRecordButSaysNoCloseMark) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     connection.WindowClosing(); // nothing was cut: nothing to say
     EXPECT_EQ(port.Received("ttyS0"), "");
 
@@ -140,28 +140,28 @@ TEST(PortConnectionOnAStallingLine, CloseWhileStalledThenReopenEndsTheRecordFirs
     CoderLink link(port, clock);
     PortConnection connection(link, toggle, messages, app);
 
-    connection.Button6Click("COM1");
+    connection.Toggle("COM1");
     ASSERT_FALSE(link.Upload("<ABCDEFG$").ok);
-    connection.Button6Click("COM1"); // the "$" cannot leave: the close mark is not sent
+    connection.Toggle("COM1"); // the "$" cannot leave: the close mark is not sent
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, InvalidPortText);
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
 
     clock.SleepFor(std::chrono::seconds(5));
-    connection.Button6Click("COM1");
+    connection.Toggle("COM1");
     EXPECT_TRUE(link.Upload(">XY$").ok);
-    connection.Button6Click("COM1");
+    connection.Toggle("COM1");
 
     EXPECT_EQ(port.FarEnd(), "<AB$>XY$#");
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.failWritesAfter = 2;
     ASSERT_FALSE(link.Upload("<ABC$").ok);
-    connection.Button6Click("ttyS0"); // the "$" fails: "Érvénytelen ComPort"
+    connection.Toggle("ttyS0"); // the "$" fails: "Érvénytelen ComPort"
     ASSERT_FALSE(port.Connected());
     ASSERT_EQ(messages.shown.size(), 1u);
 
@@ -174,7 +174,7 @@ TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
 }
 
 TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.closeFails = true; // closing a vanished device reports it
 
     connection.PortLost();
@@ -188,10 +188,10 @@ TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {
 }
 
 TEST_F(PortConnectionTest, FailedCloseKeepsThePortCountedOpen) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.closeFails = true;
 
-    EXPECT_THROW(connection.Button6Click("ttyS0"), EComPort);
+    EXPECT_THROW(connection.Toggle("ttyS0"), EComPort);
 
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
@@ -199,24 +199,24 @@ TEST_F(PortConnectionTest, FailedCloseKeepsThePortCountedOpen) {
 }
 
 TEST_F(PortConnectionTest, CloseThatLosesBytesIsReportedWithTheToggleReadyToOpen) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.closeDiscards = true;
 
-    EXPECT_THROW(connection.Button6Click("ttyS0"), EComPort);
+    EXPECT_THROW(connection.Toggle("ttyS0"), EComPort);
 
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
 }
 
 TEST_F(PortConnectionTest, PortThatClosedByItselfTurnsTheToggleBack) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     connection.PortClosed(); // a notification while still open changes nothing
     EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
 
     port.Close(); // as when the device vanishes
     connection.PortClosed();
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     EXPECT_TRUE(port.Connected());
 }
 
@@ -225,7 +225,7 @@ TEST_F(PortConnectionTest, ExitSaysCloseMarkOnlyWhenOpen) {
     EXPECT_EQ(app.terminated, 1);
     EXPECT_EQ(port.writeCalls, 0);
 
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     connection.Exit();
     EXPECT_EQ(app.terminated, 2);
     EXPECT_EQ(port.Received("ttyS0"), "#");
@@ -233,7 +233,7 @@ TEST_F(PortConnectionTest, ExitSaysCloseMarkOnlyWhenOpen) {
 }
 
 TEST_F(PortConnectionTest, FailedCloseMarkOnExitKeepsTheProgramRunning) {
-    connection.Button6Click("ttyS0");
+    connection.Toggle("ttyS0");
     port.failWritesAfter = 0;
 
     EXPECT_THROW(connection.Exit(), EComPort);

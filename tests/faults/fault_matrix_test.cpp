@@ -259,7 +259,7 @@ TEST_F(Faults, PortsThatCannotOpenLeaveTheToggleClosedAndTheProgramUsable) {
         Program program;
         program.Load(CategoryId::UHF, "AB$");
 
-        const auto error = Failure([&] { program.connection->Button6Click(c.name); });
+        const auto error = Failure([&] { program.connection->Toggle(c.name); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind) << error->what();
         EXPECT_TRUE(Contains(error->what(), "Cannot open serial port")) << error->what();
@@ -275,11 +275,11 @@ TEST_F(Faults, PortsThatCannotOpenLeaveTheToggleClosedAndTheProgramUsable) {
         EXPECT_EQ(program.cycle->StateOf(CategoryId::UHF), PanelCycle::State::Ready);
 
         // Choosing a real port works as if nothing had happened.
-        program.connection->Button6Click(pty->SlavePath());
+        program.connection->Toggle(pty->SlavePath());
         EXPECT_EQ(program.toggle.caption, CloseCaption);
         program.cycle->Click(CategoryId::UHF);
         program.ExpectIdleAfterUpload(CategoryId::UHF);
-        program.connection->Button6Click(pty->SlavePath());
+        program.connection->Toggle(pty->SlavePath());
         EXPECT_EQ(program.toggle.caption, OpenCaption);
         EXPECT_EQ(pty->ReadUntilQuiet(), ">AB$#");
     }
@@ -347,7 +347,7 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     received += pty->ReadUntilQuiet(150ms);
 
     Program program;
-    const auto busy = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+    const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
     EXPECT_TRUE(Contains(busy->what(), pty->SlavePath())) << busy->what();
@@ -376,9 +376,9 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(pty->ReadUntilQuiet(), "]XY$#");
     // The window gets the port too, and leaves no lock behind.
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     EXPECT_FALSE(std::filesystem::exists(LockFileOf(pty->SlavePath())));
 }
@@ -408,10 +408,10 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
     writeLock(gone, "ctcss-upload");
     {
         Program program;
-        program.connection->Button6Click(pty->SlavePath());
+        program.connection->Toggle(pty->SlavePath());
         EXPECT_TRUE(program.port.Connected());
         EXPECT_EQ(program.toggle.caption, CloseCaption);
-        program.connection->Button6Click(pty->SlavePath());
+        program.connection->Toggle(pty->SlavePath());
         EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     }
 
@@ -421,7 +421,7 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
     writeLock(running.processId(), "sleep");
     {
         Program program;
-        const auto busy = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+        const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
         EXPECT_TRUE(Contains(busy->what(), "the lock " + lockPath + " is held by process " +
@@ -444,7 +444,7 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     Program program;
     const std::string data = Letters(500);
     program.Load(CategoryId::RH, data + "$");
-    program.connection->Button6Click(first.PortPath());
+    program.connection->Toggle(first.PortPath());
     ASSERT_TRUE(program.port.Connected());
 
     // The device goes after data byte 100 has been written.
@@ -471,7 +471,7 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
 
     SimulatedCoder second;
     second.Start();
-    program.connection->Button6Click(second.PortPath());
+    program.connection->Toggle(second.PortPath());
     ASSERT_TRUE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
     program.cycle->Click(CategoryId::RH);
@@ -491,7 +491,7 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     Program program;
     const std::string data = Letters(300);
     program.Load(CategoryId::VHF, "\r\n" + data + "\r\n$");
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
 
     // After data byte 50 the line stops and what it buffers fills up.
     constexpr char filler = '\x01';
@@ -520,7 +520,7 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
 
     program.cycle->Click(CategoryId::VHF);
     program.ExpectIdleAfterUpload(CategoryId::VHF);
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     // The cut record is ended first, so the coder does not take the retry into it; then
     // every byte once, from the start mark.
     EXPECT_EQ(pty->ReadUntilQuiet(), "$<" + data + "$#");
@@ -532,11 +532,11 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
 
 TEST_F(Faults, ACloseMarkThatCannotGoOutIsReportedAndThePortEndsClosed) {
     Program program;
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
     pty->FillOutput('\x01');
 
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     ASSERT_EQ(program.messages.shown.size(), 1u);
     EXPECT_EQ(program.messages.shown[0].text, InvalidPortText);
     EXPECT_EQ(program.messages.shown[0].caption, InvalidPortCaption);
@@ -545,15 +545,15 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutIsReportedAndThePortEndsClosed) {
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "") << "the failed \"#\" came later";
-    program.connection->Button6Click(pty->SlavePath());
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     EXPECT_EQ(program.messages.shown.size(), 1u);
 }
 
 TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
     Program program;
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
     pty->FillOutput('\x01');
 
@@ -575,10 +575,10 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
 
 TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
     Program program;
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
     pty->CloseMaster();
 
-    const auto error = Failure([&] { program.connection->Button6Click(pty->SlavePath()); });
+    const auto error = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(Contains(error->what(), "Cannot close serial port \"" + pty->SlavePath() + "\""))
         << error->what();
@@ -590,9 +590,9 @@ TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
 
     auto replacement = OpenPty();
     ASSERT_TRUE(replacement);
-    program.connection->Button6Click(replacement->SlavePath());
+    program.connection->Toggle(replacement->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Button6Click(replacement->SlavePath());
+    program.connection->Toggle(replacement->SlavePath());
     EXPECT_EQ(replacement->ReadUntilQuiet(), "#");
 }
 
@@ -600,18 +600,18 @@ TEST_F(Faults, TheToggleClosesTheOpenPortWhateverNameIsChosen) {
     auto other = OpenPty();
     ASSERT_TRUE(other);
     Program program;
-    program.connection->Button6Click(pty->SlavePath());
+    program.connection->Toggle(pty->SlavePath());
 
     // The list is locked while a port is open; a name that differs closes the open port.
-    program.connection->Button6Click("/dev/ctcss-no-such-port");
+    program.connection->Toggle("/dev/ctcss-no-such-port");
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, OpenCaption);
     EXPECT_TRUE(program.messages.shown.empty());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#") << "the close mark goes to the port that was open";
 
-    program.connection->Button6Click(other->SlavePath());
+    program.connection->Toggle(other->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Button6Click(other->SlavePath());
+    program.connection->Toggle(other->SlavePath());
     EXPECT_EQ(other->ReadUntilQuiet(), "#");
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }
