@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Finding a category by its short name or extension, in any case.
+
 #include "categories.h"
 
 #include <algorithm>

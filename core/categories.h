@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The four categories of data files: each one's panel captions, open-dialog filter, file
+// extension and start mark, in one table.
+
 #include <array>
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The serial port's error: its English message, built from the port, the action and the
+// system's reason.
+
 #include "com_port.h"
 
 #include <utility>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The serial port as the core sees it: the interface IComPort that each platform's port
+// implements, and EComPort, the error every port throws.
+
 #include <chrono>
 #include <stdexcept>
 #include <string>

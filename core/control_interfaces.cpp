@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The text of the standard error display, shared by both front ends.
+
 #include "control_interfaces.h"
 
 std::string ErrorDisplayText(const std::string& message) {

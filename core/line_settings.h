@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The coder's line and its clocks: the fixed line settings, the write and drain time-outs,
+// and the line's own time for a number of bytes.
+
 #include <chrono>
 #include <cstddef>
 

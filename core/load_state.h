@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The load buffer: room for one data file's stored bytes, its count, and which category
+// holds it.
+
 #include "categories.h"
 
 #include <array>

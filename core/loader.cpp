@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The data-file loader: reads a file byte by byte into the buffer, refuses what is not a
+// regular file or breaks the rules, and words why in English and in Hungarian.
+
 #include "loader.h"
 
 #include "system_reason.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Loading a data file into the load buffer: the reading rules, what can go wrong, the load of
+// a category through the open dialog, and the Hungarian text of a refusal.
+
 #include "categories.h"
 #include "control_interfaces.h"
 #include "load_state.h"

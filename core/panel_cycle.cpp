@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The category panels' cycle: a click loads or uploads, the panels and labels follow the
+// upload on the window's thread, and a failed upload is shown with its panel still showing it.
+
 #include "panel_cycle.h"
 
 #include "wire.h"

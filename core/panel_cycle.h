@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The category panels' load-and-upload cycle (PanelCycle), written once for both windows
+// against the controls' interfaces, with the texts the panels and its message show.
+
 #include "categories.h"
 #include "coder_link.h"
 #include "control_interfaces.h"

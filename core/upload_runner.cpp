@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The threaded upload runner: the worker, and the paced, coalesced progress it posts to the
+// window's thread.
+
 #include "upload_runner.h"
 
 #include <chrono>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Uploads off the window's thread: the interface the panel cycle starts them through, and
+// ThreadedUploadRunner, which runs each on a worker and posts its progress back.
+
 #include "coder_link.h"
 
 #include <chrono>

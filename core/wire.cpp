@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// An upload's bytes on the line: the start mark, then the stored bytes up to the "$".
+
 #include "wire.h"
 
 char StartMark(CategoryId category) {

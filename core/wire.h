@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The bytes on the line: the program's own marks and an upload's exact bytes.
+
 #include "categories.h"
 #include "load_state.h"
 
