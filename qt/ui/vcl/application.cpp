@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt application object: its boxes on QMessageBox, and the standard error display of an
+// exception that escaped a handler.
+
 #include "application.h"
 
 #include "core/window_messages.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The Qt program's application object (TApplication): its message boxes, the standard error
+// display, and the guard every event handler runs in. Its Win32 twin is win32/ui/application.h.
+
 #include "core/control_interfaces.h"
 
 #include <QMessageBox>

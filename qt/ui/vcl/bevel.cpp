@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt bevel: a frame that lets the mouse through, painted in the palette's shadow and
+// highlight.
+
 #include "bevel.h"
 
 #include <QPainter>

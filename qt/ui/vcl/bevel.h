@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The bevel on Qt Widgets (TBevel); its Win32 twin is win32/ui/bevel.h.
+
 #include <QWidget>
 
 // A lowered one-pixel box: shadow on the left and top, highlight on the right and bottom.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt push button: its caption, and the keys that press it.
+
 #include "button.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The push button on Qt Widgets (TButton); its Win32 twin is win32/ui/button.h.
+
 #include "core/control_interfaces.h"
 
 #include <QPushButton>

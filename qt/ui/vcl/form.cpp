@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt windows' fixed-size form, and the program's icon, read one size at a time from its
+// files.
+
 #include "form.h"
 
 #include <QApplication>

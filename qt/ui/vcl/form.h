@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// What every Qt window of the program shares: the program's icon, and the fixed-size form
+// with its title bar, centred on the desktop.
+
 #include <QIcon>
 
 class QWidget;

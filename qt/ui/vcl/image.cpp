@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt picture control: the picture read when first drawn, kept at the control's size, and
+// painted only where it is asked for.
+
 #include "image.h"
 
 #include <QImageReader>

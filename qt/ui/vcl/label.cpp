@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt text label: captions shown as plain text, never as markup.
+
 #include "label.h"
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The text label on Qt Widgets (TLabel); its Win32 twin is win32/ui/label.h.
+
 #include "core/control_interfaces.h"
 
 #include <QLabel>

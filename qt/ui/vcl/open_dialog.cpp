@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt open-file dialog: the designed options on QFileDialog, the filter in Qt's form, and
+// file names turned into paths in this platform's encoding and back.
+
 #include "open_dialog.h"
 
 #include <QFile>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The open-file dialog on Qt Widgets (TOpenDialog), with the filter and path conversions it
+// needs; its Win32 twin is win32/ui/open_dialog.h.
+
 #include "core/control_interfaces.h"
 
 #include <QString>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt category panel: its raised bevels, colour and bold white caption, and its clicks.
+
 #include "panel.h"
 
 #include "look.h"

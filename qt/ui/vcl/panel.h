@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The category panel on Qt Widgets (TPanel); its Win32 twin is win32/ui/panel.h.
+
 #include "core/control_interfaces.h"
 
 #include <QWidget>
