@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// UTF-8 and UTF-16 conversions through the system's own (MultiByteToWideChar and back), and
+// FormatMessageW's text for a Win32 error.
+
 #include "win32/common/text.h"
 
 #include <windows.h>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The Win32 layer's text helpers, used by the windows, the serial port and both Windows
+// programs: UTF-8 and UTF-16, and the system's words for an error code.
+
 #include <string>
 #include <string_view>
 

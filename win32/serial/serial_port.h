@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The serial port on Win32 (TComPort), the twin of qt/serial/serial_port.h.
+
 #include "core/com_port.h"
 #include "core/serial_port_base.h"
 

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 application object: its boxes on MessageBoxW in front of the window the user works
+// in, the standard error display, and the end of the message loop.
+
 #include "application.h"
 
 #include "core/window_messages.h"

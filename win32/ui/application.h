@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The Win32 program's application object (TApplication): its message boxes, the standard
+// error display, and the guard every handler runs in. Its Qt twin is qt/ui/vcl/application.h.
+
 #include "core/control_interfaces.h"
 
 #include <windows.h>

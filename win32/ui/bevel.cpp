@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 bevel's painting.
+
 #include "bevel.h"
 
 #include "look.h"

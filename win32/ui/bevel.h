@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The bevel on Win32 (TBevel), a graphic control; its Qt twin is qt/ui/vcl/bevel.h.
+
 #include "graphic_control.h"
 
 #include <windows.h>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 push button: the system's BUTTON in the designed place and font, subclassed for
+// the keys that press it.
+
 #include "button.h"
 
 #include "core/window_messages.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 port list: the system's combo box drawn by itself, so that the box shows the
+// port's name and the drop-down the device behind it, as wide as its entries need.
+
 #include "com_combo_box.h"
 
 #include "core/window_messages.h"

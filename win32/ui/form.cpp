@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 form: its window made and scaled from the design, its message handling, the
+// painting of its graphic controls, and the focus moved along the tab order.
+
 #include "form.h"
 
 #include "core/window_messages.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The Win32 window built from its design (TForm), on which both windows of the program are
+// made; it implements IControlParent for its controls.
+
 #include "application.h"
 #include "control_parent.h"
 #include "forms_table.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 graphic controls' common part: their box, visibility and repainting through the
+// form.
+
 #include "graphic_control.h"
 
 TGraphicControl::TGraphicControl(IControlParent& form, const forms::Control& design)

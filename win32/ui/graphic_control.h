@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The base of the Win32 controls that have no window of their own (TGraphicControl).
+
 #include "control_parent.h"
 
 #include <windows.h>

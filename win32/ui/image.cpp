@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 picture control: the picture stretched once to its box, then copied at each paint.
+
 #include "image.h"
 
 TImage::TImage(IControlParent& form, const forms::Control& design, HBITMAP picture)

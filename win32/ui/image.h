@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The picture control on Win32 (TImage), a graphic control; its Qt twin is qt/ui/vcl/image.h.
+
 #include "graphic_control.h"
 
 #include <windows.h>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 text label: its caption painted in the designed font, colour and alignment.
+
 #include "label.h"
 
 #include "win32/common/text.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The text label on Win32 (TLabel), a graphic control; its Qt twin is qt/ui/vcl/label.h.
+
 #include "core/control_interfaces.h"
 #include "graphic_control.h"
 #include "look.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 open-file dialog: GetOpenFileNameW with the designed options, and the filter in
+// the system's form.
+
 #include "open_dialog.h"
 
 #include "core/window_messages.h"

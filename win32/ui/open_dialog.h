@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The open-file dialog on Win32 (TOpenDialog); its Qt twin is qt/ui/vcl/open_dialog.h.
+
 #include "core/control_interfaces.h"
 
 #include <windows.h>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 category panel: its window class, its painting and its clicks.
+
 #include "panel.h"
 
 #include "application.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The category panel on Win32 (TPanel), a window of its own; its Qt twin is qt/ui/vcl/panel.h.
+
 #include "control_parent.h"
 #include "core/control_interfaces.h"
 #include "look.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The background pictures read from the program's resources: PNG decoded by the Windows
+// Imaging Component to the bitmap the window paints.
+
 #include "resources.h"
 
 #include "resource_ids.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// What the Win32 windows take from the program's resources: the icon and the background
+// pictures.
+
 #include <windows.h>
 
 // The program's icon among its resources.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Registering the window classes of the windows the program paints itself, once each.
+
 #include "window_class.h"
 
 #include "core/window_messages.h"
