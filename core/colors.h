@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The colours as the core keeps them: TColor (0x00BBGGRR), the panels' colours, and the
+// colours a design names, fixed or the desktop's.
+
 #include <array>
 #include <cstdint>
 #include <optional>

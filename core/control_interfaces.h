@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// What the program's logic needs of the window's controls. Each front end implements these
+// on its own toolkit; the tests implement them with recording fakes.
+// All texts are UTF-8.
+
 #include "colors.h"
 
 #include <chrono>
@@ -8,10 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
-// What the program's logic needs of the window's controls. Each front end implements these
-// on its own toolkit; the tests implement them with recording fakes.
-// All texts are UTF-8.
 
 class IPanel {
 public:

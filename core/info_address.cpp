@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The info window's download address, and the fit of its box to the text.
+
 #include "info_address.h"
 
 #include <algorithm>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's shared logic: the wiring of the link, the runner, the panel cycle, the
+// port toggle and the light; each handler's body, and the port shown as it is after it.
+
 #include "main_window.h"
 
 #include <utility>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The port toggle and the exit button: the close mark before a close, a record left open
+// ended first, and the port and the toggle kept in agreement whatever fails.
+
 #include "port_connection.h"
 
 #include "window_messages.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The port toggle and the exit button (PortConnection), written once for both windows, with
+// the texts they show.
+
 #include "coder_link.h"
 #include "com_port.h"
 #include "control_interfaces.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The port's light: lit at once when the port opens, dark a moment after it closes.
+
 #include "port_light.h"
 
 PortLight::PortLight(ILight& light, ITimer& timer, const IComPort& port)
