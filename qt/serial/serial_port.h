@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The serial port on QtSerialPort (TComPort) and the POSIX helpers beneath it; its Win32 twin
+// is win32/serial/serial_port.h.
+
 #include "core/com_port.h"
 #include "core/line_settings.h"
 #include "core/serial_port_base.h"

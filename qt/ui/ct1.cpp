@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt main window: its controls found in the Designer form by name and handed to the
+// core's main window; the designer-named handlers, the input filter and the close.
+
 #include "ct1.h"
 
 #include "info.h"

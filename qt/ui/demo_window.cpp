@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The --demo window: the simulated coder's events, reported on its reader thread, listed on
+// the window's thread.
+
 #include "demo_window.h"
 
 #include "vcl/form.h"

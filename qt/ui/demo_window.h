@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The window of --demo: a simulated coder inside the program, and the list of what it
+// receives.
+
 #include "sim/simulated_coder.h"
 
 #include <QRect>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt info window: the Designer form with the download address fitted into its box, shown
+// by "i" and closed by OK.
+
 #include "info.h"
 
 #include "core/info_address.h"

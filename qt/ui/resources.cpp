@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Registration of the pictures and icons compiled into the Qt program.
+
 #include "resources.h"
 
 #include <QtGlobal>

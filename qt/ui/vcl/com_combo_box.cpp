@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt port list: the system's ports read again each time it opens, ports given by path
+// shown without their folder, and a drop-down that names each port's device.
+
 #include "com_combo_box.h"
 
 #include "core/com_port.h"

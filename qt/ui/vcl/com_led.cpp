@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt port light's painting, lit and dark.
+
 #include "com_led.h"
 
 #include <QPainter>

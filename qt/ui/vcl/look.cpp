@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt look: the designed fonts replaced by installed, metric-alike ones, and the designed
+// colours applied to a window's widgets.
+
 #include "look.h"
 
 #include <QApplication>

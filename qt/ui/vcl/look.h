@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The designed look on Qt: fonts, colours and the designer's named colours, turned into what
+// this machine has; its Win32 twin is win32/ui/look.h.
+
 #include "core/colors.h"
 
 #include <QColor>

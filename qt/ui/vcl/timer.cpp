@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt one-shot timer: a single-shot QTimer that runs the function it was started with.
+
 #include "timer.h"
 
 TTimer::TTimer() {
