@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 main window: its controls made from the design and handed to the core's main
+// window, and the window's messages turned into the designer-named handlers.
+
 #include "ct1.h"
 
 #include "core/categories.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 info window: made from the design, with the download address fitted into its box,
+// shown by "i" and hidden by OK or its close box.
+
 #include "info.h"
 
 #include "core/info_address.h"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 look: the screen's dots per inch, the designed geometry scaled to it, the
+// designer's named colours, fonts and text flags.
+
 #include "look.h"
 
 #include "win32/common/text.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The designed look on Win32: dots per inch, scaled geometry, fonts and colours as GDI
+// objects; its Qt twin is qt/ui/vcl/look.h.
+
 #include "core/colors.h"
 #include "forms_table.h"
 
