@@ -11,6 +11,7 @@
 #include "sim/simulated_coder.h"
 #include "tests/fakes/fakes.h"
 #include "tests/fakes/temp_dir.h"
+#include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,6 @@ using namespace std::chrono_literals;
 using Kind = EComPort::Kind;
 
 namespace {
-
-template <typename Action> std::optional<EComPort> Failure(Action&& action) {
-    try {
-        action();
-    } catch (const EComPort& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EComPort was thrown";
-    return std::nullopt;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -7,6 +7,7 @@
 #include "qt/serial/serial_port.h"
 
 #include "tests/support/driver_emulation.h"
+#include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ using namespace std::chrono_literals;
 using Kind = EComPort::Kind;
 
 namespace {
-
-template <typename Action> std::optional<EComPort> Failure(Action&& action) {
-    try {
-        action();
-    } catch (const EComPort& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EComPort was thrown";
-    return std::nullopt;
-}
 
 ctcss_emu_counts Counts() {
     ctcss_emu_counts counts{};

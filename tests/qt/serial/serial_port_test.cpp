@@ -5,6 +5,7 @@
 #include "qt/serial/serial_port.h"
 
 #include "tests/fakes/temp_dir.h"
+#include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,6 @@ std::vector<bool> Changes(const QSignalSpy& spy) {
         changes.push_back(arguments.at(0).toBool());
     }
     return changes;
-}
-
-// Runs `action`, expects it to throw EComPort and returns the error.
-template <typename Action> std::optional<EComPort> Failure(Action&& action) {
-    try {
-        action();
-    } catch (const EComPort& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EComPort was thrown";
-    return std::nullopt;
 }
 
 // How the process's other descriptors on `path` were opened (O_RDONLY, O_WRONLY or O_RDWR),
