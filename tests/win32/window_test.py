@@ -18,7 +18,6 @@ missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer S
 import argparse
 import os
 import select
-import shutil
 import signal
 import subprocess
 import sys
@@ -266,10 +265,8 @@ class Wine:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         # Until the server has gone: the next session's programs must not find the old one,
         # whose desktop process still belongs to this display.
-        server = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
-        env = dict(os.environ, WINEPREFIX=self.prefix)
-        subprocess.run([server, "-w"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, env=env, timeout=60)
+        subprocess.run([WINETEST, "wait", "--prefix", self.prefix], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
 
 
 # --- windows, input and pixels --------------------------------------------------------

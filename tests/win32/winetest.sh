@@ -23,17 +23,48 @@
 #       CROSSCOMPILING_EMULATOR, so ctest runs the test programs through it.
 #   stop --prefix DIR
 #       Ends every Wine process of the prefix (`wineserver -k`).
+#   wait --prefix DIR
+#       Waits until the prefix's wineserver has ended (`wineserver -w`).
 #   clean --prefix DIR
 #       stop, then removes the prefix.
 #
-# Console programs need no display. WINEDEBUG is -all unless already set; Wine's desktop
-# integration (menu entries and file associations in the user's home) is switched off.
+# Every Wine process runs where /dev/ttyS* cannot be reached (see ttys_exposed below), which
+# needs root. Console programs need no display. WINEDEBUG is -all unless already set; Wine's
+# desktop integration (menu entries and file associations in the user's home) is switched off.
 set -eu
 
 die() {
     echo "winetest.sh: $*" >&2
     exit 2
 }
+
+# Wine turns every /dev/ttyS* node it can see into a COM port, and on the machines this runs
+# on /dev/ttyS0 is the console. So every Wine process of the tests, the wineserver included
+# (it is the one that opens devices), runs inside a private mount namespace in which
+# /dev/null stands over each /dev/ttyS* node: no test, default port or device scan can reach
+# them. This script re-executes itself there; everything it starts inherits the namespace.
+ttys_exposed() {
+    for node in /dev/ttyS*; do
+        [ -e "$node" ] || continue
+        [ "$(stat -L -c %t:%T "$node")" = 1:3 ] || return 0
+    done
+    return 1
+}
+if ttys_exposed; then
+    if [ -z "${CTCSS_TTYS_UNSHARED:-}" ]; then
+        [ "$(id -u)" -eq 0 ] ||
+            die "needs root, to hide /dev/ttyS* from Wine in a private mount namespace (unshare -m)"
+        CTCSS_TTYS_UNSHARED=1 exec unshare --mount --propagation private -- "$0" "$@"
+    fi
+    # Only ever inside the namespace made above: never over the machine's own nodes.
+    [ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] ||
+        die "not in a private mount namespace; refusing to touch /dev/ttyS*"
+    for node in /dev/ttyS*; do
+        [ -e "$node" ] || continue
+        mount --bind /dev/null "$node" || die "cannot bind /dev/null over $node"
+    done
+    ! ttys_exposed || die "/dev/ttyS* still reachable after hiding them"
+fi
 
 # Wine's own commands; Debian's `wine` wrapper looks for a 32-bit Wine first.
 WINE=""
@@ -181,6 +212,11 @@ run)
 stop)
     if [ -d "$prefix" ]; then
         timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    fi
+    ;;
+wait)
+    if [ -d "$prefix" ]; then
+        timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
     fi
     ;;
 clean)
