@@ -18,14 +18,16 @@
 #   e2e.sh vanish    COM3's device goes away while open: the write says so, the port stays
 #                    open until closed (win32_serial_tests VanishingPort.*)
 #   e2e.sh driver    the serial port on COM3 beneath the serial driver emulation, loaded into
-#                    Wine with LD_PRELOAD: DTR and RTS held low at the device, the drain that
-#                    waits for the line, a bounded drain on a stalled line, the close's flush
+#                    Wine with LD_PRELOAD: DTR and RTS held low at the device, the wait for
+#                    all sent that follows the line, a bounded wait on a stalled line, the
+#                    close's flush, and an upload on a stalled line given up at its bound with
+#                    the count at what the line carried and the record known as open
 #                    (win32_serial_tests EmulatedDriver.*)
 #   e2e.sh line      ctcss-upload.exe on COM12 beneath the emulated driver, whose line carries
 #                    1920 bytes a second and which drops at close what is still queued: with
-#                    an exact count, and with a count of 0 (what Windows reports on a handle
-#                    without overlapped I/O) and a flush that waits for the line, the upload
-#                    arrives whole, and the port closes no earlier than its line time
+#                    an exact count, and with a count of 0 (from which Wine also makes
+#                    EV_TXEMPTY at once, so that only the line's time can hold the end), the
+#                    upload arrives whole, and the port closes no earlier than its line time
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
@@ -330,6 +332,7 @@ driver)
 HoldsDtrAndRtsInactiveAndWaitsUntilTheDriverHasSentAll count=exact $(printf 'w%.0s' $(seq 480))
 WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing count=exact;stall_after=0 abcde
 ACloseThatCannotDrainFlushesWhatIsLeftAndSaysHowMuch count=exact;stall_after=3;closing_wait_ms=1000 012
+AStalledUploadIsGivenUpAtItsBoundWithTheRecordOpen count=exact;stall_after=100 <$(printf 'd%.0s' $(seq 99))
 CASES
     ;;
 
@@ -344,7 +347,7 @@ line)
     data=${data:0:1899}
     printf '%s$' "$data" >"$CASE_DIR/full.vhf"
     printf '%s' "<$data\$#" >"$CASE_DIR/expected.bin"
-    for settings in "count=exact;close=drop" "count=zero;drain=line;close=drop"; do
+    for settings in "count=exact;close=drop" "count=zero;close=drop"; do
         echo "=== $settings"
         # The simulated coder stays until told: gone at once after the "#", it would hang
         # up the line while the program still waits for the "#" to leave.

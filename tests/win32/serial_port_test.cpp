@@ -7,6 +7,7 @@
 // the port in CTCSS_EMULATED_PORT and the emulation's log and control files in
 // CTCSS_DRIVER_LOG and CTCSS_DRIVER_CONTROL.
 
+#include "core/coder_link.h"
 #include "core/line_settings.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
@@ -313,10 +314,13 @@ protected:
 // e2e.sh: count=exact. Also reads the pseudo-terminal: 480 bytes arrive.
 TEST_F(EmulatedDriver, HoldsDtrAndRtsInactiveAndWaitsUntilTheDriverHasSentAll) {
     m_port.Open();
+    const auto start = std::chrono::steady_clock::now();
     WriteEach(std::string(480, 'w')); // a quarter of a second on the line
     EXPECT_TRUE(m_port.WaitUntilSent(std::chrono::seconds(5)));
-    // The count is the driver's exact one here: the drain waited for the line.
+    // The count is the driver's exact one here: the wait went on until the line had
+    // carried every byte.
     EXPECT_EQ(m_port.OutputQueued(), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, LineTime(480));
     m_port.Close();
 
     const auto events = Events();
@@ -333,7 +337,6 @@ TEST_F(EmulatedDriver, HoldsDtrAndRtsInactiveAndWaitsUntilTheDriverHasSentAll) {
         }
     }
     EXPECT_EQ(lines, "none") << Joined(events);
-    EXPECT_NE(std::find(events.begin(), events.end(), "drain end"), events.end()) << Joined(events);
     EXPECT_EQ(events.back(), "close dropped=0") << Joined(events);
 }
 
@@ -376,6 +379,37 @@ TEST_F(EmulatedDriver, ACloseThatCannotDrainFlushesWhatIsLeftAndSaysHowMuch) {
     const auto events = Events();
     // Flushed by the port, not dropped by the driver's own close.
     EXPECT_NE(std::find(events.begin(), events.end(), "flush 7"), events.end()) << Joined(events);
+    EXPECT_EQ(events.back(), "close dropped=0") << Joined(events);
+}
+
+// e2e.sh: count=exact, stall_after=100. The device receives the first 100 bytes.
+TEST_F(EmulatedDriver, AStalledUploadIsGivenUpAtItsBoundWithTheRecordOpen) {
+    m_port.Open();
+    CoderLink link(m_port);
+    const std::string bytes = "<" + std::string(300, 'd') + "$";
+    std::vector<std::size_t> counts;
+    const auto start = std::chrono::steady_clock::now();
+    const UploadOutcome outcome =
+        link.Upload(bytes, [&](std::size_t left, std::size_t) { counts.push_back(left); });
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_FALSE(outcome.ok);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->kind(), Kind::TimedOut) << outcome.error->what();
+    EXPECT_TRUE(outcome.recordOpen);
+    EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{m_name});
+    // The count follows the driver's queue: what the line carried, not what was written.
+    EXPECT_EQ(outcome.left, 100u);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 100u);
+    // Given up at the bound, not left waiting for the stalled line.
+    EXPECT_LE(took, SendBound(bytes.size()) + WriteTimeout(1) + std::chrono::seconds(1));
+
+    // What was still queued was thrown away when the upload gave up: the close has
+    // nothing left to wait for.
+    m_port.Close();
+    const auto events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "flush 202"), events.end()) << Joined(events);
     EXPECT_EQ(events.back(), "close dropped=0") << Joined(events);
 }
 

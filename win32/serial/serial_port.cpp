@@ -1,19 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on Win32 (see serial_port.h), the explanations of its failures and the
 // system's list of ports.
+//
+// Only a real Windows machine can confirm (Wine and the tests' fake driver cannot; the
+// README keeps the same list):
+// - a second open of a port already open is refused (under Wine it succeeds);
+// - the error codes that serial.sys and USB serial drivers give for a pulled-out adapter;
+// - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys
+//   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
+// - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
+//   write and a pending WaitCommEvent at once;
+// - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
+// - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
+// - DTR and RTS stay low at the connector from the open on;
+// - both programs load and run on Windows 7 (CancelIoEx is there since Vista).
 #include "win32/serial/serial_port.h"
 
 #include "core/line_settings.h"
 #include "win32/common/text.h"
+#include "win32/serial/comm_api.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,99 +117,321 @@ std::wstring PortDevicePath(const std::string& name) {
 
 namespace {
 
-// How long an abandoned FlushFileBuffers is given to end once it has been cancelled.
+// How long a cancelled request is given to come back before the port goes on without it.
 constexpr std::chrono::milliseconds CancelGrace{200};
 
-// An open COM port handle.
+// How often the queue is read while the port waits for the driver to send everything: at
+// 19200 baud a byte takes about half a millisecond.
+constexpr std::chrono::milliseconds QueuePollInterval{5};
+
+// How long, once the queue reads empty, EV_TXEMPTY is waited for from a driver that has not
+// yet reported one on this handle (one that never does leaves the end to the count and the
+// line's time).
+constexpr std::chrono::milliseconds TxEmptyGrace{50};
+
+// A wait's bound in the milliseconds WaitForSingleObject takes: never INFINITE.
+DWORD Milliseconds(std::chrono::milliseconds bound) {
+    return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+        bound.count(), 0, static_cast<std::chrono::milliseconds::rep>(INFINITE - 1)));
+}
+
+// One overlapped request: its OVERLAPPED with an event of its own, and the events that a
+// WaitCommEvent fills in. On the heap, so that one the driver would not give back, which the
+// system may still write into, can be kept while the port goes on with a fresh one.
+struct Request {
+    OVERLAPPED overlapped{};
+    DWORD events = 0;
+    bool pending = false;
+};
+
+// An open COM port handle, opened for overlapped I/O: every write and every wait is a
+// request of its own that the port waits for with a bound, and cancels when that runs out.
 class Win32SerialDevice : public SerialDevice {
 public:
-    Win32SerialDevice(std::string name, HANDLE handle)
-        : m_name(std::move(name)), m_handle(handle) {}
+    Win32SerialDevice(CommApi& api, IClock& clock, std::string name, HANDLE handle)
+        : m_api(api), m_clock(clock), m_name(std::move(name)), m_handle(handle) {}
     ~Win32SerialDevice() override {
         if (m_handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(m_handle);
+            try {
+                Close();
+            } catch (const EComPort&) {
+            }
         }
     }
+    Win32SerialDevice(const Win32SerialDevice&) = delete;
+    Win32SerialDevice& operator=(const Win32SerialDevice&) = delete;
 
-    Written Write(std::string_view bytes, std::chrono::milliseconds) override {
-        // The write time-out is the handle's own (COMMTIMEOUTS, set when it opened).
-        DWORD written = 0;
-        if (!WriteFile(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr)) {
-            const EComPort failure = PortError(m_name, "write", GetLastError());
-            throw EComPort(failure.kind(), m_name, "write",
-                           failure.reason() + "; " + Unsent(bytes.size() - written))
-                .WithSystemReason(failure.systemReason());
+    // Asks the driver for EV_TXEMPTY; a driver that refuses it leaves the end of a send to
+    // the queue's count and the line's time.
+    void WatchTransmitter() { m_txEmptyMask = m_api.SetCommMask(m_handle, EV_TXEMPTY) != FALSE; }
+
+    Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
+        ReapAbandoned();
+        const auto size = static_cast<DWORD>(bytes.size());
+        Request& write = Fresh(m_write, "write");
+        bool cancelled = false;
+        if (!m_api.WriteFile(m_handle, bytes.data(), size, &write.overlapped)) {
+            const DWORD code = m_api.GetLastError();
+            if (code != ERROR_IO_PENDING) {
+                throw WriteFailure(code, size);
+            }
+            write.pending = true;
+            if (!Await(write, timeout)) {
+                // Also the handle's own write time-out ends it; this bound holds where a
+                // driver does not keep to that.
+                cancelled = true;
+                if (!CancelAndAwait(m_write)) {
+                    // Not given back: what it took, if anything, is not known; the purge
+                    // that follows a failed send aborts it where the driver allows.
+                    return {0, true};
+                }
+            }
         }
-        return {written, written < bytes.size()};
+        DWORD written = 0;
+        if (!m_api.GetOverlappedResult(m_handle, &write.overlapped, &written)) {
+            // The handle's write time-out ends a write as a success on Windows and as
+            // ERROR_TIMEOUT under Wine; ERROR_OPERATION_ABORTED is the port's own cancel.
+            const DWORD code = m_api.GetLastError();
+            const bool timedOut = code == ERROR_TIMEOUT || code == ERROR_SEM_TIMEOUT ||
+                                  (cancelled && code == ERROR_OPERATION_ABORTED);
+            if (!timedOut) {
+                throw WriteFailure(code, size - std::min(written, size));
+            }
+        }
+        if (written > 0) {
+            m_unconfirmed = true;
+            m_txEmptySinceWrite = false;
+        }
+        return {written, written < size};
     }
 
     int OutputQueued() override {
         DWORD errors = 0;
         COMSTAT status{};
-        if (!ClearCommError(m_handle, &errors, &status)) {
-            throw PortError(m_name, "query", GetLastError());
+        if (!m_api.ClearCommError(m_handle, &errors, &status)) {
+            throw PortError(m_name, "query", m_api.GetLastError());
         }
         return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
     }
 
     void PurgeOutput() override {
-        if (!PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR)) {
-            throw PortError(m_name, "purge", GetLastError());
+        // Aborts the writes still pending too.
+        if (!m_api.PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR)) {
+            throw PortError(m_name, "purge", m_api.GetLastError());
         }
+        m_unconfirmed = false;
+        ReapAbandoned();
     }
 
     bool WaitUntilSent(std::chrono::milliseconds bound) override {
-        // FlushFileBuffers returns once the driver has sent everything written, and ignores
-        // the write time-outs, so it runs on a helper thread that the bound can give up on.
-        auto helperId = std::make_shared<std::atomic<DWORD>>(0);
-        const HANDLE handle = m_handle;
-        HelperCall flush([handle, helperId](const std::atomic<bool>&) {
-            *helperId = GetCurrentThreadId();
-            return FlushFileBuffers(handle) ? 0 : static_cast<int>(GetLastError());
-        });
-        if (const auto result = flush.WaitFor(bound)) {
-            if (*result == 0) {
-                return true;
+        // All sent: the queue reads empty and, from a driver that reports it, EV_TXEMPTY has
+        // come since the last byte was written. EV_TXEMPTY alone proves nothing: a driver
+        // may report it before the bytes have left. Nothing written since the last
+        // confirmation has nothing to confirm: no new EV_TXEMPTY would come.
+        const auto deadline = m_clock.Now() + bound;
+        std::optional<std::chrono::steady_clock::time_point> emptySince;
+        for (;;) {
+            if (m_unconfirmed && m_txEmptyMask && !m_txEmptySinceWrite) {
+                WatchTxEmpty();
             }
-            throw PortError(m_name, "write", static_cast<DWORD>(*result));
-        }
-        // Cancelled, the flush ends at once where the driver allows it; otherwise it ends
-        // when the queue empties or is purged.
-        flush.Abandon(
-            [helperId](std::thread::native_handle_type) {
-                if (const HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, *helperId)) {
-                    CancelSynchronousIo(thread);
-                    CloseHandle(thread);
+            const int queued = OutputQueued();
+            const auto now = m_clock.Now();
+            if (queued == 0) {
+                if (!emptySince) {
+                    emptySince = now;
                 }
-            },
-            CancelGrace);
-        return false;
+                // A driver that has not shown EV_TXEMPTY on this handle may never send it:
+                // after a little while the count, and the line's time, decide.
+                if (!m_unconfirmed || !m_txEmptyMask || m_txEmptySinceWrite ||
+                    (!m_txEmptySeen && now - *emptySince >= TxEmptyGrace)) {
+                    StopWatching();
+                    m_unconfirmed = false;
+                    return true;
+                }
+            } else {
+                emptySince.reset();
+            }
+            if (now >= deadline) {
+                StopWatching();
+                return false;
+            }
+            const auto pause = std::min<std::chrono::milliseconds>(
+                QueuePollInterval, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+            if (m_wait && m_wait->pending) {
+                Await(*m_wait, pause);
+            } else {
+                m_clock.SleepFor(pause);
+            }
+        }
     }
 
     void Close() override {
+        // Nothing of the port's may be pending when the handle goes; closing it cancels
+        // whatever a driver would not give back until now.
+        for (auto* slot : {&m_write, &m_wait}) {
+            if (*slot && (*slot)->pending) {
+                CancelAndAwait(*slot);
+            }
+        }
+        m_waitIssued = false;
         const HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
-        if (!CloseHandle(handle)) {
-            throw PortError(m_name, "close", GetLastError());
+        const bool closed = m_api.CloseHandle(handle) != FALSE;
+        const DWORD code = closed ? 0 : m_api.GetLastError();
+        const auto deadline = m_clock.Now() + CancelGrace;
+        for (auto& request : m_abandoned) {
+            const auto rest =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock.Now());
+            if (Await(*request, std::max(rest, std::chrono::milliseconds(0)))) {
+                Release(std::move(request));
+            } else {
+                // The system may still write into it: it is never freed.
+                (void)request.release();
+            }
+        }
+        m_abandoned.clear();
+        Release(std::move(m_write));
+        Release(std::move(m_wait));
+        if (!closed) {
+            throw PortError(m_name, "close", code);
         }
     }
 
 private:
+    EComPort WriteFailure(DWORD code, DWORD unsent) const {
+        const EComPort failure = PortError(m_name, "write", code);
+        return EComPort(failure.kind(), m_name, "write", failure.reason() + "; " + Unsent(unsent))
+            .WithSystemReason(failure.systemReason());
+    }
+
+    // The request in `slot`, made if there is none, with its event reset.
+    Request& Fresh(std::unique_ptr<Request>& slot, const char* action) {
+        if (!slot) {
+            auto request = std::make_unique<Request>();
+            request->overlapped.hEvent = m_api.CreateEventW();
+            if (request->overlapped.hEvent == nullptr) {
+                throw PortError(m_name, action, m_api.GetLastError());
+            }
+            slot = std::move(request);
+        }
+        const HANDLE event = slot->overlapped.hEvent;
+        slot->overlapped = OVERLAPPED{};
+        slot->overlapped.hEvent = event;
+        slot->events = 0;
+        m_api.ResetEvent(event);
+        return *slot;
+    }
+
+    // true once the request has come back, within `bound`.
+    bool Await(Request& request, std::chrono::milliseconds bound) {
+        switch (m_api.WaitForSingleObject(request.overlapped.hEvent, Milliseconds(bound))) {
+        case WAIT_OBJECT_0:
+            request.pending = false;
+            return true;
+        case WAIT_TIMEOUT:
+            return false;
+        default:
+            throw PortError(m_name, "write", m_api.GetLastError());
+        }
+    }
+
+    // Cancels the request in `slot` and waits a little for it to come back. One that does not
+    // is kept aside until it does, and `slot` is left empty for a fresh one.
+    bool CancelAndAwait(std::unique_ptr<Request>& slot) {
+        // ERROR_NOT_FOUND: it came back on its own meanwhile.
+        m_api.CancelIoEx(m_handle, &slot->overlapped);
+        if (Await(*slot, CancelGrace)) {
+            return true;
+        }
+        m_abandoned.push_back(std::move(slot));
+        return false;
+    }
+
+    // Lets go of the requests kept aside that have come back by now.
+    void ReapAbandoned() {
+        for (auto& request : m_abandoned) {
+            if (Await(*request, std::chrono::milliseconds(0))) {
+                Release(std::move(request));
+            }
+        }
+        std::erase(m_abandoned, nullptr);
+    }
+
+    void Release(std::unique_ptr<Request> request) {
+        if (request && request->overlapped.hEvent != nullptr) {
+            m_api.CloseHandle(request->overlapped.hEvent);
+        }
+    }
+
+    // Looks at the WaitCommEvent for EV_TXEMPTY: notes it when it has come back with it,
+    // and leaves one pending otherwise.
+    void WatchTxEmpty() {
+        if (m_waitIssued) {
+            if (m_wait->pending && !Await(*m_wait, std::chrono::milliseconds(0))) {
+                return;
+            }
+            m_waitIssued = false;
+            DWORD ignored = 0;
+            if (m_api.GetOverlappedResult(m_handle, &m_wait->overlapped, &ignored)) {
+                NoteEvents(m_wait->events);
+            }
+            if (m_txEmptySinceWrite) {
+                return;
+            }
+        }
+        Request& wait = Fresh(m_wait, "query");
+        if (m_api.WaitCommEvent(m_handle, &wait.events, &wait.overlapped)) {
+            NoteEvents(wait.events); // came back at once
+            return;
+        }
+        if (m_api.GetLastError() != ERROR_IO_PENDING) {
+            // The driver does not wait for events after all.
+            m_txEmptyMask = false;
+            return;
+        }
+        wait.pending = true;
+        m_waitIssued = true;
+    }
+
+    void NoteEvents(DWORD events) {
+        if ((events & EV_TXEMPTY) != 0) {
+            m_txEmptySinceWrite = true;
+            m_txEmptySeen = true;
+        }
+    }
+
+    // Ends the wait for EV_TXEMPTY, so that none stays pending between sends.
+    void StopWatching() {
+        if (m_wait && m_wait->pending) {
+            CancelAndAwait(m_wait);
+        }
+        m_waitIssued = false;
+    }
+
+    CommApi& m_api;
+    IClock& m_clock;
     std::string m_name;
     HANDLE m_handle;
+    std::unique_ptr<Request> m_write;
+    std::unique_ptr<Request> m_wait;
+    bool m_waitIssued = false; // m_wait holds a WaitCommEvent not yet looked at
+    std::vector<std::unique_ptr<Request>> m_abandoned;
+    bool m_txEmptyMask = false;       // the driver took EV_TXEMPTY into its mask
+    bool m_txEmptySeen = false;       // and has reported it on this handle
+    bool m_unconfirmed = false;       // bytes were written since the driver last confirmed all sent
+    bool m_txEmptySinceWrite = false; // EV_TXEMPTY has come since the last byte was written
 };
 
-void ConfigureLine(HANDLE handle, const std::string& name) {
+void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name) {
     const auto check = [&](BOOL ok) {
         if (!ok) {
-            throw PortError(name, "configure", GetLastError());
+            throw PortError(name, "configure", api.GetLastError());
         }
     };
-    check(SetupComm(handle, QueueSize, QueueSize));
+    check(api.SetupComm(handle, QueueSize, QueueSize));
 
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
-    check(GetCommState(handle, &dcb));
+    check(api.GetCommState(handle, &dcb));
     dcb.BaudRate = static_cast<DWORD>(CoderLine.baudRate);
     dcb.ByteSize = static_cast<BYTE>(CoderLine.dataBits);
     dcb.Parity = NOPARITY;
@@ -212,7 +449,7 @@ void ConfigureLine(HANDLE handle, const std::string& name) {
     dcb.fNull = FALSE;
     dcb.fRtsControl = RTS_CONTROL_DISABLE;
     dcb.fAbortOnError = FALSE;
-    check(SetCommState(handle, &dcb));
+    check(api.SetCommState(handle, &dcb));
 
     // Reads return at once with whatever has come (the program never reads); a write
     // gives up after 100 ms per byte plus 1000 ms per call.
@@ -222,27 +459,32 @@ void ConfigureLine(HANDLE handle, const std::string& name) {
     timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = static_cast<DWORD>(WriteTimeoutPerByte.count());
     timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(WriteTimeoutPerCall.count());
-    check(SetCommTimeouts(handle, &timeouts));
-    check(PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR));
+    check(api.SetCommTimeouts(handle, &timeouts));
+    check(api.PurgeComm(handle, PURGE_TXCLEAR | PURGE_RXCLEAR));
 }
 
 } // namespace
 
-TComPort::TComPort() : SerialPortBase("COM1", SystemClock()) {}
+TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
+
+TComPort::TComPort(CommApi& api, IClock& clock)
+    : SerialPortBase("COM1", clock), m_api(api), m_clock(clock) {}
 
 void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
     m_connectionChanged = std::move(callback);
 }
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
-    // Exclusive (no sharing), and for reading too: SetCommState needs it.
-    const HANDLE handle = CreateFileW(PortDevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that
+    // no call on the handle waits behind another and every wait has a bound.
+    const HANDLE handle = m_api.CreateFileW(PortDevicePath(name).c_str(),
+                                            GENERIC_READ | GENERIC_WRITE, 0, FILE_FLAG_OVERLAPPED);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw PortError(name, "open", GetLastError());
+        throw PortError(name, "open", m_api.GetLastError());
     }
-    auto device = std::make_unique<Win32SerialDevice>(name, handle);
-    ConfigureLine(handle, name); // on failure the device closes the handle as it goes
+    auto device = std::make_unique<Win32SerialDevice>(m_api, m_clock, name, handle);
+    ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes
+    device->WatchTransmitter();
     return device;
 }
 

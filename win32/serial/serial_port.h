@@ -3,6 +3,7 @@
 
 // The serial port on Win32 (TComPort), the twin of qt/serial/serial_port.h.
 
+#include "core/clock.h"
 #include "core/com_port.h"
 #include "core/serial_port_base.h"
 
@@ -13,16 +14,23 @@
 
 // The one serial port of the program on Win32: the shared skeleton (core/serial_port_base.h)
 // over a handle on \\.\COMn, opened for reading and writing (Windows refuses the line
-// settings on a handle that may only write), exclusively, with the coder's line, no flow
-// control of any kind and DTR and RTS held inactive. A write blocks for at most the write
-// time-out; the driver's queue is ClearCommError's count; the drain is FlushFileBuffers,
-// which waits until the driver has sent everything, on a helper thread with a bound.
+// settings on a handle that may only write), exclusively, for overlapped I/O, with the
+// coder's line, no flow control of any kind and DTR and RTS held inactive. Each write and
+// each wait is an overlapped request waited for with a bound, cancelled with CancelIoEx when
+// the bound runs out and then awaited (bounded) again; no call waits without a bound and no
+// helper thread is left behind. The driver's queue is ClearCommError's cbOutQue; "all sent"
+// is an empty queue and, from a driver that reports it, EV_TXEMPTY.
 //
 // Threads: as IComPort says; no locks. The connection callback runs on the thread that
 // opened or closed the port.
+class CommApi;
+
 class TComPort : public SerialPortBase {
 public:
+    // On the system's own calls and clock.
     TComPort();
+    // On `api` and `clock`, which outlive it (tests stand a driver of their own in).
+    TComPort(CommApi& api, IClock& clock);
 
     // Called with true after the port has opened and with false after it has closed.
     void SetConnectionCallback(std::function<void(bool)> callback);
@@ -32,6 +40,8 @@ protected:
     void ConnectionChanged(bool connected) override;
 
 private:
+    CommApi& m_api;
+    IClock& m_clock;
     std::function<void(bool)> m_connectionChanged;
 };
 

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Win32 serial port on drivers that Wine cannot show (tests/win32/fake_comm.h): each of
+// its waits, in an upload and in a close, ends within its bound, whatever the driver does
+// with its count, EV_TXEMPTY and requests that never come back; and a record cut short is
+// known as open.
+
+#include "core/coder_link.h"
+#include "core/line_settings.h"
+#include "tests/win32/fake_comm.h"
+#include "win32/serial/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Kind = EComPort::Kind;
+using TxEmpty = FakeComm::TxEmpty;
+using std::chrono::milliseconds;
+
+namespace {
+
+// How long the port may take beyond a bound to cancel what was pending and see it back.
+constexpr milliseconds Slack{500};
+
+const std::string UploadBytes = "<" + std::string(300, 'd') + "$";
+
+FakeComm::Driver Driver(bool counts, TxEmpty txEmpty) {
+    FakeComm::Driver driver;
+    driver.counts = counts;
+    driver.txEmpty = txEmpty;
+    return driver;
+}
+
+struct Rig {
+    explicit Rig(FakeComm::Driver driver) : api(driver), port(api, api), link(port, api) {
+        port.SetPort("COM4");
+        port.Open();
+    }
+    // Runs `call` and returns how long it took on the driver's clock.
+    template <typename Call> milliseconds Timed(Call call) {
+        const auto start = api.Now();
+        call();
+        return std::chrono::duration_cast<milliseconds>(api.Now() - start);
+    }
+    FakeComm api;
+    TComPort port;
+    CoderLink link;
+};
+
+std::string Describe(const FakeComm::Driver& driver) {
+    const char* txEmpty[] = {"EV_TXEMPTY when empty", "EV_TXEMPTY early", "no EV_TXEMPTY"};
+    return std::string(driver.counts ? "counting" : "not counting") + ", " +
+           txEmpty[static_cast<int>(driver.txEmpty)];
+}
+
+TEST(OverlappedPort, UploadIsDoneNoEarlierThanTheLineAndWithinItsBoundOnEveryDriver) {
+    for (const bool counts : {true, false}) {
+        for (const TxEmpty txEmpty : {TxEmpty::Reported, TxEmpty::Early, TxEmpty::Never}) {
+            const FakeComm::Driver driver = Driver(counts, txEmpty);
+            SCOPED_TRACE(Describe(driver));
+            Rig rig(driver);
+            EXPECT_NE(rig.api.openFlags & FILE_FLAG_OVERLAPPED, 0u);
+            EXPECT_EQ(rig.api.openShare, 0u);
+            ASSERT_TRUE(rig.api.dcb.has_value());
+            EXPECT_EQ(rig.api.dcb->fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+            EXPECT_EQ(rig.api.dcb->fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+
+            std::size_t last = 0;
+            UploadOutcome outcome;
+            const auto took = rig.Timed([&] {
+                outcome = rig.link.Upload(UploadBytes,
+                                          [&](std::size_t left, std::size_t) { last = left; });
+            });
+            ASSERT_TRUE(outcome.ok) << outcome.error->what();
+            EXPECT_EQ(last, UploadBytes.size());
+            EXPECT_GE(took, LineTime(UploadBytes.size()));
+            EXPECT_LE(took, SendBound(UploadBytes.size()));
+            if (counts) {
+                EXPECT_EQ(rig.api.Queued(), 0u);
+            }
+            EXPECT_EQ(rig.api.received.size() + rig.api.Queued(), UploadBytes.size());
+            EXPECT_EQ(UploadBytes.substr(0, rig.api.received.size()), rig.api.received);
+            // No request is left pending between sends, and no wait was longer than a write's.
+            EXPECT_EQ(rig.api.Pending(), 0);
+            EXPECT_LE(rig.api.longestWait, WriteTimeout(1));
+
+            EXPECT_NO_THROW(rig.port.Close());
+            EXPECT_TRUE(rig.api.purges.empty());
+            EXPECT_EQ(rig.api.EventsOpen(), 0);
+        }
+    }
+}
+
+TEST(OverlappedPort, EarlyTxEmptyDoesNotEndTheWaitWhileTheDriverStillHoldsBytes) {
+    Rig rig(Driver(true, TxEmpty::Early));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(rig.port.WriteStr("x"), 1);
+    }
+    EXPECT_EQ(rig.port.OutputQueued(), 50);
+    EXPECT_TRUE(rig.port.WaitUntilSent(DrainTimeout));
+    EXPECT_EQ(rig.api.Queued(), 0u);
+    EXPECT_EQ(rig.api.received, std::string(50, 'x'));
+}
+
+TEST(OverlappedPort, StalledLineIsGivenUpAtTheBoundWithTheRecordOpen) {
+    struct Case {
+        FakeComm::Driver driver;
+        bool warmUp; // an upload that went through first, so the driver has shown EV_TXEMPTY
+    };
+    const std::vector<Case> cases = {
+        {Driver(true, TxEmpty::Reported), false},
+        {Driver(true, TxEmpty::Never), false},
+        // Without a count, the EV_TXEMPTY it reported before is what tells a stalled line.
+        {Driver(false, TxEmpty::Reported), true},
+    };
+    for (const auto& c : cases) {
+        const std::string first = c.warmUp ? "<AB$" : "";
+        FakeComm::Driver driver = c.driver;
+        driver.stallAfter = first.size() + 100;
+        SCOPED_TRACE(Describe(driver));
+        Rig rig(driver);
+        if (c.warmUp) {
+            ASSERT_TRUE(rig.link.Upload(first).ok);
+        }
+
+        UploadOutcome outcome;
+        const auto took = rig.Timed([&] { outcome = rig.link.Upload(UploadBytes); });
+        EXPECT_FALSE(outcome.ok);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->kind(), Kind::TimedOut) << outcome.error->what();
+        EXPECT_LE(took, SendBound(UploadBytes.size()) + WriteTimeout(1) + Slack);
+        EXPECT_TRUE(outcome.recordOpen);
+        EXPECT_EQ(rig.link.OpenRecordPorts(), std::vector<std::string>{"COM4"});
+        if (driver.counts) {
+            EXPECT_EQ(outcome.left, 100u);
+        }
+        // What the driver still held was thrown away, pending writes and all.
+        EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
+        EXPECT_EQ(rig.api.Queued(), 0u);
+        EXPECT_EQ(rig.api.Pending(), 0);
+
+        EXPECT_LE(rig.Timed([&] { rig.port.Close(); }), Slack);
+        EXPECT_EQ(rig.api.EventsOpen(), 0);
+    }
+}
+
+TEST(OverlappedPort, BoundedWaitOnAStalledLineCancelsItsRequestAndDiscardsNothing) {
+    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+    driver.stallAfter = 0;
+    Rig rig(driver);
+    for (const char byte : std::string("abcde")) {
+        ASSERT_EQ(rig.port.WriteStr(std::string(1, byte)), 1);
+    }
+    EXPECT_EQ(rig.port.OutputQueued(), 5);
+    bool sent = true;
+    const auto took = rig.Timed([&] { sent = rig.port.WaitUntilSent(milliseconds(300)); });
+    EXPECT_FALSE(sent);
+    EXPECT_LE(took, milliseconds(300) + Slack);
+    // Its WaitCommEvent was cancelled and seen back before it returned.
+    EXPECT_EQ(rig.api.Pending(), 0);
+    EXPECT_EQ(rig.port.OutputQueued(), 5);
+    EXPECT_TRUE(rig.api.purges.empty());
+
+    // The close gives up on them after its own bound and counts what it threw away.
+    std::optional<EComPort> failure;
+    const auto closing = rig.Timed([&] {
+        try {
+            rig.port.Close();
+        } catch (const EComPort& e) {
+            failure = e;
+        }
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), Kind::TimedOut);
+    EXPECT_NE(std::string(failure->what()).find("still held 5 bytes"), std::string::npos)
+        << failure->what();
+    EXPECT_LE(closing, DrainTimeout + Slack);
+    EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
+    EXPECT_EQ(rig.api.purgedBytes, 5u);
+    EXPECT_FALSE(rig.port.Connected());
+}
+
+TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
+    for (const bool cancellable : {true, false}) {
+        SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
+        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+        driver.writesHang = true;
+        driver.cancellable = cancellable;
+        Rig rig(driver);
+        std::optional<EComPort> failure;
+        const auto took = rig.Timed([&] {
+            try {
+                rig.port.WriteStr("<");
+            } catch (const EComPort& e) {
+                failure = e;
+            }
+        });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), Kind::TimedOut) << failure->what();
+        EXPECT_GE(took, WriteTimeout(1));
+        EXPECT_LE(took, WriteTimeout(1) + Slack);
+        // A write that can be cancelled has come back before the port says anything.
+        EXPECT_EQ(rig.api.Pending(), cancellable ? 0 : 1);
+
+        // An upload gives up within its bound; its start mark never reached the line.
+        UploadOutcome outcome;
+        const auto uploading = rig.Timed([&] { outcome = rig.link.Upload(UploadBytes); });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_LE(uploading, SendBound(UploadBytes.size()) + WriteTimeout(1) + Slack);
+        EXPECT_FALSE(outcome.recordOpen);
+        EXPECT_TRUE(rig.api.received.empty());
+
+        EXPECT_LE(rig.Timed([&] {
+            try {
+                rig.port.Close();
+            } catch (const EComPort&) {
+            }
+        }),
+                  2 * DrainTimeout + Slack);
+        EXPECT_TRUE(rig.api.portClosed);
+        // A request the driver never gave back keeps its event: the system may still set it.
+        EXPECT_EQ(rig.api.eventsClosedWhilePending, 0);
+        EXPECT_EQ(rig.api.EventsOpen(), rig.api.Pending());
+    }
+}
+
+} // namespace
