@@ -183,6 +183,8 @@ public:
                 if (!CancelAndAwait(m_write)) {
                     // Not given back: what it took, if anything, is not known; the purge
                     // that follows a failed send aborts it where the driver allows.
+                    m_unconfirmed = true;
+                    m_txEmptySinceWrite = false;
                     return {0, true};
                 }
             }
