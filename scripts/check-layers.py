@@ -5,8 +5,10 @@
 Each folder sits on a floor; a file may include its own folder's files and those of the
 floors below it, never a floor above, a neighbour on its own floor (sim/ and cli/, the two
 platforms) or the other platform. Nothing includes tools/, bench/ or tests/ from outside.
-Widgets (qt/ui/vcl/) never include a serial port. Modules (a header and its source) must not
-include each other round in a circle.
+Widgets (qt/ui/vcl/) never include a serial port. The core includes no system header of a
+platform or toolkit: its angle-bracket includes are the C++ standard library's (no ".h" and
+no folder in the name). Modules (a header and its source) must not include each other round
+in a circle.
 
   check-layers.py            prints the floors, every arrow that runs back up, the circles
                              and the largest files; exits 1 when there are arrows or circles
@@ -62,6 +64,21 @@ def includes(path):
             if text.startswith("#include") and '"' in text:
                 found.append((number, text.split('"')[1]))
     return found
+
+
+def system_includes(path):
+    found = []
+    with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if text.startswith("#include") and "<" in text:
+                found.append((number, text.split("<", 1)[1].split(">", 1)[0]))
+    return found
+
+
+def standard_header(name):
+    # <cstring>, <vector>, <filesystem>; not <windows.h>, <sys/ioctl.h>, <QObject>, <QtCore/QString>.
+    return "." not in name and "/" not in name and not name.startswith("Q")
 
 
 def resolve(path, name, files):
@@ -129,6 +146,10 @@ def main():
             continue
         per_floor[where[0]][0] += 1
         per_floor[where[0]][1] += lines_of[path]
+        if path.startswith("core/"):
+            for number, name in system_includes(path):
+                if not standard_header(name):
+                    wrong.append(f"{path}:{number} includes <{name}>: the core includes no platform's system header")
         for number, name in includes(path):
             target = resolve(path, name, files)
             if target is None:

@@ -44,6 +44,11 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 std::string SystemErrorText(unsigned long code) {
+    std::string text = SystemTextOrEmpty(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+std::string SystemTextOrEmpty(unsigned long code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -58,9 +63,6 @@ std::string SystemErrorText(unsigned long code) {
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
                              text.back() == L'.')) {
         text.pop_back();
-    }
-    if (text.empty()) {
-        return "error " + std::to_string(code);
     }
     return WideToUtf8(text);
 }

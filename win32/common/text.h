@@ -16,3 +16,6 @@ std::string WideToUtf8(std::wstring_view wide);
 // The system's own text for a Win32 error code (FormatMessageW), in UTF-8, without the
 // trailing full stop and line break; "error N" when the system has no text for it.
 std::string SystemErrorText(unsigned long code);
+
+// The same text, or an empty string when the system has none for the code.
+std::string SystemTextOrEmpty(unsigned long code);

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The background pictures read from the program's resources: PNG decoded by the Windows
 // Imaging Component to the bitmap the window paints.
+//
+// What only a real Windows machine can confirm (Wine cannot show it):
+// - Windows' own WIC converting the pictures to 24-bit BGR (under Wine that conversion fails,
+//   so they are decoded to 32 bits and the pixels copied; a test compares every pixel with
+//   res/*.bmp, under Wine only);
+// - the pictures stretched over the client area at high DPI and under Windows' own themes.
 
 #include "resources.h"
 
