@@ -48,6 +48,25 @@ std::string CutReason(SimEvent::Cut why, std::chrono::milliseconds silence) {
 
 } // namespace
 
+std::string DescribeLine(const SimLine& line) {
+    std::string text =
+        line.baudRate ? std::to_string(line.baudRate) : std::string("(unknown speed)");
+    text += ' ';
+    text += std::to_string(line.dataBits);
+    text += line.parity;
+    text += std::to_string(line.stopBits);
+    if (line.rtsCts && line.xonXoff) {
+        text += ", RTS/CTS and XON/XOFF flow control";
+    } else if (line.rtsCts) {
+        text += ", RTS/CTS flow control";
+    } else if (line.xonXoff) {
+        text += ", XON/XOFF flow control";
+    } else {
+        text += ", no flow control";
+    }
+    return text;
+}
+
 std::optional<CategoryId> CategoryOfStartMark(char byte) {
     for (const auto& m : Marks) {
         if (m.mark == byte) {

@@ -33,6 +33,7 @@ struct SimEvent {
         Violation,    // a byte outside an upload that is neither a start mark nor "#", or a
                       // byte other than "$" right after a cut-short record
         RecordClosed, // the "$" that ends a record already reported as cut short
+        PortClosed,   // the program closed its port (only a coder inside the program sees it)
     };
     // Why a record ended before its "$" (Upload only).
     enum class Cut {

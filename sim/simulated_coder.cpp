@@ -85,25 +85,6 @@ void CloseFd(int& fd) {
 
 } // namespace
 
-std::string DescribeLine(const SimLine& line) {
-    std::string text =
-        line.baudRate ? std::to_string(line.baudRate) : std::string("(unknown speed)");
-    text += ' ';
-    text += std::to_string(line.dataBits);
-    text += line.parity;
-    text += std::to_string(line.stopBits);
-    if (line.rtsCts && line.xonXoff) {
-        text += ", RTS/CTS and XON/XOFF flow control";
-    } else if (line.rtsCts) {
-        text += ", RTS/CTS flow control";
-    } else if (line.xonXoff) {
-        text += ", XON/XOFF flow control";
-    } else {
-        text += ", no flow control";
-    }
-    return text;
-}
-
 SimulatedCoder::SimulatedCoder() : SimulatedCoder(Options{}) {}
 
 SimulatedCoder::SimulatedCoder(Options options) : m_options(std::move(options)) {}

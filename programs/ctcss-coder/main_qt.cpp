@@ -124,6 +124,8 @@ int main(int argc, char* argv[]) {
 #ifdef CTCSS_WITH_DEMO
         if (demo) {
             demo->Attach(form1, form1.OpenDialog1());
+            QObject::connect(&form1.ComPort1(), &TComPort::connectionChanged, demo.get(),
+                             &DemoWindow::PortOpened);
             form1.activateWindow();
         }
 #endif

@@ -29,11 +29,16 @@ DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidge
     // The coder reports on its reader thread; the list is filled on the GUI thread.
     m_coder.SetEventCallback([this](const SimEvent& event) {
         QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(event.text)] { Append(text); },
+            this,
+            [this, event] {
+                if (const auto line = m_log.Event(event)) {
+                    Append(QString::fromStdString(*line));
+                }
+            },
             Qt::QueuedConnection);
     });
     m_coder.Start();
-    Append(QStringLiteral("port: %1").arg(QString::fromStdString(m_coder.PortPath())));
+    Append(QString::fromStdString(DemoLog::PortLine(m_coder.PortPath())));
 }
 
 DemoWindow::~DemoWindow() {
@@ -44,6 +49,14 @@ DemoWindow::~DemoWindow() {
 void DemoWindow::Append(const QString& line) {
     m_list->addItem(line);
     m_list->scrollToBottom();
+}
+
+QStringList DemoWindow::Lines() const {
+    QStringList lines;
+    for (int i = 0; i < m_list->count(); ++i) {
+        lines << m_list->item(i)->text();
+    }
+    return lines;
 }
 
 void DemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir) {

@@ -4,9 +4,11 @@
 // The window of --demo: a simulated coder inside the program, and the list of what it
 // receives.
 
+#include "sim/demo_log.h"
 #include "sim/simulated_coder.h"
 
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 class QListWidget;
@@ -30,9 +32,17 @@ public:
     // this window is shown on the same screen, beside it where there is room.
     void Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir = {});
 
+    // The program's port has opened (true) or closed (false): a change of the line settings
+    // while it is closed is the close, not a line the coder is on.
+    void PortOpened(bool open) { m_log.PortOpened(open); }
+
+    // The lines listed so far.
+    QStringList Lines() const;
+
 private:
     void Append(const QString& line);
 
+    DemoLog m_log;
     SimulatedCoder m_coder;
     QListWidget* m_list;
 };

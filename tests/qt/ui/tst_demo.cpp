@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// --demo: where the simulated coder's window goes, and the load dialog that starts in the
-// folder of the sample data files.
+// --demo: where the simulated coder's window goes, the load dialog that starts in the
+// folder of the sample data files, and what the window lists when the port closes.
 
 #include "core/loader.h"
 #include "ct1.h"
@@ -27,6 +27,7 @@ private slots:
     void placement();
     void samplesFolder();
     void dialogStartsInSamplesFolder();
+    void closedPortIsSaidToBeClosed();
 };
 
 void TestDemo::placement_data() {
@@ -164,6 +165,39 @@ void TestDemo::dialogStartsInSamplesFolder() {
     QVERIFY(ReadDataFile(ToPath(startedIn + QStringLiteral("/sample-repeaters.vhf")), state).ok());
     QTRY_COMPARE_WITH_TIMEOUT(form1.findChild<TLabel*>(QStringLiteral("Label1"))->text(),
                               QString::number(state.DataCount - 1), 10000);
+}
+
+void TestDemo::closedPortIsSaidToBeClosed() {
+    std::unique_ptr<DemoWindow> demo;
+    try {
+        demo = std::make_unique<DemoWindow>();
+    } catch (const std::exception& e) {
+        QSKIP(e.what());
+    }
+    TApplication app;
+    TForm1 form1(app);
+    connect(&form1.ComPort1(), &TComPort::connectionChanged, demo.get(), &DemoWindow::PortOpened);
+    TComPort& port = form1.ComPort1();
+    port.SetPort(demo->PortPath());
+    for (int round = 0; round < 2; ++round) {
+        port.Open();
+        port.WriteStr("#");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            demo->Lines().filter(QStringLiteral("close mark")).size() == round + 1, 5000);
+        port.Close();
+        QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QStringLiteral("port closed"), 5000);
+    }
+    // The settings a close puts back are not listed as the coder's line: after each open,
+    // the coder's line, and after each close nothing but that it is closed.
+    QTest::qWait(300);
+    const QStringList lines = demo->Lines();
+    QCOMPARE(lines.filter(QStringLiteral("port closed")).size(), 2);
+    const QStringList settings = lines.filter(QStringLiteral("line: "));
+    QCOMPARE(settings.size(), 2);
+    for (const QString& line : settings) {
+        QVERIFY2(line.startsWith(QStringLiteral("line: 19200 8N1")), qPrintable(line));
+    }
+    QCOMPARE(lines.last(), QStringLiteral("port closed"));
 }
 
 QTEST_MAIN(TestDemo)
