@@ -35,8 +35,12 @@ constexpr const char* OptionsHelp =
     "  -h, --help                 Displays help on commandline options.\n"
     "  --help-all                 The same as --help.\n"
     "  -v, --version              Displays version information.\n"
+#ifdef _WIN32
+    "  -p, --port <PORT>          Serial port to send to (COM3, COM12).\n"
+#else
     "  -p, --port <PORT>          Serial port to send to (ttyS0, /dev/ttyUSB0,\n"
     "                             COM3).\n"
+#endif
     "  -c, --category <CATEGORY>  Category of a single FILE whose extension does not\n"
     "                             tell it: vhf, uhf, rhx or dvs.\n"
     "  -n, --dry-run              Write the exact bytes the port would receive to\n"
@@ -46,6 +50,20 @@ constexpr const char* OptionsHelp =
     "\n"
     "Arguments:\n"
     "  FILE                       Data files to send, in this order.\n";
+
+// The program's name as it was started, without the folder it was started from.
+std::string ProgramName(const std::vector<std::string>& args) {
+    if (args.empty() || args.front().empty()) {
+        return "ctcss-upload";
+    }
+    const std::string& arg = args.front();
+#ifdef _WIN32
+    const auto slash = arg.find_last_of("/\\");
+#else
+    const auto slash = arg.find_last_of('/');
+#endif
+    return slash == std::string::npos ? arg : arg.substr(slash + 1);
+}
 
 int Exit(UploadExit code) {
     return static_cast<int>(code);
@@ -245,7 +263,7 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
         return Exit(UploadExit::Usage);
     }
     if (options.help) {
-        const std::string program = args.empty() ? std::string("ctcss-upload") : args.front();
+        const std::string program = ProgramName(args);
         std::printf("Usage: %s [options] FILE...\n%s\n\n%s", program.c_str(), Description,
                     OptionsHelp);
         std::fflush(stdout);

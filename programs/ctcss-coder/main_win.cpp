@@ -2,17 +2,38 @@
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder, on Win32.
 
 #include "forms_table.h"
+#include "sim/in_process_coder.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
 #include "win32/ui/application.h"
 #include "win32/ui/ct1.h"
+#include "win32/ui/demo_window.h"
 #include "win32/ui/info.h"
 
 #include <windows.h>
-// After windows.h, which it builds on.
+// After windows.h, which they build on.
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// --demo: the simulated coder inside the program, its port chosen, its window shown.
+bool DemoAsked() {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    bool demo = false;
+    for (int i = 1; args != nullptr && i < count; ++i) {
+        demo = demo || std::wstring_view(args[i]) == L"--demo";
+    }
+    LocalFree(args);
+    return demo;
+}
+
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
@@ -20,13 +41,33 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     TApplication Application(forms::Form1.title);
     try {
+        const bool demo = DemoAsked();
+        // Made before the port and its window, so that the coder is still there when the
+        // port closes and its window when the coder reports the close.
+        InProcessCoder coder;
+        std::unique_ptr<TDemoWindow> demoWindow;
+        if (demo) {
+            demoWindow = std::make_unique<TDemoWindow>(instance, coder);
+        }
         // The port outlives the windows: closing the main window closes it only here.
-        TComPort comPort1;
-        TForm1 form1(Application, instance, comPort1, [] { return SystemPorts(); });
+        const std::unique_ptr<TComPort> port =
+            demo ? std::make_unique<TDemoComPort>(coder) : std::make_unique<TComPort>();
+        TComPort& comPort1 = *port;
+        TForm1 form1(Application, instance, comPort1,
+                     [demo] { return demo ? WithDemoPort(SystemPorts()) : SystemPorts(); });
         TForm2 form2(Application, instance);
         form1.SetInfoWindow(&form2);
         Application.SetMainWindow(form1.Handle());
+        if (demoWindow) {
+            TDemoWindow* window = demoWindow.get();
+            comPort1.SetConnectionCallback([window](bool open) { window->PortOpened(open); });
+            form1.ComComboBox1().Select(DemoPortName);
+            form1.OpenDialog1().SetInitialDir(ProgramFolder());
+        }
         form1.Show();
+        if (demoWindow) {
+            demoWindow->ShowBeside(form1.Handle());
+        }
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -266,3 +266,36 @@ TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
 }
 
 } // namespace
+
+// --help names the program as the user knows it, however it was started, and shows port
+// names of the system it runs on first.
+TEST(UploadCliHelp, NamesTheProgramWithoutItsFolderAndThisSystemsPortsFirst) {
+    struct Case {
+        const char* started;
+        const char* usage;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {R"(C:\Program Files\CTCSS - DTMF coder\ctcss-upload.exe)", "Usage: ctcss-upload.exe "},
+        {"Z:/build/programs/ctcss-upload.exe", "Usage: ctcss-upload.exe "},
+        {"ctcss-upload", "Usage: ctcss-upload "},
+    };
+    const char* firstPort = "(COM3";
+#else
+    const Case cases[] = {
+        {"/usr/bin/ctcss-upload", "Usage: ctcss-upload "},
+        {"build/programs/ctcss-upload", "Usage: ctcss-upload "},
+        {"ctcss-upload", "Usage: ctcss-upload "},
+    };
+    const char* firstPort = "(ttyS0";
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.started);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunUploadCli({c.started, "--help"}, UploadPlatform{}), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.usage, 0), 0u) << out;
+        EXPECT_NE(out.find(std::string("Serial port to send to ") + firstPort), std::string::npos)
+            << out;
+    }
+}

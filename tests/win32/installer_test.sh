@@ -18,6 +18,7 @@ PREFIX="$CTCSS_INSTALLER_PREFIX"
 DIR="$PREFIX/drive_c/Program Files/CTCSS - DTMF coder"
 LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder.lnk"
 GUIDE_LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder útmutató.lnk"
+DEMO_LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/CTCSS - DTMF coder – kipróbálás kódoló nélkül.lnk"
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder'
 OUT="$CTCSS_INSTALLER_DIR/out"
 ERR="$CTCSS_INSTALLER_DIR/err"
@@ -36,10 +37,13 @@ mkdir -p "$CTCSS_INSTALLER_DIR"
 
 wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
 programs=(ctcss-upload.exe uninstall.exe utmutato.html main-window.png windows-main-window.png
-    windows-info-window.png windows-missing-port-hu.png missing-port-hu.png)
+    windows-info-window.png windows-missing-port-hu.png missing-port-hu.png
+    sample-repeaters.vhf sample-repeaters.uhf sample-repeaters.rhx sample-repeaters.dvs)
 if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
     programs+=(ctcss-coder.exe)
     [ -f "$LINK" ] || fail "no Start-menu entry"
+    [ -f "$DEMO_LINK" ] || fail "no Start-menu entry for trying it without the coder"
+    grep -qa -- '--demo' "$DEMO_LINK" || fail "the trying-out entry does not start --demo"
 fi
 for p in "${programs[@]}"; do
     [ -f "$DIR/$p" ] || fail "$p is not installed"
@@ -71,6 +75,7 @@ done
 [ ! -e "$DIR" ] || fail "the program folder is still there: $(ls "$DIR")"
 [ ! -e "$LINK" ] || fail "the Start-menu entry is still there"
 [ ! -e "$GUIDE_LINK" ] || fail "the guide's Start-menu entry is still there"
+[ ! -e "$DEMO_LINK" ] || fail "the trying-out Start-menu entry is still there"
 rc=0
 wine_run reg query "$KEY" || rc=$?
 [ "$rc" -ne 0 ] || fail "the Add/Remove Programs entry is still there"

@@ -249,7 +249,7 @@ class Wine:
             self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "add",
                       self.COLOURS_KEY, "/v", name, "/d", value, "/f")
 
-    def start(self, exe, logdir):
+    def start(self, exe, logdir, exe_args=()):
         self.out = os.path.join(logdir, "program.out")
         self.err = os.path.join(logdir, "program.err")
         env = self.display.env()
@@ -257,7 +257,7 @@ class Wine:
         env.setdefault("WINEDEBUG", "err+all,fixme-all")
         return subprocess.Popen(
             [WINETEST, "run", "--prefix", self.prefix, "--timeout", "180", "--out", self.out,
-             "--err", self.err, exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+             "--err", self.err, exe, *exe_args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, env=env)
 
     def stop(self):
@@ -378,8 +378,9 @@ def read_texts(args, wine, title=None):
 
 
 class Session:
-    def __init__(self, args, colours=None, coder=True, main_size=None):
+    def __init__(self, args, colours=None, coder=True, main_size=None, exe_args=()):
         self.args = args
+        self.exe_args = tuple(exe_args)
         self.logdir = tempfile.mkdtemp(prefix="ctcss-window-")
         self.display = Display()
         self.x = X(self.display)
@@ -400,7 +401,7 @@ class Session:
                 self.saved_colours = {name: before[name] for name in self.colours}
                 self.wine.set_colours(self.colours)
                 self.wine.call("stop", "--prefix", self.args.prefix)
-            self.program = self.wine.start(self.args.exe, self.logdir)
+            self.program = self.wine.start(self.args.exe, self.logdir, self.exe_args)
             try:
                 self.main = self.x.window(TITLE, self.main_size, 60)
             except Failure as e:
@@ -455,7 +456,8 @@ class Session:
         self.x.click(self.main, centre(MAIN[control]), count)
 
     def load(self, control, path, count=1):
-        """Clicks `control` and picks `path` in the open dialog."""
+        """Clicks `control` and picks `path` in the open dialog (a bare name: in the folder
+        the dialog starts in)."""
         self.click(control, count)
         # Titled in Wine's language: "Open", or "Megnyitás" in a Hungarian locale.
         dialog = self.x.window(OPEN_DIALOG, None, 30)
@@ -463,7 +465,7 @@ class Session:
         time.sleep(0.7)
         self.x.focus(dialog)
         self.x.tool("key", "--clearmodifiers", "ctrl+a")
-        self.x.type(windows_path(path))
+        self.x.type(windows_path(path) if os.path.isabs(path) else path)
         self.x.keys("Return")
         wait_for("the open dialog to close", lambda: not self.x.windows(OPEN_DIALOG), 20)
         return dialog
@@ -984,6 +986,64 @@ def case_installer(args):
         display.stop()
 
 
+DEMO_TITLE = " Simulated coder"
+SAMPLES = os.path.join(ROOT, "res", "samples")
+# The samples the installer puts beside the program, by panel: file, category, data bytes.
+DEMO_SAMPLES = [("Panel3", "sample-repeaters.vhf", "VHF"), ("Panel4", "sample-repeaters.uhf", "UHF"),
+                ("Panel2", "sample-repeaters.rhx", "RH"), ("Panel1", "sample-repeaters.dvs", "DV")]
+
+
+def sample_data_bytes(name):
+    """The bytes of a sample the coder counts: up to the "$", without CR and LF."""
+    with open(os.path.join(SAMPLES, name), "rb") as f:
+        text = f.read()
+    return len(text[:text.index(b"$")].replace(b"\r", b"").replace(b"\n", b""))
+
+
+def demo_lines(s):
+    """The lines the demo window lists, as window_texts.exe reads them."""
+    text = s.texts(DEMO_TITLE)
+    return [line[len("  item: "):] for line in text.splitlines() if line.startswith("  item: ")]
+
+
+def demo_session(args):
+    # No pseudo-terminal and no COM port: the demo needs neither.
+    return Session(args, coder=False, exe_args=["--demo"])
+
+
+def case_demo(args):
+    """--demo: the demo's port listed first and chosen, the open dialog in the program's
+    folder, every sample uploaded to the coder inside the program, and its window listing
+    each upload, the close mark and the close."""
+    with demo_session(args) as s:
+        s.x.window(DEMO_TITLE, None, 30)
+        texts = s.texts(TITLE)
+        combo = [l for l in texts.splitlines() if l.startswith("  ComboBox: ")]
+        check(combo == ["  ComboBox: DEMO"], "the port list shows %r" % combo)
+        items = [l for l in texts.splitlines() if l.startswith("  item: ")]
+        check(items[:1] == ["  item: DEMO \u2013 szimul\u00e1lt k\u00f3dol\u00f3, "
+                            "kipr\u00f3b\u00e1l\u00e1shoz"], "the list starts with %r" % items[:1])
+
+        s.click("Button6")
+        wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
+        expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
+        for panel, name, category in DEMO_SAMPLES:
+            # The bare name: only the folder the dialog starts in holds it.
+            s.load_ready(panel, name)
+            s.click(panel)
+            wait_for("the %s upload to end" % name,
+                     lambda: s.shot().px(*panel_inside(panel)) == GREY, 60)
+            expected.append("upload: %s, %d data bytes, ended with $"
+                            % (category, sample_data_bytes(name)))
+        s.click("Button6")
+        wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+        expected += ["close mark: #", "port closed"]
+        wait_for("the demo window to list the session",
+                 lambda: demo_lines(s) == expected, 15)
+        s.click("Button5")
+        s.wait_exit()
+
+
 def screenshots(args, folder):
     """Both windows as they look at start, in the system's own colours, as PNG files. In a
     fresh prefix of their own, untouched by the cases' colour schemes."""
@@ -1026,6 +1086,7 @@ CASES = {
     "info": case_info,
     "dpi": case_dpi,
     "installer": case_installer,
+    "demo": case_demo,
 }
 
 

@@ -2,8 +2,8 @@
 // window_texts.exe: prints the texts of the visible top-level windows of the Wine prefix it
 // runs in, so that a test can read what a window says rather than guess it from pixels.
 // One window a block: "window: TITLE", then "  CLASS: TEXT" for each control inside it, and
-// for a combo box one "  item: TEXT" per entry. UTF-8. With an argument, only the windows
-// whose title contains it.
+// for a combo box or a list box one "  item: TEXT" per entry. UTF-8. With an argument, only the
+// windows whose title contains it.
 #include "win32/common/text.h"
 
 #include <windows.h>
@@ -40,6 +40,16 @@ BOOL CALLBACK Child(HWND window, LPARAM) {
             const LRESULT length = SendMessageW(window, CB_GETLBTEXTLEN, i, 0);
             std::wstring item(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
             SendMessageW(window, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+            item.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+            Print("  item: " + WideToUtf8(item));
+        }
+    }
+    if (_wcsicmp(kind.c_str(), L"ListBox") == 0) {
+        const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageW(window, LB_GETTEXTLEN, i, 0);
+            std::wstring item(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+            SendMessageW(window, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
             item.resize(static_cast<std::size_t>(length > 0 ? length : 0));
             Print("  item: " + WideToUtf8(item));
         }

@@ -7,6 +7,7 @@
 ;   CODER_EXE    path of ctcss-coder.exe (left out of the installer when not defined)
 ;   ICON         the program's .ico
 ;   GUIDE_NSH    the macros InstallGuide and RemoveGuide: the user's guide and its pictures
+;   SAMPLES      the folder of the sample data files, which go beside the programs
 ;   OUTFILE      the installer to write
 ; Silent: "ctcss-coder-setup.exe /S [/D=folder]"; silent removal: "uninstall.exe /S".
 
@@ -20,6 +21,8 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ctcss-coder"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define GUIDE_SHORTCUT "$SMPROGRAMS\${PRODUCT} útmutató.lnk"
+; The program with the coder simulated inside it, for trying it before the coder is at hand.
+!define DEMO_SHORTCUT "$SMPROGRAMS\${PRODUCT} – kipróbálás kódoló nélkül.lnk"
 !include "${GUIDE_NSH}"
 
 Name "${PRODUCT} ${VERSION}"
@@ -87,8 +90,13 @@ Section "Install"
 !ifdef CODER_EXE
   File "/oname=ctcss-coder.exe" "${CODER_EXE}"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "" "$INSTDIR\ctcss-coder.exe" 0
+  CreateShortCut "${DEMO_SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "--demo" "$INSTDIR\ctcss-coder.exe" 0
 !endif
   File "/oname=ctcss-upload.exe" "${UPLOAD_EXE}"
+  File "/oname=sample-repeaters.vhf" "${SAMPLES}/sample-repeaters.vhf"
+  File "/oname=sample-repeaters.uhf" "${SAMPLES}/sample-repeaters.uhf"
+  File "/oname=sample-repeaters.rhx" "${SAMPLES}/sample-repeaters.rhx"
+  File "/oname=sample-repeaters.dvs" "${SAMPLES}/sample-repeaters.dvs"
   !insertmacro InstallGuide
   CreateShortCut "${GUIDE_SHORTCUT}" "$INSTDIR\utmutato.html"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -111,7 +119,12 @@ SectionEnd
 
 Section "Uninstall"
   Delete "${SHORTCUT}"
+  Delete "${DEMO_SHORTCUT}"
   Delete "${GUIDE_SHORTCUT}"
+  Delete "$INSTDIR\sample-repeaters.vhf"
+  Delete "$INSTDIR\sample-repeaters.uhf"
+  Delete "$INSTDIR\sample-repeaters.rhx"
+  Delete "$INSTDIR\sample-repeaters.dvs"
   !insertmacro RemoveGuide
   Delete "$INSTDIR\ctcss-coder.exe"
   Delete "$INSTDIR\ctcss-upload.exe"

@@ -30,6 +30,7 @@ public:
     void Show();
 
     TComComboBox& ComComboBox1() { return *m_comComboBox1; }
+    TOpenDialog& OpenDialog1() { return m_openDialog1; }
 
     bool PreTranslate(MSG& message) override;
 

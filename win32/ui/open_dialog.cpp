@@ -46,6 +46,7 @@ bool TOpenDialog::Execute() {
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = m_initialDir.empty() ? nullptr : m_initialDir.c_str();
     ofn.Flags = Options;
     if (GetOpenFileNameW(&ofn) == FALSE) {
         if (const DWORD error = CommDlgExtendedError(); error != 0) {

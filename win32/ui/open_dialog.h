@@ -21,6 +21,8 @@ public:
 
     void SetFilter(const std::string& filter) override;
     void SetFileName(const std::filesystem::path& name) override;
+    // The folder the dialog starts in while no file has been chosen yet.
+    void SetInitialDir(const std::filesystem::path& folder) { m_initialDir = folder; }
     bool Execute() override;
     std::filesystem::path FileName() const override { return m_fileName; }
 
@@ -30,6 +32,7 @@ private:
     HWND m_owner;
     std::wstring m_filter; // pairs of NUL-terminated strings, ended by one more NUL
     std::filesystem::path m_fileName;
+    std::filesystem::path m_initialDir;
 };
 
 // "description|pattern|description|pattern" as the system's filter: each part ended by a
