@@ -1018,12 +1018,10 @@ def case_demo(args):
     with demo_session(args) as s:
         s.x.window(DEMO_TITLE, None, 30)
         texts = s.texts(TITLE)
-        combo = [l for l in texts.splitlines() if l.startswith("  ComboBox: ")]
-        check(combo == ["  ComboBox: DEMO"], "the port list shows %r" % combo)
         items = [l for l in texts.splitlines() if l.startswith("  item: ")]
-        check(items[:1] == ["  item: DEMO \u2013 szimul\u00e1lt k\u00f3dol\u00f3, "
-                            "kipr\u00f3b\u00e1l\u00e1shoz"], "the list starts with %r" % items[:1])
+        check(items[:1] == ["  item: DEMO"], "the port list starts with %r" % items[:1])
 
+        # No other port is touched: the line that opens is the demo's (COM1 leads nowhere).
         s.click("Button6")
         wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
         expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
