@@ -124,8 +124,7 @@ int main(int argc, char* argv[]) {
 #ifdef CTCSS_WITH_DEMO
         if (demo) {
             demo->Attach(form1, form1.OpenDialog1());
-            QObject::connect(&form1.ComPort1(), &TComPort::connectionChanged, demo.get(),
-                             &DemoWindow::PortOpened);
+            demo->FollowPort(form1.ComPort1());
             form1.activateWindow();
         }
 #endif

@@ -4,6 +4,7 @@
 
 #include "demo_window.h"
 
+#include "qt/serial/serial_port.h"
 #include "vcl/form.h"
 #include "vcl/open_dialog.h"
 
@@ -49,6 +50,11 @@ DemoWindow::~DemoWindow() {
 void DemoWindow::Append(const QString& line) {
     m_list->addItem(line);
     m_list->scrollToBottom();
+}
+
+void DemoWindow::FollowPort(TComPort& port) {
+    connect(&port, &TComPort::connectionChanged, this,
+            [this](bool open) { m_log.PortOpened(open); });
 }
 
 QStringList DemoWindow::Lines() const {

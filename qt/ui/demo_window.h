@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QListWidget;
+class TComPort;
 class TOpenDialog;
 
 // The --demo companion: a simulated coder on a pseudo-terminal and a small window listing
@@ -32,9 +33,10 @@ public:
     // this window is shown on the same screen, beside it where there is room.
     void Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir = {});
 
-    // The program's port has opened (true) or closed (false): a change of the line settings
-    // while it is closed is the close, not a line the coder is on.
-    void PortOpened(bool open) { m_log.PortOpened(open); }
+    // Follows the program's port as it opens and closes: a change of the line settings while
+    // it is closed is the close, not a line the coder is on. Until then every change of the
+    // settings counts as the port's close.
+    void FollowPort(TComPort& port);
 
     // The lines listed so far.
     QStringList Lines() const;

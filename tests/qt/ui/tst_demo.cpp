@@ -176,7 +176,7 @@ void TestDemo::closedPortIsSaidToBeClosed() {
     }
     TApplication app;
     TForm1 form1(app);
-    connect(&form1.ComPort1(), &TComPort::connectionChanged, demo.get(), &DemoWindow::PortOpened);
+    demo->FollowPort(form1.ComPort1());
     TComPort& port = form1.ComPort1();
     port.SetPort(demo->PortPath());
     for (int round = 0; round < 2; ++round) {

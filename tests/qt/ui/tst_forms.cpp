@@ -675,6 +675,7 @@ void TestForms::demoWindowListsWhatCoderReceives() {
         return false;
     };
 
+    demo->FollowPort(m_form1->ComPort1());
     m_form1->ComComboBox1().AppendPorts({demo->PortPath()});
     m_form1->ComComboBox1().Select(demo->PortPath());
     Click(Button("Button6"));
@@ -688,6 +689,7 @@ void TestForms::demoWindowListsWhatCoderReceives() {
     QVERIFY(m_shown.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("close mark")), 5000);
     QVERIFY(listed(QStringLiteral("upload: VHF, 2 data bytes")));
+    QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QStringLiteral("port closed"), 5000);
 }
 
 QTEST_MAIN(TestForms)
