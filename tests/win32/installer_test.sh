@@ -43,7 +43,9 @@ if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
     programs+=(ctcss-coder.exe)
     [ -f "$LINK" ] || fail "no Start-menu entry"
     [ -f "$DEMO_LINK" ] || fail "no Start-menu entry for trying it without the coder"
-    grep -qa -- '--demo' "$DEMO_LINK" || fail "the trying-out entry does not start --demo"
+    # The link keeps its arguments in UTF-16.
+    tr -d '\000' <"$DEMO_LINK" | grep -qa -- '--demo' ||
+        fail "the trying-out entry does not start --demo"
 fi
 for p in "${programs[@]}"; do
     [ -f "$DIR/$p" ] || fail "$p is not installed"
