@@ -4,8 +4,8 @@
 // A serial driver behind the port's Win32 calls (win32/serial/comm_api.h), on a clock that
 // moves only when someone waits: what Wine cannot show. Its line carries 1920 bytes a
 // second out of a queue of its own; it may count that queue or read 0, report EV_TXEMPTY
-// when the queue runs empty, at once, or never, stall its line, and hold write requests
-// that never come back, which CancelIoEx, a purge and the close end or do not. A handle
+// when the queue runs empty, early, or never, stall its line, and hold requests that never
+// come back, which CancelIoEx, a purge and the close end or do not. A handle
 // opened without FILE_FLAG_OVERLAPPED serializes, as Windows does: a call that would wait
 // behind a request that never ends throws Hang, and so does any wait without a bound.
 
@@ -113,6 +113,17 @@ public:
     }
     BOOL SetCommMask(HANDLE, DWORD mask) override {
         m_mask = mask;
+        // A pending WaitCommEvent comes back with no events, as documented.
+        std::vector<OVERLAPPED*> waits;
+        for (const auto& [overlapped, request] : m_requests) {
+            if (request.kind == Kind::Wait) {
+                waits.push_back(overlapped);
+            }
+        }
+        for (auto* overlapped : waits) {
+            *m_requests[overlapped].events = 0;
+            Complete(overlapped, 0, 0);
+        }
         return TRUE;
     }
     BOOL ClearCommError(HANDLE, DWORD* errors, COMSTAT* status) override {
@@ -192,7 +203,7 @@ public:
         if (!m_requests.contains(overlapped)) {
             return Fail(ERROR_NOT_FOUND);
         }
-        if (m_requests[overlapped].kind == Kind::Wait || m_driver.cancellable) {
+        if (m_driver.cancellable) {
             Complete(overlapped, ERROR_OPERATION_ABORTED, 0);
         }
         return TRUE;

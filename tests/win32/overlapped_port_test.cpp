@@ -147,40 +147,45 @@ TEST(OverlappedPort, StalledLineIsGivenUpAtTheBoundWithTheRecordOpen) {
     }
 }
 
-TEST(OverlappedPort, BoundedWaitOnAStalledLineCancelsItsRequestAndDiscardsNothing) {
-    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-    driver.stallAfter = 0;
-    Rig rig(driver);
-    for (const char byte : std::string("abcde")) {
-        ASSERT_EQ(rig.port.WriteStr(std::string(1, byte)), 1);
-    }
-    EXPECT_EQ(rig.port.OutputQueued(), 5);
-    bool sent = true;
-    const auto took = rig.Timed([&] { sent = rig.port.WaitUntilSent(milliseconds(300)); });
-    EXPECT_FALSE(sent);
-    EXPECT_LE(took, milliseconds(300) + Slack);
-    // Its WaitCommEvent was cancelled and seen back before it returned.
-    EXPECT_EQ(rig.api.Pending(), 0);
-    EXPECT_EQ(rig.port.OutputQueued(), 5);
-    EXPECT_TRUE(rig.api.purges.empty());
-
-    // The close gives up on them after its own bound and counts what it threw away.
-    std::optional<EComPort> failure;
-    const auto closing = rig.Timed([&] {
-        try {
-            rig.port.Close();
-        } catch (const EComPort& e) {
-            failure = e;
+TEST(OverlappedPort, BoundedWaitOnAStalledLineEndsItsRequestAndDiscardsNothing) {
+    for (const bool cancellable : {true, false}) {
+        SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
+        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+        driver.stallAfter = 0;
+        driver.cancellable = cancellable;
+        Rig rig(driver);
+        for (const char byte : std::string("abcde")) {
+            ASSERT_EQ(rig.port.WriteStr(std::string(1, byte)), 1);
         }
-    });
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind(), Kind::TimedOut);
-    EXPECT_NE(std::string(failure->what()).find("still held 5 bytes"), std::string::npos)
-        << failure->what();
-    EXPECT_LE(closing, DrainTimeout + Slack);
-    EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
-    EXPECT_EQ(rig.api.purgedBytes, 5u);
-    EXPECT_FALSE(rig.port.Connected());
+        EXPECT_EQ(rig.port.OutputQueued(), 5);
+        bool sent = true;
+        const auto took = rig.Timed([&] { sent = rig.port.WaitUntilSent(milliseconds(300)); });
+        EXPECT_FALSE(sent);
+        EXPECT_LE(took, milliseconds(300) + Slack);
+        // Its WaitCommEvent has come back before it returned.
+        EXPECT_EQ(rig.api.Pending(), 0);
+        EXPECT_EQ(rig.port.OutputQueued(), 5);
+        EXPECT_TRUE(rig.api.purges.empty());
+
+        // The close gives up on them after its own bound and counts what it threw away.
+        std::optional<EComPort> failure;
+        const auto closing = rig.Timed([&] {
+            try {
+                rig.port.Close();
+            } catch (const EComPort& e) {
+                failure = e;
+            }
+        });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), Kind::TimedOut);
+        EXPECT_NE(std::string(failure->what()).find("still held 5 bytes"), std::string::npos)
+            << failure->what();
+        EXPECT_LE(closing, DrainTimeout + Slack);
+        EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
+        EXPECT_EQ(rig.api.purgedBytes, 5u);
+        EXPECT_FALSE(rig.port.Connected());
+        EXPECT_EQ(rig.api.EventsOpen(), 0);
+    }
 }
 
 TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {

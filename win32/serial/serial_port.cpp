@@ -9,7 +9,8 @@
 // - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys
 //   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
 // - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
-//   write and a pending WaitCommEvent at once;
+//   write and a pending WaitCommEvent at once (under Wine it does not end the wait, which
+//   ends when the mask is set again);
 // - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
 // - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
 // - DTR and RTS stay low at the connector from the open on;
@@ -343,6 +344,13 @@ private:
         m_api.CancelIoEx(m_handle, &slot->overlapped);
         if (Await(*slot, CancelGrace)) {
             return true;
+        }
+        // A WaitCommEvent also ends when the mask is set again (Wine's ends only so).
+        if (slot == m_wait && m_txEmptyMask) {
+            m_api.SetCommMask(m_handle, EV_TXEMPTY);
+            if (Await(*slot, CancelGrace)) {
+                return true;
+            }
         }
         m_abandoned.push_back(std::move(slot));
         return false;

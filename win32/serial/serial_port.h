@@ -17,9 +17,10 @@
 // settings on a handle that may only write), exclusively, for overlapped I/O, with the
 // coder's line, no flow control of any kind and DTR and RTS held inactive. Each write and
 // each wait is an overlapped request waited for with a bound, cancelled with CancelIoEx when
-// the bound runs out and then awaited (bounded) again; no call waits without a bound and no
-// helper thread is left behind. The driver's queue is ClearCommError's cbOutQue; "all sent"
-// is an empty queue and, from a driver that reports it, EV_TXEMPTY.
+// the bound runs out (a WaitCommEvent also by setting the mask again) and then awaited
+// (bounded) again; no call waits without a bound and no helper thread is left behind. The
+// driver's queue is ClearCommError's cbOutQue; "all sent" is an empty queue and, from a
+// driver that reports it, EV_TXEMPTY.
 //
 // Threads: as IComPort says; no locks. The connection callback runs on the thread that
 // opened or closed the port.
