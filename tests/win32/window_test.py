@@ -12,12 +12,14 @@ client coordinates are the screenshot's.
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
 Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
-"screenshots DIR" writes the windows' pictures for the documentation.
+"screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
+picture of --demo (windows-demo.png).
 """
 
 import argparse
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -1011,33 +1013,59 @@ def demo_session(args):
     return Session(args, coder=False, exe_args=["--demo"])
 
 
+def demo_upload_all(s):
+    """In a --demo session: checks the demo's port in the list, opens it, uploads every
+    sample from the folder the dialog starts in, closes the port, and checks what the demo
+    window lists."""
+    s.x.window(DEMO_TITLE, None, 30)
+    texts = s.texts(TITLE)
+    items = [l for l in texts.splitlines() if l.startswith("  item: ")]
+    check(items[:1] == ["  item: DEMO"], "the port list starts with %r" % items[:1])
+
+    # No other port is touched: the line that opens is the demo's (COM1 leads nowhere).
+    s.click("Button6")
+    wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
+    expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
+    for panel, name, category in DEMO_SAMPLES:
+        # The bare name: only the folder the dialog starts in holds it.
+        s.load_ready(panel, name)
+        s.click(panel)
+        wait_for("the %s upload to end" % name,
+                 lambda: s.shot().px(*panel_inside(panel)) == GREY, 60)
+        expected.append("upload: %s, %d data bytes, ended with $"
+                        % (category, sample_data_bytes(name)))
+    s.click("Button6")
+    wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+    expected += ["close mark: #", "port closed"]
+    wait_for("the demo window to list the session", lambda: demo_lines(s) == expected, 15)
+
+
 def case_demo(args):
     """--demo: the demo's port listed first and chosen, the open dialog in the program's
     folder, every sample uploaded to the coder inside the program, and its window listing
     each upload, the close mark and the close."""
     with demo_session(args) as s:
-        s.x.window(DEMO_TITLE, None, 30)
-        texts = s.texts(TITLE)
-        items = [l for l in texts.splitlines() if l.startswith("  item: ")]
-        check(items[:1] == ["  item: DEMO"], "the port list starts with %r" % items[:1])
+        demo_upload_all(s)
+        s.click("Button5")
+        s.wait_exit()
 
-        # No other port is touched: the line that opens is the demo's (COM1 leads nowhere).
-        s.click("Button6")
-        wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
-        expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
-        for panel, name, category in DEMO_SAMPLES:
-            # The bare name: only the folder the dialog starts in holds it.
-            s.load_ready(panel, name)
-            s.click(panel)
-            wait_for("the %s upload to end" % name,
-                     lambda: s.shot().px(*panel_inside(panel)) == GREY, 60)
-            expected.append("upload: %s, %d data bytes, ended with $"
-                            % (category, sample_data_bytes(name)))
-        s.click("Button6")
-        wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
-        expected += ["close mark: #", "port closed"]
-        wait_for("the demo window to list the session",
-                 lambda: demo_lines(s) == expected, 15)
+
+def demo_screenshot(args, folder):
+    """Both windows of --demo after every sample has been uploaded and the port closed, side
+    by side on white, as one picture."""
+    with demo_session(args) as s:
+        demo_upload_all(s)
+        time.sleep(1.0)
+        shots = tempfile.mkdtemp(prefix="ctcss-demo-shot-")
+        parts = []
+        for name, wid in (("main", s.main), ("demo", s.x.window(DEMO_TITLE))):
+            parts.append(os.path.join(shots, name + ".png"))
+            subprocess.run(["import", "-window", wid, parts[-1]], env=s.display.env(),
+                           check=True, timeout=30)
+        subprocess.run(["convert", parts[0], "-size", "8x1", "xc:white", parts[1],
+                        "-background", "white", "-gravity", "North", "+append",
+                        os.path.join(folder, "windows-demo.png")], check=True, timeout=30)
+        shutil.rmtree(shots)
         s.click("Button5")
         s.wait_exit()
 
@@ -1092,7 +1120,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--prefix", required=True)
-    parser.add_argument("case", choices=sorted(CASES) + ["screenshots"])
+    parser.add_argument("case", choices=sorted(CASES) + ["screenshots", "demo-screenshot"])
     parser.add_argument("folder", nargs="?", help="where screenshots go")
     parser.add_argument("--texts", help="window_texts.exe, which reads the windows' texts")
     parser.add_argument("--installer", help="the setup .exe, for the installer case")
@@ -1107,6 +1135,9 @@ def main():
     try:
         if args.case == "screenshots":
             screenshots(args, os.path.abspath(args.folder or "."))
+        elif args.case == "demo-screenshot":
+            args.prefix += "-screenshots"
+            demo_screenshot(args, os.path.abspath(args.folder or "."))
         else:
             CASES[args.case](args)
     except Failure as e:

@@ -107,11 +107,23 @@ void TDemoWindow::ShowBeside(HWND mainWindow) {
     const int width = std::min<int>(own.right - own.left, work.right - work.left);
     const int height = std::min<int>(own.bottom - own.top, work.bottom - work.top);
     const int top = std::clamp<int>(main.top, work.top, work.bottom - height);
+    const int mainWidth = main.right - main.left;
     int left = main.right + Gap;
     if (left + width > work.right) {
-        left = main.left - Gap - width; // left of it, else over the screen's right edge
+        left = main.left - Gap - width;
         if (left < work.left) {
-            left = work.right - width;
+            // Neither side has room where the main window is: where the screen is wide
+            // enough for both, the pair is centred on it, else this one goes to the right
+            // edge, over the main window.
+            const int pair = mainWidth + Gap + width;
+            if (pair <= work.right - work.left) {
+                const int mainLeft = work.left + (work.right - work.left - pair) / 2;
+                SetWindowPos(mainWindow, nullptr, mainLeft, main.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                left = mainLeft + mainWidth + Gap;
+            } else {
+                left = work.right - width;
+            }
         }
     }
     SetWindowPos(m_window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -160,6 +172,12 @@ LRESULT CALLBACK TDemoWindow::WindowProc(HWND window, UINT message, WPARAM wPara
         case EventsWaiting:
             self->TakeEvents();
             return 0;
+        case WM_ERASEBKGND: {
+            RECT client{};
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
         case WM_SIZE:
             if (self->m_list != nullptr) {
                 self->Layout();
