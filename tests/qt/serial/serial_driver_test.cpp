@@ -6,6 +6,7 @@
 
 #include "qt/serial/serial_port.h"
 
+#include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
@@ -189,3 +190,43 @@ TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
 }
 
 } // namespace
+
+namespace {
+
+// The device of the Qt port above a driver with an exact count and a 256-byte buffer: the
+// contract every device keeps, the simulated coder's inside the program among them.
+class QtDeviceRig {
+public:
+    QtDeviceRig() {
+        std::string whyNot;
+        m_pty = PseudoTerminal::Open(whyNot);
+        if (!m_pty) {
+            throw std::runtime_error("no pseudo-terminal: " + whyNot);
+        }
+        if (ctcss_emu_configure(
+                ("device=" + m_pty->SlavePath() + ";count=exact;buffer=256").c_str()) != 0) {
+            throw std::runtime_error("the driver emulation did not start");
+        }
+    }
+    ~QtDeviceRig() { ctcss_emu_stop(); }
+
+    std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice(m_pty->SlavePath()); }
+    std::string Arrived(std::size_t bytes, std::chrono::milliseconds timeout) {
+        return m_pty->Read(bytes, timeout);
+    }
+    void StallLine(bool stalled) { ctcss_emu_stall_after(stalled ? Counts().transmitted : -1); }
+    std::size_t DriverBuffer() const { return 256; }
+
+private:
+    // The port's own way to its device.
+    struct Port : TComPort {
+        using TComPort::OpenDevice;
+    };
+    std::unique_ptr<PseudoTerminal> m_pty;
+    Port m_port;
+};
+
+} // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(QtPortOnADriver, SerialDeviceContract,
+                               ::testing::Types<QtDeviceRig>);
