@@ -3,7 +3,8 @@
 # Renders both windows as they look at start into docs/main-window.png and
 # docs/info-window.png, without a display (Qt's offscreen platform), and the error box for a
 # missing port in a Hungarian locale into docs/missing-port-hu.png (the locale is compiled
-# into the build folder with localedef; package locales).
+# into the build folder with localedef; package locales), and both windows of --demo after
+# the four samples and the close into docs/demo.png.
 # BUILD_DIR chooses the build directory (default: build).
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,4 +21,5 @@ if [ ! -d "$locales/hu_HU.UTF-8" ]; then
 fi
 LOCPATH="$locales" LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 QT_QPA_PLATFORM=offscreen \
   "$BUILD_DIR/qt/ui/ctcss-screenshots" --missing-port ttyUSB0 docs/missing-port-hu.png
-echo "Wrote docs/main-window.png, docs/info-window.png and docs/missing-port-hu.png"
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/qt/ui/ctcss-screenshots" --demo docs/demo.png
+echo "Wrote docs/main-window.png, docs/info-window.png, docs/missing-port-hu.png and docs/demo.png"

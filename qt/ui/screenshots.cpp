@@ -2,22 +2,31 @@
 // Renders the two windows as they look at start into PNG files, for the documentation; and,
 // with --missing-port, the error box shown when the chosen port does not exist, in the
 // language of the environment (LANG), with the box's own buttons translated by Qt.
+// With --demo, both windows of --demo after the four samples have been uploaded to the
+// simulated coder and the port closed, side by side in one picture.
 // Usage: ctcss-screenshots MAIN.png INFO.png
 //        ctcss-screenshots --missing-port PORT BOX.png
+//        ctcss-screenshots --demo DEMO.png
 
 #include "ct1.h"
+#include "demo_window.h"
 #include "info.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -47,6 +56,78 @@ int MissingPortBox(TApplication& application, const char* port, const char* file
     return 0;
 }
 
+bool RunUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The session the user's guide describes: open, each sample loaded and uploaded, close.
+int DemoPicture(TApplication& application, const char* file) {
+    auto demo = std::make_unique<DemoWindow>();
+    TForm1 form1(application);
+    demo->FollowPort(form1.ComPort1());
+    form1.ComComboBox1().AppendPorts({demo->PortPath()});
+    form1.ComComboBox1().Select(demo->PortPath());
+    form1.show();
+    demo->Attach(form1, form1.OpenDialog1());
+    const QString samples = form1.OpenDialog1().InitialDir();
+    QString next;
+    form1.OpenDialog1().SetRunner(
+        [&next](const QString&, const QString&) { return std::optional<QString>(next); });
+    bool failed = false;
+    application.SetMessageSink([&failed](const ShownMessage& message) {
+        std::fprintf(stderr, "%s\n", qPrintable(message.text));
+        failed = true;
+    });
+
+    application.Guard([&] { form1.Button6Click(); });
+    const std::pair<void (TForm1::*)(), const char*> steps[] = {
+        {&TForm1::Panel3Click, "sample-repeaters.vhf"},
+        {&TForm1::Panel4Click, "sample-repeaters.uhf"},
+        {&TForm1::Panel2Click, "sample-repeaters.rhx"},
+        {&TForm1::Panel1Click, "sample-repeaters.dvs"},
+    };
+    for (const auto& [click, name] : steps) {
+        next = QDir(samples).filePath(QString::fromLatin1(name));
+        application.Guard([&, click = click] { (form1.*click)(); });
+        application.Guard([&, click = click] { (form1.*click)(); });
+        if (!RunUntil([&] { return !form1.Cycle().Busy(); })) {
+            failed = true;
+        }
+    }
+    application.Guard([&] { form1.Button6Click(); });
+    if (failed || !RunUntil([&] {
+            const QStringList lines = demo->Lines();
+            return lines.size() > 2 && lines.last() == QStringLiteral("port closed");
+        })) {
+        std::fprintf(stderr, "the demo session did not end as the guide says: %s\n",
+                     qPrintable(demo->Lines().join(QStringLiteral(" | "))));
+        return 1;
+    }
+    // The LED goes dark a moment after the close.
+    RunUntil([] { return false; }, 500);
+    const QPixmap main = form1.grab();
+    const QPixmap side = demo->grab();
+    constexpr int gap = 8;
+    QPixmap both(main.width() + gap + side.width(), std::max(main.height(), side.height()));
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, main);
+    painter.drawPixmap(main.width() + gap, 0, side);
+    painter.end();
+    if (!both.save(QString::fromLocal8Bit(file))) {
+        std::fprintf(stderr, "cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,6 +136,9 @@ int main(int argc, char* argv[]) {
     application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
     if (argc == 4 && std::strcmp(argv[1], "--missing-port") == 0) {
         return MissingPortBox(application, argv[2], argv[3]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
+        return DemoPicture(application, argv[2]);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s MAIN.png INFO.png\n       %s --missing-port PORT BOX.png\n",

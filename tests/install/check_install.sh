@@ -67,7 +67,7 @@ expected_files() {
   echo share/doc/ctcss-coder/README.md
   echo share/doc/ctcss-coder/copyright
   for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png \
-    windows-missing-port-hu.png missing-port-hu.png windows-demo.png; do
+    windows-missing-port-hu.png missing-port-hu.png windows-demo.png demo.png; do
     echo "share/doc/ctcss-coder/$f"
   done
 }

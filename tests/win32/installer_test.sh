@@ -37,7 +37,7 @@ mkdir -p "$CTCSS_INSTALLER_DIR"
 
 wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
 programs=(ctcss-upload.exe uninstall.exe utmutato.html main-window.png windows-main-window.png
-    windows-info-window.png windows-missing-port-hu.png missing-port-hu.png windows-demo.png
+    windows-info-window.png windows-missing-port-hu.png missing-port-hu.png windows-demo.png demo.png
     sample-repeaters.vhf sample-repeaters.uhf sample-repeaters.rhx sample-repeaters.dvs)
 if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
     programs+=(ctcss-coder.exe)
