@@ -30,7 +30,8 @@
 // event, after every event of the bytes sent before it.
 //
 // Threads: a thread of the coder's own carries the line and runs the event callback, in
-// line order, with no lock held; the callback may call Events() or Received(). The device
+// line order, with no lock held; the callback may call Events() or Received(), but must not
+// close a device (the close waits until the callback has had its report). The device
 // may be used from any one thread at a time, like a serial port. The coder must outlive its
 // device's last call; a device left open when the coder goes fails from then on as a
 // device that has gone.
