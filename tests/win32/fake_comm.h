@@ -167,7 +167,8 @@ public:
         const auto start = m_now;
         while (m_requests.contains(overlapped)) {
             if (m_now - start > std::chrono::minutes(10)) {
-                throw Hang("WriteFile on a synchronous handle never returned");
+                Hung("WriteFile on a synchronous handle never returned");
+                break;
             }
             Tick();
         }
@@ -184,7 +185,7 @@ public:
         m_requests[overlapped] = Request{Kind::Wait, {}, events, m_now};
         Progress();
         if (Synchronous() && m_requests.contains(overlapped)) {
-            throw Hang("WaitCommEvent on a synchronous handle waits without a bound");
+            Hung("WaitCommEvent on a synchronous handle waits without a bound");
         }
         return Returned(overlapped);
     }
@@ -222,7 +223,8 @@ public:
     }
     DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds) override {
         if (milliseconds == INFINITE) {
-            throw Hang("a wait without a bound");
+            Hung("a wait without a bound");
+            return WAIT_TIMEOUT;
         }
         longestWait = std::max(longestWait, std::chrono::milliseconds(milliseconds));
         const auto start = m_now;
@@ -253,8 +255,18 @@ private:
     // On a synchronous handle every call waits for the one before it.
     void Serialized(const char* call) {
         if (Synchronous() && !m_requests.empty()) {
-            throw Hang(std::string(call) + " waits behind a request that never ends");
+            Hung(std::string(call) + " waits behind a request that never ends");
         }
+    }
+
+    // Throws Hang for the first call that would never return; the calls after it (the
+    // port's clean-up as the test unwinds) go on, so that the test fails by its name.
+    void Hung(const std::string& what) {
+        if (m_hung) {
+            return;
+        }
+        m_hung = true;
+        throw Hang(what);
     }
 
     BOOL Fail(DWORD code) {
@@ -382,4 +394,5 @@ private:
     DWORD m_lastError = 0;
     COMMTIMEOUTS m_timeouts{};
     bool m_configured = false;
+    bool m_hung = false;
 };
