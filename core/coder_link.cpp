@@ -17,6 +17,10 @@ using Clock = std::chrono::steady_clock;
 // every few milliseconds keeps the count current without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
 
+// A count that has stood still this long above 0 once the line's time has passed is asked
+// no more: the driver's own drain says whether everything has gone.
+constexpr std::chrono::milliseconds StillBeforeAskingDriver{20};
+
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
 }
@@ -37,18 +41,32 @@ struct CoderLink::Send {
     std::size_t written = 0;
     std::size_t reported = 0;
     bool started = false;
+    // The driver's count has read above 0 during this send: it counts, and its word on the
+    // queue is evidence. Without it only the clock speaks.
+    bool counted = false;
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
     Clock::time_point deadline{};
 
-    // What the line could have carried of the written bytes by `now`.
+    std::chrono::microseconds Since(Clock::time_point now) const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(now - lineStart);
+    }
+    // The most the line could have carried of the written bytes by `now`.
     std::size_t Carried(Clock::time_point now) const {
         if (!started || now <= lineStart) {
             return 0;
         }
-        return std::min(written, LineBytesIn(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     now - lineStart)));
+        return std::min(written, LineBytesIn(Since(now)));
+    }
+    // What even a slow line (SlowLineTime) has carried of them by `now`: the most a count
+    // that follows the clock may show.
+    std::size_t SlowCarried(Clock::time_point now) const {
+        if (!started || now <= lineStart) {
+            return 0;
+        }
+        return std::min(written, SlowLineBytesIn(Since(now)));
     }
     Clock::time_point LineDone() const { return lineStart + LineTime(written); }
+    Clock::time_point SlowLineDone() const { return lineStart + SlowLineTime(written); }
 };
 
 CoderLink::CoderLink(IComPort& port, IClock& clock) : m_port(port), m_clock(clock) {}
@@ -78,9 +96,17 @@ void CoderLink::WriteByte(Send& send, char byte) {
 }
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
+    // A count below 0 says nothing; one above 0 shows that the driver counts.
+    if (queued > 0) {
+        send.counted = true;
+    }
     const std::size_t waiting =
         std::min(send.written, static_cast<std::size_t>(std::max(queued, 0)));
-    const std::size_t left = std::min(send.written - waiting, send.Carried(m_clock.Now()));
+    const std::size_t left = std::min(send.written - waiting, send.SlowCarried(m_clock.Now()));
+    ReportLeft(send, left, progress);
+}
+
+void CoderLink::ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress) {
     if (left > send.reported) {
         send.reported = left;
         if (progress) {
@@ -90,24 +116,41 @@ void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress)
 }
 
 void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
-    // The "no change" clock restarts whenever the queue moves: a slow line that keeps
+    // The "no change" clock restarts whenever the count moves: a slow line that keeps
     // moving is not stuck; the deadline bounds it all the same.
     auto lastChange = m_clock.Now();
-    int lastQueued = -1;
+    std::optional<int> lastQueued;
     for (;;) {
         const int queued = m_port.OutputQueued();
         Report(send, queued, progress);
         const auto now = m_clock.Now();
-        if (queued <= 0 && now >= send.LineDone()) {
+        // A driver that has never counted anything gives no evidence: wait for the slowest
+        // line the program allows for.
+        const auto lineDone = send.counted ? send.LineDone() : send.SlowLineDone();
+        if (queued <= 0 && now >= lineDone) {
             break;
         }
         if (queued != lastQueued) {
             lastQueued = queued;
             lastChange = now;
-        } else if (queued > 0 && now - lastChange >= DrainTimeout) {
-            Fail(Bytes(static_cast<std::size_t>(queued)) +
-                 " of the bytes written did not leave the port within " +
-                 std::to_string(DrainTimeout.count()) + " ms");
+        } else if (queued > 0) {
+            const auto still = now - lastChange;
+            if (still >= DrainTimeout) {
+                Fail(Bytes(static_cast<std::size_t>(queued)) +
+                     " of the bytes written did not leave the port within " +
+                     std::to_string(DrainTimeout.count()) + " ms");
+            }
+            if (still >= StillBeforeAskingDriver && now >= send.LineDone() && now < send.deadline) {
+                // The line's time has passed and the count stands still: some drivers'
+                // counts stop above 0. The driver's own drain decides, for at most the rest
+                // of the no-change time; a count that moves meanwhile starts that again.
+                const auto bound =
+                    std::min(CeilMs(DrainTimeout - still), CeilMs(send.deadline - now));
+                if (m_port.WaitUntilSent(bound)) {
+                    ReportLeft(send, send.written, progress);
+                    return;
+                }
+            }
         }
         if (now >= send.deadline) {
             Fail("the bytes written did not leave the port within " +
@@ -115,7 +158,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         }
         auto pause = QueuePollInterval;
         if (queued <= 0) {
-            pause = std::min(pause, CeilMs(send.LineDone() - now));
+            pause = std::min(pause, CeilMs(lineDone - now));
         }
         m_clock.SleepFor(std::max(pause, std::chrono::milliseconds(1)));
     }
@@ -127,7 +170,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         Fail("the driver did not confirm within " + std::to_string(SendBound(send.total).count()) +
              " ms that the bytes written had left the port");
     }
-    Report(send, 0, progress);
+    ReportLeft(send, send.written, progress);
 }
 
 CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes,
@@ -160,18 +203,23 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes,
     } catch (const EComPort&) {
     }
     const auto now = m_clock.Now();
+    if (queued && *queued > 0) {
+        send.counted = true;
+    }
     std::size_t left = send.reported;
     if (queued) {
+        // The most that can have left: what the count no longer holds, and never more than
+        // the line could have carried. A driver that never counted leaves only the clock.
         const std::size_t waiting =
             std::min(send.written, static_cast<std::size_t>(std::max(*queued, 0)));
         left = std::max(left, std::min(send.written - waiting, send.Carried(now)));
     }
     result.left = left;
-    // Only a driver that still held exactly every byte written proves that none of them
-    // left; a count that reads more than was written counts whole buffers and proves
-    // nothing.
-    const bool noneLeft = queued && static_cast<std::size_t>(*queued) == send.written;
-    result.startMayHaveLeft = send.written > 0 && send.Carried(now) > 0 && !noneLeft;
+    result.leftByTimeOnly = !send.counted && left > 0;
+    // Once the start mark was written and the line could have carried it, the coder may be
+    // inside the record: no count proves that nothing left (a count of whole buffers, or one
+    // that reads a byte too many, equals what was written while bytes are leaving).
+    result.startMayHaveLeft = send.written > 0 && send.Carried(now) > 0;
     return result;
 }
 
@@ -216,6 +264,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
         return outcome;
     }
     outcome.error = std::move(sent.error);
+    outcome.leftByTimeOnly = sent.leftByTimeOnly;
     outcome.recordOpen = sent.startMayHaveLeft;
     if (outcome.recordOpen) {
         m_openRecords.insert(m_port.Port());

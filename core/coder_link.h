@@ -32,6 +32,9 @@ struct UploadOutcome {
     bool recordOpen = false;
     // Why it stopped; set exactly when ok is false.
     std::optional<EComPort> error;
+    // After a failure: `left` rests on the line's time alone (the driver's count never read
+    // above 0), so it is the most that can have left, not what did.
+    bool leftByTimeOnly = false;
 };
 
 // Called as bytes leave for the line: how many of the upload's bytes have left, of how many.
@@ -93,12 +96,14 @@ private:
     struct Send;
     struct SendResult {
         std::size_t left = 0; // known to have left, as reported
+        bool leftByTimeOnly = false;
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left
     };
     SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);
+    void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);
     void Drain(Send& send, const UploadProgressFn& progress);
     [[noreturn]] void Fail(const std::string& reason);
 

@@ -44,6 +44,21 @@ inline constexpr std::chrono::microseconds LineTime(std::size_t bytes) {
                                      bitsPerSecond);
 }
 
+// Where the driver says nothing of its queue (its count reads 0 throughout), only the clock
+// speaks, and it must allow for a line up to 2 % slower than its baud rate and for the
+// bytes the adapter's own transmit buffer holds before the line takes them.
+inline constexpr int SlowLinePercent = 2;
+inline constexpr std::size_t AdapterBufferBytes = 16;
+
+// The time such a line may need for `bytes` bytes: at 98 % of the rate, and the adapter's
+// buffer on top.
+inline constexpr std::chrono::microseconds SlowLineTime(std::size_t bytes) {
+    const auto nominal = LineTime(bytes).count();
+    return std::chrono::microseconds((nominal * 100 + (100 - SlowLinePercent) - 1) /
+                                     (100 - SlowLinePercent)) +
+           LineTime(bytes < AdapterBufferBytes ? bytes : AdapterBufferBytes);
+}
+
 // How many bytes the line can have carried in `elapsed`, rounded down.
 inline constexpr std::size_t LineBytesIn(std::chrono::microseconds elapsed) {
     if (elapsed.count() <= 0) {
@@ -51,4 +66,14 @@ inline constexpr std::size_t LineBytesIn(std::chrono::microseconds elapsed) {
     }
     return static_cast<std::size_t>(elapsed.count()) * CoderLine.baudRate /
            (LineBitsPerByte * std::size_t{1'000'000});
+}
+
+// How many bytes even the slowest line of SlowLineTime has carried in `elapsed`, rounded
+// down.
+inline constexpr std::size_t SlowLineBytesIn(std::chrono::microseconds elapsed) {
+    const auto atSpeed = elapsed - LineTime(AdapterBufferBytes);
+    if (atSpeed.count() <= 0) {
+        return 0;
+    }
+    return LineBytesIn(atSpeed * (100 - SlowLinePercent) / 100);
 }

@@ -41,6 +41,8 @@ struct DriverCase {
     // The driver's count never says that a "$" has left, so a record it ended may be
     // ended again: a "$" outside a record is then the safe side.
     bool dollarInDoubt = false;
+    // Data bytes of the first upload, which then has two bytes more on the line.
+    std::size_t firstData = 1680;
 };
 
 using DriverCount = DriverPort::Count;
@@ -74,9 +76,31 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
          false, false},
         {"count in whole buffers, 256-byte buffer, stalls after 600 bytes for 4 s",
          Mode().Counting(DriverCount::Coarse).Holding(256).StallingAfter(600, 4s), false, true},
+        // A count of a whole buffer equals what an upload of exactly 1280 bytes wrote, so it
+        // reads as "nothing left" wherever the line stopped.
+        {"count in whole buffers, 1280-byte upload stalls after 1 byte for 5 s",
+         Mode().Counting(DriverCount::Coarse).StallingAfter(1, 5s), false, true, false, 1278},
+        {"count in whole buffers, 1280-byte upload stalls after 600 bytes for 5 s",
+         Mode().Counting(DriverCount::Coarse).StallingAfter(600, 5s), false, true, false, 1278},
+        {"count in whole buffers, 1280-byte upload stalls after 1279 bytes for 5 s",
+         Mode().Counting(DriverCount::Coarse).StallingAfter(1279, 5s), false, true, false, 1278},
+        {"count always 0, close drops the queue, line 1.5 % slow",
+         Mode().Counting(DriverCount::AlwaysZero).DroppingAtClose().SlowedBy(1.015), true, true},
+        {"count reads -1, close drops the queue, line 1.5 % slow",
+         Mode().Counting(DriverCount::Negative).DroppingAtClose().SlowedBy(1.015), true, true},
+        {"count one too high, its drain confirms", Mode().Counting(DriverCount::OverByOne), true,
+         true},
+        {"count one too high, stalls after the start mark for 5 s",
+         Mode().Counting(DriverCount::OverByOne).StallingAfter(1, 5s), false, true},
+        // The count sees nothing in the adapter; only the driver's drain knows the line stopped.
+        {"count always 0, its drain waits for the line, stalls after 200 bytes for good",
+         Mode().Counting(DriverCount::AlwaysZero).DrainingWithTheLine().StallingAfter(200), false,
+         false},
+        // A pause shorter than the drain time-out that ends more than that time into the drain.
+        {"line at half its speed, stalls after 700 bytes for 1.5 s",
+         Mode().SlowedBy(2).StallingAfter(700, 1500ms), true, true},
     };
 
-    const std::string first = "<" + DataBytes(1680) + "$";
     const std::string second = ">" + DataBytes(300) + "$";
     // One step's bound: the send's own, the write that was running when it ran out, and the
     // engine's last look at the queue.
@@ -86,10 +110,15 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
 
     for (const DriverCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string first = "<" + DataBytes(c.firstData) + "$";
         FakeClock clock;
         DriverPort port(clock, c.mode);
         CoderLink link(port, clock);
 
+        // A driver that never counts leaves only the clock: its figures may run ahead of a
+        // stalled line, never ahead of the line's own pace, and are then the most that left.
+        const bool countless =
+            c.mode.count == DriverCount::AlwaysZero || c.mode.count == DriverCount::Negative;
         const auto upload = [&](const std::string& bytes) {
             const bool recordOpen = !link.OpenRecordPorts().empty();
             // The upload's own bytes come after the "$" that ends an open record.
@@ -100,13 +129,26 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                 link.Upload(bytes, [&](std::size_t left, std::size_t total) {
                     EXPECT_EQ(total, bytes.size());
                     EXPECT_GT(left, last);
-                    EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
-                        << "counted a byte that had not reached the coder";
+                    if (countless) {
+                        EXPECT_LE(left,
+                                  LineBytesIn(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      clock.Now() - start)))
+                            << "counted faster than the line";
+                    } else {
+                        EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
+                            << "counted a byte that had not reached the coder";
+                    }
                     last = left;
                 });
             const auto took = clock.Now() - start;
             EXPECT_LE(took, stepBound(bytes.size()) + (recordOpen ? stepBound(1) : 0ms));
-            EXPECT_LE(outcome.left, port.ArrivedOfWritesFrom(firstWrite));
+            if (outcome.leftByTimeOnly) {
+                EXPECT_TRUE(countless) << "a count that read above 0 is more than the clock";
+                EXPECT_GE(outcome.left, port.ArrivedOfWritesFrom(firstWrite))
+                    << "\"at most\" less than arrived";
+            } else {
+                EXPECT_LE(outcome.left, port.ArrivedOfWritesFrom(firstWrite));
+            }
             if (outcome.ok) {
                 EXPECT_EQ(port.ArrivedOfWritesFrom(firstWrite), bytes.size())
                     << "done before every byte had reached the coder";
@@ -160,12 +202,16 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                 EXPECT_TRUE(inRecord) << "a data byte outside a record at " << i;
             }
         }
-        EXPECT_EQ(inRecord, !link.OpenRecordPorts().empty() && !c.dollarInDoubt)
-            << "a record the coder is inside must be known as open";
+        if (inRecord) {
+            EXPECT_TRUE(!link.OpenRecordPorts().empty() && !c.dollarInDoubt)
+                << "a record the coder is inside must be known as open";
+        }
     }
 }
 
-TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedAndOpenNoRecord) {
+// No count proves that the start mark stayed in the driver: the record counts as open, and
+// a "$" that may reach the coder outside a record is the price.
+TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCountsAsOpen) {
     FakeClock clock;
     DriverPort port(clock, Mode().Holding(256).StallingAfter(0));
     CoderLink link(port, clock);
@@ -177,10 +223,11 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedAndOpenNoRecor
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), EComPort::Kind::TimedOut);
     EXPECT_EQ(outcome.left, 0u);
-    EXPECT_FALSE(outcome.recordOpen) << "the start mark never left the driver";
+    EXPECT_FALSE(outcome.leftByTimeOnly);
+    EXPECT_TRUE(outcome.recordOpen);
     EXPECT_EQ(port.purged, 256u) << "what the driver held is thrown away, by the engine";
     EXPECT_THROW(link.SendCloseMark(), EComPort) << "the line is still stalled";
-    EXPECT_EQ(port.written, 256u + 1u) << "the close mark, and no \"$\" before it";
+    EXPECT_EQ(port.written, 256u + 1u) << "a \"$\" first, and no close mark after it failed";
     EXPECT_EQ(port.FarEnd(), "");
 }
 
@@ -218,6 +265,18 @@ TEST_F(CutRecordTest, AFailureCountsWhatLeftAndLeavesTheRecordOpenOnThatPortOnly
     link.SendCloseMark();
     EXPECT_EQ(port.Received("COM1"), "<ABCDEFGHI$#");
     EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{});
+}
+
+TEST_F(CutRecordTest, AStartMarkAloneOpensTheRecord) {
+    port.Open();
+    port.failWritesAfter = 1;
+    const UploadOutcome outcome = link.Upload("<ABC$");
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.recordOpen);
+    port.failWritesAfter.reset();
+
+    link.SendCloseMark();
+    EXPECT_EQ(port.Received("COM1"), "<$#");
 }
 
 TEST_F(CutRecordTest, ARecordThatCannotBeEndedKeepsTheNextUploadOff) {

@@ -4,8 +4,8 @@
 // A serial port with a driver and a line beneath it, on a replaceable clock: the driver
 // takes bytes into a buffer of its own size, the line carries them to the far end at
 // 19200 baud (or slower, or not at all for a while), and the driver reports its queue in
-// one of the ways real drivers do. What reached the far end, and when, is kept for the
-// tests to check.
+// one of the ways real drivers do, and confirms (or not) that it has sent everything. What reached
+// the far end, and when, is kept for the tests to check.
 
 #include "core/clock.h"
 #include "core/com_port.h"
@@ -30,6 +30,8 @@ public:
         AlwaysZero, // always 0; its drain returns at once (as usb-serial drivers without a count)
         NeverZero,  // never below 1; its drain never returns
         Coarse,     // whole 1280-byte buffers: any byte waiting counts its whole buffer
+        OverByOne,  // one more than it holds, so never below 1; its drain is honest
+        Negative,   // always -1 (the call succeeds); its drain returns at once
     };
 
     struct Mode {
@@ -40,9 +42,12 @@ public:
         std::optional<std::size_t> stallAfter;
         std::optional<std::chrono::milliseconds> stallFor;
         // The line carries a byte in `slowdown` times the time of 19200 baud.
-        int slowdown = 1;
+        double slowdown = 1.0;
         // A close drops what the driver still holds instead of waiting for it to go out.
         bool closeDrops = false;
+        // The drain waits until the line has carried everything, whatever the count says
+        // (an adapter buffer that the count does not see).
+        bool drainWaitsForLine = false;
 
         Mode Counting(Count c) const {
             return Copy([&](Mode& m) { m.count = c; });
@@ -57,11 +62,14 @@ public:
                 m.stallFor = d;
             });
         }
-        Mode SlowedBy(int factor) const {
+        Mode SlowedBy(double factor) const {
             return Copy([&](Mode& m) { m.slowdown = factor; });
         }
         Mode DroppingAtClose() const {
             return Copy([](Mode& m) { m.closeDrops = true; });
+        }
+        Mode DrainingWithTheLine() const {
+            return Copy([](Mode& m) { m.drainWaitsForLine = true; });
         }
 
     private:
@@ -209,13 +217,14 @@ public:
             return true;
         }
         ++drainCalls;
-        if (m_mode.count == Count::AlwaysZero) {
+        const bool countless = m_mode.count == Count::AlwaysZero || m_mode.count == Count::Negative;
+        if (countless && !m_mode.drainWaitsForLine) {
             return true; // the driver has nothing to wait for, as far as it knows
         }
         const auto until = m_clock.Now() + bound;
         for (;;) {
             Advance();
-            if (m_mode.count != Count::NeverZero && m_queue.empty()) {
+            if ((m_mode.count != Count::NeverZero || m_mode.drainWaitsForLine) && m_queue.empty()) {
                 return true;
             }
             if (m_clock.Now() >= until) {
@@ -274,6 +283,10 @@ private:
             return static_cast<int>(std::max<std::size_t>(queued, 1));
         case Count::Coarse:
             return static_cast<int>((queued + CoarseBuffer - 1) / CoarseBuffer * CoarseBuffer);
+        case Count::OverByOne:
+            return static_cast<int>(queued + 1);
+        case Count::Negative:
+            return -1;
         }
         return 0;
     }
@@ -301,9 +314,8 @@ private:
                 m_stalledAt = m_far.empty() ? m_runStart : std::max(m_runStart, m_far.back().at);
                 continue;
             }
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - m_runStart) /
-                m_mode.slowdown;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::duration<double, std::micro>(now - m_runStart) / m_mode.slowdown);
             const std::size_t due = LineBytesIn(elapsed);
             if (due <= m_runCarried) {
                 return;
@@ -314,7 +326,9 @@ private:
             }
             for (std::size_t i = 0; i < move; ++i) {
                 ++m_runCarried;
-                const auto at = m_runStart + LineTime(m_runCarried) * m_mode.slowdown;
+                const auto at =
+                    m_runStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     LineTime(m_runCarried) * m_mode.slowdown);
                 m_far.push_back({m_queue.front(), at});
                 m_arrivedIndex.push_back(m_firstQueued);
                 ++m_firstQueued;
