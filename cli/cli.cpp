@@ -351,8 +351,8 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
             Fail(outcome.openRecord);
         }
         if (outcome.code == UploadExit::SendFailure) {
-            Fail(std::to_string(outcome.bytesSent) + " of " +
-                 std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
+            Fail((outcome.bytesSentAtMost ? "at most " : "") + std::to_string(outcome.bytesSent) +
+                 " of " + std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
         } else {
             Fail("nothing was sent");
         }

@@ -99,6 +99,7 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
                 }
             });
             outcome.bytesSent += sent.left;
+            outcome.bytesSentAtMost = outcome.bytesSentAtMost || sent.leftByTimeOnly;
             if (!sent.ok) {
                 throw *sent.error;
             }

@@ -56,6 +56,9 @@ struct SendOutcome {
     // Bytes that left the port for the line, close mark included; bytes thrown away after a
     // failure are not counted, nor the "$" that ended an upload cut short.
     std::size_t bytesSent = 0;
+    // bytesSent rests partly on the line's time alone (a driver whose count never read above
+    // 0): it is the most that went out, not what did.
+    bool bytesSentAtMost = false;
     // Set when the run ends with the coder possibly still inside an upload that was cut
     // short, because its "$" could not be sent or was not known to have left: what the
     // user must do about it, in one line.

@@ -93,6 +93,13 @@ void PanelCycle::Finished(CategoryId category, const UploadOutcome& outcome) {
     Progress(category, outcome.left);
     m_uploading.reset();
     const Controls& c = ControlsOf(category);
+    if (!outcome.ok && outcome.left < 2) {
+        // No data byte left: the label must not keep the loaded count, which is the figure
+        // a finished upload ends on.
+        m_state.DataCount = 0;
+        c.label->SetCaption("0");
+        c.label->Repaint();
+    }
     if (outcome.ok) {
         m_state.LoadedFlag(category) = 0;
         c.panel->SetColor(clGray);

@@ -18,6 +18,10 @@ using Kind = EComPort::Kind;
 // every few milliseconds follows it closely without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
 
+// A count that has stood still above 0 this long is asked about no more: the driver's drain
+// is.
+constexpr std::chrono::milliseconds StillBeforeAskingDriver{20};
+
 std::string Unsent(std::size_t unsent) {
     return unsent == 1 ? std::string("the byte was not sent")
                        : std::to_string(unsent) + " bytes were not sent";
@@ -160,7 +164,8 @@ void SerialPortBase::DrainForClose() {
         int lastQueued = queued;
         auto lastChange = m_clock.Now();
         while (queued > 0) {
-            if (m_clock.Now() - lastChange >= DrainTimeout) {
+            const auto still = m_clock.Now() - lastChange;
+            if (still >= DrainTimeout) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 m_device->PurgeOutput();
@@ -168,6 +173,15 @@ void SerialPortBase::DrainForClose() {
                                "the driver still held " + Bytes(queued) + " after " +
                                    std::to_string(DrainTimeout.count()) +
                                    " ms without progress; they were discarded");
+            }
+            if (still >= StillBeforeAskingDriver) {
+                // Some drivers' counts stop above 0 once everything has gone: the driver's
+                // own drain decides, for at most the rest of the no-change time.
+                const auto rest =
+                    std::chrono::ceil<std::chrono::milliseconds>(DrainTimeout - still);
+                if (m_device->WaitUntilSent(rest)) {
+                    return;
+                }
             }
             m_clock.SleepFor(QueuePollInterval);
             queued = m_device->OutputQueued();

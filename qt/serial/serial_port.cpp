@@ -102,9 +102,10 @@ public:
     }
 
     int OutputQueued() override {
-        const int queued = serial_platform::OutputQueued(*m_serial);
-        if (queued < 0) {
-            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(""));
+        // A negative count is the driver's own (unknown) figure, not a vanished device.
+        int queued = 0;
+        if (!serial_platform::OutputQueued(*m_serial, queued)) {
+            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(std::strerror(errno)));
         }
         return queued;
     }

@@ -80,9 +80,10 @@ struct WriteResult {
 WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
                          std::chrono::milliseconds timeout);
 
-// Bytes written to the open port that still wait in the driver (TIOCOUTQ); -1 when the
-// device no longer answers.
-int OutputQueued(QSerialPort& port);
+// Bytes written to the open port that still wait in the driver (TIOCOUTQ), into `queued`
+// exactly as the driver reports it (some report nonsense such as a negative count); false
+// (errno set) when the device no longer answers.
+bool OutputQueued(QSerialPort& port, int& queued);
 
 // Throws away what still waits in the driver's output queue; false (errno set) when the
 // driver refused.

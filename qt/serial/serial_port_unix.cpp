@@ -176,8 +176,10 @@ SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std
     if (signal < 0) {
         // Nothing could cut tcdrain() short, so only the driver's count is asked.
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (int queued = OutputQueued(port); queued != 0; queued = OutputQueued(port)) {
-            if (queued < 0) {
+        int queued = 0;
+        for (bool read = OutputQueued(port, queued); !read || queued > 0;
+             read = OutputQueued(port, queued)) {
+            if (!read) {
                 reason = std::strerror(errno);
                 return SentResult::DeviceGone;
             }
@@ -253,12 +255,9 @@ WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
     return result;
 }
 
-int OutputQueued(QSerialPort& port) {
-    int queued = 0;
-    if (::ioctl(port.handle(), TIOCOUTQ, &queued) == -1) {
-        return -1;
-    }
-    return queued;
+bool OutputQueued(QSerialPort& port, int& queued) {
+    queued = 0;
+    return ::ioctl(port.handle(), TIOCOUTQ, &queued) != -1;
 }
 
 bool PurgeOutput(QSerialPort& port) {

@@ -182,6 +182,16 @@ TEST_F(UploadCli, DryRunWritesTheExactLineBytes) {
     const ProcessRun forced = Upload({"-n", "--category", "UHF", Q(b)});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(forced.out, ">#1$#");
+
+    // A port given beside it is left alone: not opened, not written.
+    SimulatedCoder sim;
+    sim.Start();
+    const ProcessRun withPort =
+        Upload({"--dry-run", "--port", QString::fromStdString(sim.PortPath()), Q(a)});
+    ASSERT_EQ(withPort.exitCode, 0) << withPort.err;
+    EXPECT_EQ(withPort.out, first.out);
+    EXPECT_FALSE(sim.WaitForEvents(1, 300ms)) << "the port was opened";
+    EXPECT_EQ(sim.Received(), "");
 }
 
 // Standard output that cannot take the bytes (a full disk) fails the dry run; the bytes are

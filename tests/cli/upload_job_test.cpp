@@ -265,6 +265,30 @@ TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
     EXPECT_NE(err.find("\nctcss-upload: 2 of 7 bytes went out\n"), std::string::npos) << err;
 }
 
+// A driver whose count reads 0 throughout gives only the clock: the figure is the most that
+// went out, and says so.
+TEST(UploadCliOnADriver, AFigureFromTheClockAloneSaysAtMost) {
+    Sample s;
+    FakeClock clock;
+    DriverPort port(clock, DriverPort::Mode()
+                               .Counting(DriverPort::Count::AlwaysZero)
+                               .DrainingWithTheLine()
+                               .StallingAfter(3));
+    UploadPlatform platform;
+    platform.makePort = [&] { return std::make_unique<PortRef>(port); };
+    platform.stderrIsTerminal = [] { return false; };
+    platform.clock = &clock;
+
+    testing::internal::CaptureStderr();
+    const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 5) << err;
+    EXPECT_EQ(port.FarEnd(), "<AB");
+    EXPECT_NE(err.find("\nctcss-upload: at most 6 of 7 bytes went out\n"), std::string::npos)
+        << err;
+}
+
 } // namespace
 
 // --help names the program as the user knows it, however it was started, and shows port

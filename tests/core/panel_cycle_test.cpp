@@ -202,12 +202,14 @@ TEST_F(PanelCycleTest, FailedWriteKeepsTheUploadLookAndRetryEndsTheCutRecordFirs
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, true, false, false}));
 
     // A retry that sends nothing: not even the "$" of the cut record goes out. The count
-    // starts over from the file's own count, not the last attempt's.
+    // starts over from the file's own count, not the last attempt's, and ends on what left:
+    // not the loaded count, the figure a finished upload ends on.
     port.failWritesAfter = 0;
     cycle->Click(CategoryId::UHF);
     EXPECT_EQ(port.Received("COM1"), ">AB");
     EXPECT_EQ(app.errors.size(), 2u);
-    EXPECT_EQ(Label(CategoryId::UHF).caption, "5");
+    EXPECT_LT(IndexOf("Label2.caption=5"), log.size()) << "the count did not start over";
+    EXPECT_EQ(Label(CategoryId::UHF).caption, "0");
     EXPECT_EQ(cycle->StateOf(CategoryId::UHF), PanelCycle::State::Uploading);
 
     port.failWritesAfter.reset();

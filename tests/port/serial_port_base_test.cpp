@@ -5,6 +5,8 @@
 
 #include "core/serial_port_base.h"
 
+#include "core/line_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -76,9 +78,31 @@ public:
         m_log.calls.push_back("discard " + std::to_string(OutputQueued()));
         m_discarded = true;
     }
-    bool WaitUntilSent(std::chrono::milliseconds) override {
+    // A drain that confirms returns once the script's count reaches 0, or at once when it
+    // never does (a count that stops above 0); one that does not confirm waits its bound.
+    bool WaitUntilSent(std::chrono::milliseconds bound) override {
         m_log.calls.push_back("wait");
-        return confirms;
+        if (!confirms) {
+            m_clock.SleepFor(bound);
+            return false;
+        }
+        auto at = m_clock.Elapsed() - m_opened;
+        std::chrono::milliseconds until{0};
+        for (const Step& step : m_script) {
+            if (step.queued == 0) {
+                break;
+            }
+            until += step.lasts;
+        }
+        if (m_discarded || m_script.empty() || m_script.back().queued != 0 || until <= at) {
+            return true;
+        }
+        if (until - at > bound) {
+            m_clock.SleepFor(bound);
+            return false;
+        }
+        m_clock.SleepFor(until - at);
+        return true;
     }
     void Close() override { m_log.calls.push_back("close " + m_name); }
 
@@ -134,15 +158,21 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
         const char* what;
         std::vector<ScriptedDevice::Step> script;
         std::optional<int> discarded; // what the close threw away, if anything
+        bool confirms = false;        // the driver's drain says everything has gone
     };
     const std::vector<Case> cases{
-        {"empty at once", {}, std::nullopt},
+        {"empty at once", {}, std::nullopt, true},
         // Every change comes within the drain time-out of the one before, though all of them
         // together take far longer: the clock starts again at each change.
-        {"a trickle", {{4, 1500ms}, {3, 1500ms}, {2, 1500ms}, {1, 1500ms}, {0, 0ms}}, std::nullopt},
+        {"a trickle",
+         {{4, 1500ms}, {3, 1500ms}, {2, 1500ms}, {1, 1500ms}, {0, 0ms}},
+         std::nullopt,
+         true},
         {"a stall after some progress", {{9, 500ms}, {7, 0ms}}, 7},
         // A count that only moves in whole buffers is the driver's count: it is what goes.
         {"a coarse count that never moves", {{1280, 0ms}}, 1280},
+        // A count that stops above 0 while the driver says everything has gone is no stall.
+        {"a count stuck at 1 whose drain confirms", {{5, 100ms}, {1, 0ms}}, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,6 +181,7 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
         ScriptedPort port(clock, log);
         port.script = c.script;
         port.Open();
+        port.device->confirms = c.confirms;
         const auto error = Failure([&] { port.Close(); });
         EXPECT_FALSE(port.Connected());
         EXPECT_EQ(log.changes, (std::vector<bool>{true, false}));
@@ -166,10 +197,15 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
         const std::string count = std::to_string(*c.discarded) + " bytes";
         EXPECT_NE(std::string(error->what()).find("still held " + count), std::string::npos)
             << error->what();
-        // Counted before the flush, flushed once, before the device closed.
-        EXPECT_EQ(log.calls,
-                  (std::vector<std::string>{"open COM1", "discard " + std::to_string(*c.discarded),
-                                            "close COM1"}));
+        // The driver was asked, then what it held was counted before the flush, flushed
+        // once, before the device closed.
+        ASSERT_GE(log.calls.size(), 4u);
+        EXPECT_EQ(log.calls.front(), "open COM1");
+        EXPECT_EQ(log.calls[1], "wait");
+        EXPECT_EQ(
+            std::vector<std::string>(log.calls.end() - 2, log.calls.end()),
+            (std::vector<std::string>{"discard " + std::to_string(*c.discarded), "close COM1"}));
+        EXPECT_LE(clock.Elapsed(), 2 * DrainTimeout + 50ms) << "a close that waits on and on";
     }
 }
 
@@ -251,8 +287,10 @@ TEST(SerialPortBase, DestroyingAnOpenPortDrainsFlushesAndClosesItSilently) {
         ScriptedPort port(clock, log);
         port.script = {{3, 0ms}};
         port.Open();
+        port.device->confirms = false;
     }
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"open COM1", "discard 3", "close COM1"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"open COM1", "wait", "discard 3", "close COM1"}));
     EXPECT_EQ(log.changes, std::vector<bool>{true}) << "a port being destroyed announced";
 }
 

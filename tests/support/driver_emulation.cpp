@@ -56,6 +56,8 @@ using TcflushFn = int (*)(int, int);
 using TcdrainFn = int (*)(int);
 using PollFn = int (*)(pollfd*, nfds_t, int);
 using CloseFn = int (*)(int);
+using TcsetattrFn = int (*)(int, int, const termios*);
+using TcgetattrFn = int (*)(int, termios*);
 
 WriteFn RealWrite() {
     static const auto fn = Next<WriteFn>("write");
@@ -77,12 +79,20 @@ PollFn RealPoll() {
     static const auto fn = Next<PollFn>("poll");
     return fn;
 }
+TcsetattrFn RealTcsetattr() {
+    static const auto fn = Next<TcsetattrFn>("tcsetattr");
+    return fn;
+}
+TcgetattrFn RealTcgetattr() {
+    static const auto fn = Next<TcgetattrFn>("tcgetattr");
+    return fn;
+}
 CloseFn RealClose() {
     static const auto fn = Next<CloseFn>("close");
     return fn;
 }
 
-enum class CountKind { Exact, Zero, Coarse };
+enum class CountKind { Exact, Zero, Coarse, Negative };
 
 // cdc-acm: 16 write buffers of 1280 bytes (20 packets of 64), each write in buffers of its own.
 constexpr std::size_t CoarseBuffers = 16;
@@ -136,6 +146,8 @@ bool ParseConfig(std::string_view text, Config& config) {
                 config.count = CountKind::Zero;
             } else if (value == "coarse") {
                 config.count = CountKind::Coarse;
+            } else if (value == "negative") {
+                config.count = CountKind::Negative;
             } else {
                 return false;
             }
@@ -217,6 +229,7 @@ public:
         m_gone = false;
         m_stallAfter = m_config.stallAfter;
         m_controlStamp.clear();
+        m_hasSettings = false;
         m_start = Clock::now();
         m_logFd = -1;
         if (!m_config.log.empty()) {
@@ -282,6 +295,40 @@ public:
         std::lock_guard lock(m_mutex);
         m_stallAfter = transmitted;
         m_wake.notify_all();
+    }
+
+    // The code under test sets the line: the settings are kept here and read back from
+    // here, and the line accepts all of them (a pseudo-terminal would drop the parity).
+    void SetLine(int fd, const termios& settings) {
+        std::lock_guard lock(m_mutex);
+        Seen(fd);
+        m_settings = settings;
+        m_hasSettings = true;
+        const ctcss_emu_line line = Describe(settings);
+        Record("settings " + std::to_string(line.baud) + " " + std::to_string(line.dataBits) +
+               line.parity + std::to_string(line.stopBits) + " rtscts=" +
+               std::to_string(line.rtscts) + " xonxoff=" + std::to_string(line.xonxoff));
+    }
+
+    // The settings kept, if the code under test has set any.
+    bool GetLine(int fd, termios& settings) {
+        std::lock_guard lock(m_mutex);
+        Seen(fd);
+        if (!m_hasSettings) {
+            return false;
+        }
+        settings = m_settings;
+        return true;
+    }
+
+    ctcss_emu_line LineSettings() {
+        std::lock_guard lock(m_mutex);
+        ctcss_emu_line line{};
+        if (m_hasSettings) {
+            line = Describe(m_settings);
+            line.set = 1;
+        }
+        return line;
     }
 
     ctcss_emu_counts Counts() {
@@ -393,7 +440,7 @@ public:
                 errno = EIO;
                 return -1;
             }
-            if ((m_config.drainWaitsForLine ? static_cast<long long>(m_queued) : Reported()) == 0) {
+            if ((m_config.drainWaitsForLine ? static_cast<long long>(m_queued) : Reported()) <= 0) {
                 ++m_counts.drainsEnded;
                 Record("drain end");
                 return 0;
@@ -470,6 +517,42 @@ public:
     }
 
 private:
+    static ctcss_emu_line Describe(const termios& t) {
+        ctcss_emu_line line{};
+        line.set = 1;
+        static const std::pair<speed_t, long> speeds[] = {
+            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+        const speed_t out = ::cfgetospeed(&t);
+        for (const auto& [code, baud] : speeds) {
+            if (code == out) {
+                line.baud = baud;
+            }
+        }
+        if (::cfgetispeed(&t) != out && ::cfgetispeed(&t) != B0) {
+            line.baud = -line.baud; // input and output differ
+        }
+        switch (t.c_cflag & CSIZE) {
+        case CS5:
+            line.dataBits = 5;
+            break;
+        case CS6:
+            line.dataBits = 6;
+            break;
+        case CS7:
+            line.dataBits = 7;
+            break;
+        default:
+            line.dataBits = 8;
+            break;
+        }
+        line.parity = (t.c_cflag & PARENB) == 0 ? 'N' : (t.c_cflag & PARODD) != 0 ? 'O' : 'E';
+        line.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 1;
+        line.rtscts = (t.c_cflag & CRTSCTS) != 0;
+        line.xonxoff = (t.c_iflag & (IXON | IXOFF)) != 0;
+        return line;
+    }
+
     bool OnDevice(int fd) const {
         struct stat info {};
         return ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == m_config.rdev;
@@ -508,6 +591,8 @@ private:
             return 0;
         case CountKind::Coarse:
             return static_cast<long long>(m_queue.size() * CoarseBufferSize);
+        case CountKind::Negative:
+            return -1;
         }
         return 0;
     }
@@ -676,6 +761,8 @@ private:
     int m_lineFd = -1;
     int m_logFd = -1;
     std::string m_controlStamp;
+    termios m_settings{};
+    bool m_hasSettings = false;
     Clock::time_point m_start = Clock::now();
     std::thread m_line;
 };
@@ -727,6 +814,10 @@ void ctcss_emu_stall_after(long long transmitted) {
 
 void ctcss_emu_get_counts(struct ctcss_emu_counts* counts) {
     *counts = TheEmulation().Counts();
+}
+
+void ctcss_emu_get_line(struct ctcss_emu_line* line) {
+    *line = TheEmulation().LineSettings();
 }
 
 std::size_t ctcss_emu_log(char* buffer, std::size_t size) {
@@ -789,6 +880,21 @@ int tcflush(int fd, int queue) noexcept {
         return queue == TCIOFLUSH ? RealTcflush()(fd, TCIFLUSH) : 0;
     }
     return RealTcflush()(fd, queue);
+}
+
+int tcsetattr(int fd, int when, const termios* settings) noexcept {
+    if (!Emulated(fd) || settings == nullptr) {
+        return RealTcsetattr()(fd, when, settings);
+    }
+    TheEmulation().SetLine(fd, *settings);
+    return 0;
+}
+
+int tcgetattr(int fd, termios* settings) noexcept {
+    if (Emulated(fd) && settings != nullptr && TheEmulation().GetLine(fd, *settings)) {
+        return 0;
+    }
+    return RealTcgetattr()(fd, settings);
 }
 
 int tcdrain(int fd) {

@@ -18,6 +18,7 @@
 //                     returns at once and a close drops what is queued
 //   count=coarse      every write takes whole buffers of 1280 bytes, 16 of them (cdc-acm);
 //                     TIOCOUTQ reports the busy buffers times 1280
+//   count=negative    TIOCOUTQ succeeds and reports -1; tcdrain returns at once
 //   buffer=N          the driver's output buffer in bytes (default 4096)
 //   baud=N            the line's rate, 10 bits a byte (default 19200)
 //   stall_after=N     the line stops once N bytes have gone out (until told to move again)
@@ -32,10 +33,15 @@
 //   control=PATH      a file whose number, when it changes, is taken as stall_after (for a
 //                     program that cannot call ctcss_emu_stall_after(), one under Wine)
 //
+// The line's settings (tcsetattr) are kept by the emulation and read back from it
+// (tcgetattr); the line accepts every setting, parity included, which a pseudo-terminal
+// alone would drop.
+//
 // Descriptors on the device that are open when it is configured (a test's own end) are left
 // alone. Opening the device raises DTR and RTS, as the kernel does on the first open.
 //
-// The events, one a line: "open", "modem SET|BIS|BIC <lines>" with the lines then raised,
+// The events, one a line: "open", "settings <baud> <bits><parity><stop> rtscts=0|1
+// xonxoff=0|1", "modem SET|BIS|BIC <lines>" with the lines then raised,
 // "write <taken> queued=<bytes>", "flush <bytes>", "drain begin", "drain end",
 // "drain interrupted", "close dropped=<bytes>", "control stall_after=<n>", "gone".
 
@@ -57,6 +63,17 @@ struct ctcss_emu_counts {
     int rts;               // RTS raised now
 };
 
+// The settings the code under test last gave the line; `set` is 0 when it gave none.
+struct ctcss_emu_line {
+    int set;
+    long baud; // negative when input and output speeds differ
+    int dataBits;
+    char parity; // 'N', 'E' or 'O'
+    int stopBits;
+    int rtscts;  // hardware flow control
+    int xonxoff; // software flow control, either way
+};
+
 // Starts emulating (or starts again, forgetting every record). 0, or -1 with errno set.
 int ctcss_emu_configure(const char* config);
 // Stops emulating: the device's descriptors are passed through to the system again.
@@ -64,6 +81,7 @@ void ctcss_emu_stop(void);
 // Stops the line once `transmitted` bytes in all have gone out; -1 lets it move again.
 void ctcss_emu_stall_after(long long transmitted);
 void ctcss_emu_get_counts(struct ctcss_emu_counts* counts);
+void ctcss_emu_get_line(struct ctcss_emu_line* line);
 // Copies the event log (NUL-terminated, cut to `size`) and returns its whole length.
 std::size_t ctcss_emu_log(char* buffer, std::size_t size);
 }

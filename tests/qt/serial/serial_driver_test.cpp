@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -79,12 +80,30 @@ TEST_F(DriverTest, DtrAndRtsAreHeldInactiveAtTheDevice) {
     EXPECT_EQ(pty->Read(2, 2s), "##");
 }
 
+// Read back where the emulated driver keeps them: this line takes every setting, parity
+// included, where a pseudo-terminal alone would drop some.
+TEST_F(DriverTest, TheLineIsSetTo19200BaudEightBitsNoParityOneStopBitNoFlowControl) {
+    Emulate("count=exact");
+    port.Open();
+    ctcss_emu_line line{};
+    ctcss_emu_get_line(&line);
+    ASSERT_EQ(line.set, 1) << Log();
+    EXPECT_EQ(line.baud, 19200);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parity, 'N');
+    EXPECT_EQ(line.stopBits, 1);
+    EXPECT_EQ(line.rtscts, 0);
+    EXPECT_EQ(line.xonxoff, 0);
+}
+
 TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
     struct Case {
         const char* count;
         int expected; // after ten one-byte writes on a line that does not move
     };
-    for (const Case& c : {Case{"exact", 10}, Case{"coarse", 10 * 1280}, Case{"zero", 0}}) {
+    // A negative count is the driver's own figure, not a vanished device.
+    for (const Case& c :
+         {Case{"exact", 10}, Case{"coarse", 10 * 1280}, Case{"zero", 0}, Case{"negative", -1}}) {
         SCOPED_TRACE(c.count);
         Emulate(std::string("stall_after=0;count=") + c.count);
         port.Open();
@@ -93,7 +112,7 @@ TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
         EXPECT_EQ(Counts().queued, 10);
         port.PurgeOutput();
         EXPECT_EQ(Counts().flushed, 10);
-        EXPECT_EQ(port.OutputQueued(), 0);
+        EXPECT_EQ(port.OutputQueued(), std::min(c.expected, 0));
         port.Close();
     }
     EXPECT_EQ(pty->ReadUntilQuiet(), "");

@@ -137,7 +137,8 @@ void TestStallingLine::retryWhileStalledThenClose() {
     UploadAndWait(); // the "$" of the cut record cannot leave: the upload does not start
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::VHF), PanelCycle::State::Uploading);
-    QCOMPARE(label->text(), QStringLiteral("300")); // a retry that sent nothing: the file's count
+    // A retry that sent nothing shows that, not the file's count a finished upload ends on.
+    QCOMPARE(label->text(), QStringLiteral("0"));
 
     WaitUntil(started, 6s + 200ms); // the line moves again
     m_form1->Button6Click();
