@@ -46,7 +46,9 @@ constexpr const char* OptionsHelp =
     "  -n, --dry-run              Write the exact bytes the port would receive to\n"
     "                             standard output; no port is opened.\n"
     "  --list-ports               List the system's serial ports, each with a tab and\n"
-    "                             the device behind it when it is known, and exit.\n"
+    "                             the device behind it when it is known, then the\n"
+    "                             serial adapters that give no port (\"-\", a tab and\n"
+    "                             the adapter's state), and exit.\n"
     "\n"
     "Arguments:\n"
     "  FILE                       Data files to send, in this order.\n";
@@ -278,7 +280,10 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
     if (options.listPorts) {
         try {
             for (const auto& port : platform.listPorts()) {
-                if (port.description.empty()) {
+                if (port.fault) {
+                    // No port to name: a dash stands where the name would be.
+                    std::printf("-\t%s\n", AdapterEnglishText(*port.fault).c_str());
+                } else if (port.description.empty()) {
                     std::printf("%s\n", port.name.c_str());
                 } else {
                     std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());

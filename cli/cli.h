@@ -6,9 +6,11 @@
 
 #include "core/clock.h"
 #include "core/com_port.h"
+#include "core/port_diagnosis.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct UploadPlatform {
     struct PortEntry {
         std::string name;        // what --port takes
         std::string description; // maker and product where the system knows them; may be empty
+        // A serial adapter that gives no usable port: listed by its state, with no port name.
+        std::optional<AdapterFault> fault = std::nullopt;
     };
 
     // A closed serial port; the upload names and opens it.

@@ -4,7 +4,10 @@
 // The serial port as the core sees it: the interface IComPort that each platform's port
 // implements, and EComPort, the error every port throws.
 
+#include "core/port_diagnosis.h"
+
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +50,13 @@ public:
         return *this;
     }
 
+    // InUse: the program that holds the port, where one could be found.
+    const std::optional<PortHolder>& holder() const { return m_holder; }
+    EComPort& WithHolder(std::optional<PortHolder> holder) {
+        m_holder = std::move(holder);
+        return *this;
+    }
+
 private:
     Kind m_kind;
     std::string m_port;
@@ -54,6 +64,7 @@ private:
     std::string m_reason;
     std::string m_systemReason;
     std::string m_ownerGroup;
+    std::optional<PortHolder> m_holder;
 };
 
 // The serial port as the program uses it.

@@ -87,6 +87,13 @@ void MainWindow::Toggle(const std::string& chosenName) {
     m_connection->Toggle(chosenName);
 }
 
+void MainWindow::Toggle(const PortInfo& chosen) {
+    if (chosen.fault && !m_link.Port().Connected()) {
+        throw EUnusableAdapter(*chosen.fault);
+    }
+    Toggle(chosen.name);
+}
+
 bool MainWindow::CloseRequested() {
     if (m_cycle->Busy()) {
         // The upload ends within the line's time and its bounds; the window closes then,

@@ -11,6 +11,7 @@
 #include "panel_cycle.h"
 #include "port_connection.h"
 #include "port_light.h"
+#include "port_list.h"
 #include "upload_runner.h"
 
 #include <array>
@@ -74,6 +75,9 @@ public:
     void Exit();
     // The port toggle: opens the port under `chosenName`, or closes an open one.
     void Toggle(const std::string& chosenName);
+    // The same for the chosen entry of the port list; an adapter that gives no port is not
+    // opened but leaves by EUnusableAdapter, which says what to do about it.
+    void Toggle(const PortInfo& chosen);
 
     // While an upload runs, clicks and keys on the window's controls are dropped: not kept
     // for later, so nothing acts when it has ended either. The title bar still works.

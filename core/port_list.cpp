@@ -19,12 +19,32 @@ bool PortNameLess(std::string_view a, std::string_view b) {
 }
 
 void SortPortsByName(std::vector<PortInfo>& ports) {
-    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+    const auto port = std::stable_partition(ports.begin(), ports.end(),
+                                            [](const PortInfo& p) { return !p.fault; });
+    std::stable_sort(ports.begin(), port, [](const PortInfo& a, const PortInfo& b) {
         return PortNameLess(a.name, b.name);
     });
 }
 
+void AddUnusableAdapters(std::vector<PortInfo>& ports, const std::vector<AdapterFault>& faults) {
+    for (const AdapterFault& fault : faults) {
+        const std::string& port = fault.device.portName;
+        const auto listed = std::find_if(ports.begin(), ports.end(), [&](const PortInfo& p) {
+            return !port.empty() && !PortNameLess(p.name, port) && !PortNameLess(port, p.name);
+        });
+        if (listed != ports.end()) {
+            listed->fault = fault;
+        } else {
+            ports.push_back({port.empty() ? fault.device.id : port, {}, fault});
+        }
+    }
+    SortPortsByName(ports);
+}
+
 std::string PortListText(const PortInfo& port, std::string_view shownName) {
+    if (port.fault) {
+        return AdapterListText(*port.fault);
+    }
     if (port.description.empty()) {
         return std::string(shownName);
     }

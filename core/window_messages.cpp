@@ -3,6 +3,7 @@
 #include "core/window_messages.h"
 
 #include "core/com_port.h"
+#include "core/port_diagnosis.h"
 
 #include <string_view>
 #include <utility>
@@ -84,6 +85,10 @@ std::string PortText(const EComPort& e) {
             }
             break;
         case Kind::InUse:
+            if (e.holder()) {
+                text = HolderText(port, *e.holder());
+                break;
+            }
             text = Article(port, true) + " " + port +
                    " portot egy másik program használja.\nZárja be azt a programot (például "
                    "egy terminál-, modem- vagy GPS-programot), majd próbálja újra.";
@@ -156,25 +161,12 @@ EWindowSystem::EWindowSystem(Subject subject, std::string name, std::string syst
     : std::runtime_error(EnglishText(subject, name, systemReason)), m_subject(subject),
       m_name(std::move(name)), m_systemReason(std::move(systemReason)) {}
 
-std::string Article(const std::string& name, bool capital) {
-    // Read out as a word or letter by letter: a vowel, or a letter whose name starts with
-    // one (ef, el, em, en, er, es, iksz), or 1 (egy) or 5 (öt), takes "az".
-    constexpr std::string_view vowelSounds = "aeiouAEIOUflmnrsxFLMNRSX15";
-    bool az = !name.empty() && vowelSounds.find(name.front()) != std::string_view::npos;
-    // A capital accented vowel (Á, É, Í, Ó, Ö, Ő, Ú, Ü, Ű) starts with 0xC3 or 0xC5 in UTF-8.
-    if (!name.empty() && (static_cast<unsigned char>(name.front()) == 0xC3 ||
-                          static_cast<unsigned char>(name.front()) == 0xC5)) {
-        az = true;
-    }
-    if (capital) {
-        return az ? "Az" : "A";
-    }
-    return az ? "az" : "a";
-}
-
 std::string WindowText(const std::exception& error) {
     if (const auto* port = dynamic_cast<const EComPort*>(&error)) {
         return PortText(*port);
+    }
+    if (const auto* adapter = dynamic_cast<const EUnusableAdapter*>(&error)) {
+        return AdapterAdviceText(adapter->fault());
     }
     if (const auto* window = dynamic_cast<const EWindowSystem*>(&error)) {
         return WindowSystemText(*window);

@@ -6,6 +6,8 @@
 // in English itself. The system's reason is shown as the system gave it, in its language.
 #pragma once
 
+#include "core/article.h"
+
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -32,10 +34,6 @@ private:
     std::string m_name;
     std::string m_systemReason;
 };
-
-// "a" or "az", the Hungarian article that goes before `name` as it is read out ("a COM5",
-// "az LPT1", "az rfcomm0"); capitalised for the start of a sentence.
-std::string Article(const std::string& name, bool capital = false);
 
 // The text of the standard error display for `error`, in Hungarian: what happened, what the
 // user can do about it, and on the last line the system's own reason where it gave one. An

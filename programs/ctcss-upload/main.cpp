@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     platform.listPorts = [] {
         std::vector<UploadPlatform::PortEntry> ports;
         for (const auto& info : SystemPorts()) {
-            ports.push_back({info.name, info.description});
+            ports.push_back({info.name, info.description, info.fault});
         }
         return ports;
     };

@@ -49,7 +49,7 @@ int wmain() {
     platform.listPorts = [] {
         std::vector<UploadPlatform::PortEntry> ports;
         for (const auto& port : SystemPorts()) {
-            ports.push_back({port.name, port.description});
+            ports.push_back({port.name, port.description, port.fault});
         }
         return ports;
     };

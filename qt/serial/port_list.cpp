@@ -2,6 +2,8 @@
 // The system's serial ports on Linux with the device behind each (see port_list.h).
 #include "qt/serial/port_list.h"
 
+#include "qt/serial/linux_devices.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -106,5 +108,7 @@ std::vector<PortInfo> SystemPorts() {
                            info.description().toStdString(), info.manufacturer().toStdString(),
                            info.serialNumber().toStdString()});
     }
-    return DescribePorts(records);
+    std::vector<PortInfo> ports = DescribePorts(records);
+    AddUnusableAdapters(ports, UnusableAdapters(LinuxDeviceSource()));
+    return ports;
 }

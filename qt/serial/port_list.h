@@ -35,5 +35,6 @@ struct PortFolders {
 std::vector<PortInfo> DescribePorts(const std::vector<SystemPortRecord>& records,
                                     const PortFolders& folders = {});
 
-// The system's serial ports (QSerialPortInfo), described as above.
+// The system's serial ports (QSerialPortInfo), described as above, then the serial adapters
+// that are plugged in but give no port (core/port_diagnosis.h).
 std::vector<PortInfo> SystemPorts();

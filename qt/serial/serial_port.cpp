@@ -43,7 +43,8 @@ EComPort MakeError(const std::string& name, const char* action, QSerialPort::Ser
         auto failure = serial_platform::ExplainOpenFailure(name, error, qtReason);
         return EComPort(failure.kind, name, action, std::move(failure.reason))
             .WithSystemReason(std::move(failure.system))
-            .WithOwnerGroup(std::move(failure.group));
+            .WithOwnerGroup(std::move(failure.group))
+            .WithHolder(std::move(failure.holder));
     }
     const std::string reason = ToStd(qtReason);
     const auto make = [&](Kind kind, std::string words) {

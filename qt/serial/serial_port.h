@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,10 @@ namespace serial_platform {
 
 struct OpenFailure {
     EComPort::Kind kind;
-    std::string reason;      // in English words, for ctcss-upload
-    std::string system = {}; // the system's own reason, as it gave it
-    std::string group = {};  // PermissionDenied: the group that owns the device
+    std::string reason;                    // in English words, for ctcss-upload
+    std::string system = {};               // the system's own reason, as it gave it
+    std::string group = {};                // PermissionDenied: the group that owns the device
+    std::optional<PortHolder> holder = {}; // InUse: the program that holds it, when known
 };
 
 // Why QSerialPort could not open `name`, looked up on the system itself (the device file,

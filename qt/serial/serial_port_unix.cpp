@@ -3,6 +3,8 @@
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "serial_port.h"
 
+#include "qt/serial/linux_devices.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -89,6 +91,22 @@ std::string LockHolder(const std::string& path) {
     return {};
 }
 
+// The port is held by another program: which one, where it can be found. QSerialPort's own
+// sentence for a lock it could not take is no reason of the system's and is not shown; the
+// system's text for the refused open (EBUSY) is.
+OpenFailure InUse(const std::string& path, const std::string& qt) {
+    const auto holder = ChooseHolder(LinuxDeviceSource().Holders(path));
+    const bool systemText =
+        qt == std::strerror(EBUSY) || qt == std::strerror(EACCES) || qt == std::strerror(EPERM);
+    std::string reason = "another program holds the port";
+    if (holder) {
+        reason += ": " + HolderEnglishText(*holder);
+    } else {
+        reason += (systemText ? " (" + qt + ")" : std::string()) + LockHolder(path);
+    }
+    return {EComPort::Kind::InUse, reason, systemText ? qt : std::string(), {}, holder};
+}
+
 } // namespace
 
 OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
@@ -133,7 +151,7 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
         }
         // The user may open it, so the lock or the exclusive open was refused: the port
         // is taken.
-        return {Kind::InUse, "another program holds the port (" + qt + ")" + LockHolder(path), qt};
+        return InUse(path, qt);
     default:
         return {Kind::Other, qt, qt};
     }

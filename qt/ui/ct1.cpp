@@ -102,7 +102,7 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    m_main->Toggle(m_ui->ComComboBox1->Text());
+    m_main->Toggle(m_ui->ComComboBox1->Chosen());
 }
 
 void TForm1::Button7Click() {

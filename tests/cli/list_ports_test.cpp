@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-upload --list-ports on a port source of the test's own: one port a line, the name,
-// a tab and the device where one is known; a failure to read the list is exit 4.
+// a tab and the device where one is known, an adapter without a port by its state; a
+// failure to read the list is exit 4.
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,22 @@ TEST(ListPorts, NameTabAndDevicePerLine) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "COM5\tUSB Serial Port (COM5)\nCOM12\nttyUSB0\tFTDI FT232R USB UART\n");
+
+    // An adapter that gives no port: a dash for the name, then the adapter and its state.
+    DeviceRecord prolific;
+    prolific.id = "USB\\VID_067B&PID_2303\\5&1";
+    prolific.vendor = 0x067B;
+    prolific.product = 0x2303;
+    prolific.state = DeviceRecord::State::Problem;
+    prolific.problem = 10;
+    platform.listPorts = [&] {
+        return std::vector<UploadPlatform::PortEntry>{{"COM3", ""},
+                                                      {prolific.id, "", AdapterFault{prolific}}};
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunUploadCli({"ctcss-upload", "--list-ports"}, platform), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "COM3\n-\tUSB serial adapter (Prolific PL2303): not working (code 10)\n");
 
     platform.listPorts = []() -> std::vector<UploadPlatform::PortEntry> {
         throw EComPort(EComPort::Kind::Other, "SERIALCOMM", "enumerate", "access denied");

@@ -277,3 +277,29 @@ TEST_F(PortLightTest, AShortReopenDoesNotFlicker) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, AnAdapterWithoutAPortIsNotOpenedButExplained) {
+    DeviceRecord device;
+    device.id = "USB\\VID_067B&PID_2303\\5&1";
+    device.vendor = 0x067B;
+    device.product = 0x2303;
+    device.state = DeviceRecord::State::Problem;
+    device.problem = 10;
+    device.portName = "COM5";
+    const PortInfo chosen{"COM5", "", AdapterFault{device}};
+    try {
+        window->Toggle(chosen);
+        ADD_FAILURE() << "the adapter's entry was opened";
+    } catch (const EUnusableAdapter& e) {
+        EXPECT_EQ(e.fault().device, device);
+    }
+    EXPECT_FALSE(port.Connected());
+    EXPECT_TRUE(view.portListEnabled);
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+
+    // An open port closes whatever entry is chosen now.
+    window->Toggle(PortInfo{"ttyUSB0", ""});
+    ASSERT_TRUE(port.Connected());
+    window->Toggle(chosen);
+    EXPECT_FALSE(port.Connected());
+}

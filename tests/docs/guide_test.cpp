@@ -7,6 +7,7 @@
 #include "core/loader.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
+#include "core/port_diagnosis.h"
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,41 @@ std::set<Message> ProgramMessages() {
               .WithSystemReason(ExampleReason));
     shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, "open", "")
               .WithSystemReason(ExampleReason));
+    // A port held by a program that could be named: by its lock file (the refusal is then
+    // the lock's, with no system reason), or ModemManager probing it, found holding it or
+    // only known to run.
+    using Evidence = PortHolder::Evidence;
+    shown(EComPort(Kind::InUse, ExampleLinuxPort, "open", "")
+              .WithHolder(PortHolder{4711, "fldigi", Evidence::LockFile}));
+    for (const Evidence evidence : {Evidence::OpenNode, Evidence::Running}) {
+        shown(EComPort(Kind::InUse, ExampleLinuxPort, "open", "")
+                  .WithHolder(PortHolder{812, "ModemManager", evidence})
+                  .WithSystemReason(ExampleReason));
+    }
+    // An adapter without a port, chosen to open: on Windows by its configuration manager's
+    // code, on Linux with no driver or taken by a program, with and without brltty.
+    const auto adapter = [&](std::uint16_t vendor, std::uint16_t product, DeviceRecord::State state,
+                             int problem, std::string driver = {}, bool brltty = false) {
+        DeviceRecord device;
+        device.id = "USB\\VID_0000";
+        device.vendor = vendor;
+        device.product = product;
+        device.state = state;
+        device.problem = problem;
+        device.driver = std::move(driver);
+        shown(EUnusableAdapter({device, brltty}));
+    };
+    using State = DeviceRecord::State;
+    adapter(0x067B, 0x2303, State::Problem, 10);
+    adapter(0x10C4, 0xEA60, State::Problem, 10);
+    adapter(0x10C4, 0xEA60, State::Problem, 22);
+    adapter(0x1A86, 0x7523, State::Problem, 28);
+    adapter(0x0403, 0x6001, State::Problem, 43);
+    adapter(0x0403, 0x6001, State::Problem, 31);
+    for (const bool brltty : {false, true}) {
+        adapter(0x1A86, 0x7523, State::NoDriver, 0, {}, brltty);
+        adapter(0x1A86, 0x7523, State::Claimed, 0, "usbfs", brltty);
+    }
     shown(EComPort(Kind::NotFound, "", "open", ""));
     shown(EComPort(Kind::Other, "SERIALCOMM", "enumerate", "").WithSystemReason(ExampleReason));
     // The window system failing while the program starts; something the program does not know.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows port list: the registry's port names joined with SetupAPI's friendly names,
 // on names of the test's own and on Wine's own list.
+#include "win32/serial/device_list.h"
 #include "win32/serial/port_list.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <windows.h>
 // After windows.h, which they build on.
@@ -32,12 +36,107 @@ TEST(WindowsPortList, FriendlyNamesJoinTheirPorts) {
 
 TEST(WindowsPortList, SystemListKeepsEveryRegisteredPortInOrder) {
     // Wine maps COM ports to terminals without a device behind them: each has its bare name.
+    // Its configuration manager knows no serial adapter, so none is added and none marked.
     const std::vector<std::string> names = SystemPortNames();
     const std::vector<PortInfo> ports = SystemPorts();
     ASSERT_EQ(ports.size(), names.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         EXPECT_EQ(ports[i].name, names[i]);
+        EXPECT_FALSE(ports[i].fault) << ports[i].name;
     }
+}
+
+TEST(WindowsPortList, ConfigurationManagerEntriesBecomeAdapters) {
+    using State = DeviceRecord::State;
+    const ConfigManagerDevice prolific{
+        "USB\\VID_067B&PID_2303\\5&1A2B3C&0&2",
+        {"USB\\VID_067B&PID_2303&REV_0300", "USB\\VID_067B&PID_2303"},
+        {"USB\\Class_FF&SubClass_00", "USB\\Class_FF"},
+        true,
+        "Prolific PL2303HXA PHASED OUT SINCE 2012",
+        "COM5",
+        true,
+        10};
+    const ConfigManagerDevice noDriver{"USB\\VID_1A86&PID_7523\\5&2",
+                                       {"USB\\VID_1a86&PID_7523&REV_0264"},
+                                       {"USB\\Class_FF"},
+                                       false,
+                                       "USB2.0-Serial",
+                                       "",
+                                       true,
+                                       28};
+    const ConfigManagerDevice modem{"USB\\VID_2341&PID_0043\\7",
+                                    {"USB\\VID_2341&PID_0043&REV_0001"},
+                                    {"USB\\Class_02&SubClass_02&Prot_01", "USB\\Class_02"},
+                                    false,
+                                    "Arduino Uno",
+                                    "",
+                                    true,
+                                    22};
+    const ConfigManagerDevice working{"FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000",
+                                      {"FTDIBUS\\COMPORT&VID_0403&PID_6001"},
+                                      {},
+                                      true,
+                                      "USB Serial Port (COM7)",
+                                      "COM7",
+                                      false,
+                                      0};
+    const ConfigManagerDevice printer{"ACPI\\PNP0401\\1",
+                                      {"ACPI\\PNP0401"},
+                                      {},
+                                      true,
+                                      "ECP Printer Port (LPT1)",
+                                      "LPT1",
+                                      true,
+                                      10};
+    const ConfigManagerDevice mouse{"USB\\VID_046D&PID_C52B\\6",
+                                    {"USB\\VID_046D&PID_C52B"},
+                                    {},
+                                    false,
+                                    "USB Receiver",
+                                    "",
+                                    true,
+                                    43};
+
+    const DeviceRecord record = ToDeviceRecord(prolific);
+    EXPECT_EQ(record.vendor, 0x067B);
+    EXPECT_EQ(record.product, 0x2303);
+    EXPECT_TRUE(record.portsClass);
+    EXPECT_EQ(record.state, State::Problem);
+    EXPECT_EQ(record.problem, 10);
+    EXPECT_EQ(ToDeviceRecord(noDriver).vendor, 0x1A86); // lower-case hex in the id
+    EXPECT_TRUE(ToDeviceRecord(modem).cdcAcm);
+    EXPECT_EQ(ToDeviceRecord(working).vendor, 0x0403);
+    EXPECT_EQ(ToDeviceRecord(working).state, State::Working);
+    EXPECT_FALSE(ToDeviceRecord(printer).portsClass);
+
+    // The list: the port whose device has a problem marked, the others after the ports.
+    const WindowsDeviceSource source(
+        [&] { return std::vector{prolific, working, printer, mouse, noDriver, modem, prolific}; });
+    std::vector<PortInfo> ports = DescribePorts({"COM7", "COM5", "COM1"}, {});
+    AddUnusableAdapters(ports, UnusableAdapters(source));
+    std::vector<std::string> texts;
+    for (const PortInfo& port : ports) {
+        texts.push_back(PortListText(port, port.name));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "COM1",
+                         "USB-soros \u00e1talak\u00edt\u00f3 (Prolific PL2303) \u2013 nem "
+                         "m\u0171k\u00f6dik (10-es k\u00f3d)",
+                         "COM7",
+                         "USB-soros \u00e1talak\u00edt\u00f3 (WCH CH340) \u2013 nincs "
+                         "illeszt\u0151program (28-as k\u00f3d)",
+                         "USB-soros eszk\u00f6z (Arduino Uno) \u2013 le van tiltva (22-es "
+                         "k\u00f3d)",
+                     }));
+    EXPECT_EQ(ports[1].name, "COM5");
+    EXPECT_EQ(ports[3].name, noDriver.instanceId);
+}
+
+TEST(WindowsPortList, ConfigurationManagerIsReadWithoutFailing) {
+    // Wine has no USB serial adapters; reading its lists is no failure and finds no adapter
+    // without a port.
+    EXPECT_TRUE(UnusableAdapters(WindowsDeviceSource()).empty());
 }
 
 // A device of the Ports class registered for the test, as a USB serial adapter's driver
@@ -80,6 +179,19 @@ protected:
     SP_DEVINFO_DATA m_device{};
     bool m_registered = false;
 };
+
+TEST_F(RegisteredPortDevice, ConfigurationManagerListsIt) {
+    const auto devices = WindowsDeviceSource::ReadConfigManager();
+    const auto found = std::find_if(devices.begin(), devices.end(),
+                                    [](const auto& device) { return device.portName == "COM231"; });
+    ASSERT_NE(found, devices.end());
+    EXPECT_TRUE(found->portsClass);
+    EXPECT_EQ(found->name, "Test Serial Port (COM231)");
+    std::string id = found->instanceId;
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(id.find("CTCSSTESTPORT"), std::string::npos) << found->instanceId;
+}
 
 TEST_F(RegisteredPortDevice, FriendlyNameNamesItsPort) {
     const auto names = PortFriendlyNames();

@@ -4,6 +4,7 @@
 
 #include "core/com_port.h"
 #include "win32/common/text.h"
+#include "win32/serial/device_list.h"
 
 #include <windows.h>
 // After windows.h, which they build on; initguid.h makes devguid.h define the class GUIDs.
@@ -110,7 +111,9 @@ std::vector<PortInfo> DescribePorts(const std::vector<std::string>& names,
 }
 
 std::vector<PortInfo> SystemPorts() {
-    return DescribePorts(SystemPortNames(), PortFriendlyNames());
+    std::vector<PortInfo> ports = DescribePorts(SystemPortNames(), PortFriendlyNames());
+    AddUnusableAdapters(ports, UnusableAdapters(WindowsDeviceSource()));
+    return ports;
 }
 
 void SortPortNames(std::vector<std::string>& names) {

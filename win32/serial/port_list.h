@@ -29,5 +29,6 @@ std::map<std::string, std::string> PortFriendlyNames();
 std::vector<PortInfo> DescribePorts(const std::vector<std::string>& names,
                                     const std::map<std::string, std::string>& friendlyNames);
 
-// The system's serial ports, described as above.
+// The system's serial ports, described as above, with the serial adapters that give no
+// working port (core/port_diagnosis.h, device_list.h).
 std::vector<PortInfo> SystemPorts();

@@ -92,7 +92,9 @@ void TComComboBox::Draw(const DRAWITEMSTRUCT& item) const {
         return;
     }
     const PortInfo& port = m_entries[item.itemID];
-    const std::wstring text = Utf8ToWide(inBox ? port.name : PortListText(port, port.name));
+    // An adapter without a port has no port name: the box shows it as the list does.
+    const std::wstring text =
+        Utf8ToWide(inBox && !port.fault ? port.name : PortListText(port, port.name));
     const HGDIOBJ old = SelectObject(item.hDC, m_font.Get());
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(foreground));
@@ -135,6 +137,14 @@ std::string TComComboBox::Text() const {
         return {};
     }
     return m_entries[static_cast<std::size_t>(index)].name;
+}
+
+PortInfo TComComboBox::Chosen() const {
+    const LRESULT index = SendMessageW(m_window, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR || static_cast<std::size_t>(index) >= m_entries.size()) {
+        return {};
+    }
+    return m_entries[static_cast<std::size_t>(index)];
 }
 
 std::vector<std::string> TComComboBox::ListTexts() const {

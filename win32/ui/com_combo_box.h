@@ -15,7 +15,8 @@
 
 // The port list: a drop-down list of the system's serial ports that cannot be typed into.
 // The box keeps its designed width and shows the chosen port's name; the drop-down names
-// the device behind each port and is as wide as its longest entry needs.
+// the device behind each port and is as wide as its longest entry needs. Serial adapters
+// that give no port follow the ports, shown by their state in the box and the drop-down.
 class TComComboBox {
 public:
     using PortList = std::function<std::vector<PortInfo>()>;
@@ -29,6 +30,8 @@ public:
     bool Select(const std::string& name);
     // The chosen port's name; empty when none is chosen.
     std::string Text() const;
+    // The chosen entry: the port, or an adapter that gives none; empty when none is chosen.
+    PortInfo Chosen() const;
     // What the drop-down shows for each port, in list order.
     std::vector<std::string> ListTexts() const;
     void Rescale();

@@ -286,7 +286,7 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    m_main->Toggle(m_comComboBox1->Text());
+    m_main->Toggle(m_comComboBox1->Chosen());
 }
 
 void TForm1::Button7Click() {

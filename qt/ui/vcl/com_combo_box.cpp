@@ -49,15 +49,21 @@ TComComboBox::TComComboBox(QWidget* parent) : QComboBox(parent) {
     setCurrentIndex(-1);
 }
 
-void TComComboBox::AddPort(const QString& name, const QString& description) {
-    const QString listText = QString::fromStdString(PortListText(
-        {name.toStdString(), description.toStdString()}, ShownName(name).toStdString()));
-    addItem(ShownName(name), name);
+void TComComboBox::AddPort(const PortInfo& port) {
+    const QString name = QString::fromStdString(port.name);
+    const QString description = QString::fromStdString(port.description);
+    const QString listText =
+        QString::fromStdString(PortListText(port, ShownName(name).toStdString()));
+    // An adapter without a port has no port name to show: the box shows it as listed.
+    addItem(port.fault ? listText : ShownName(name), name);
     setItemData(count() - 1, description, DescriptionRole);
     setItemData(count() - 1, listText, ListTextRole);
     setItemData(count() - 1,
-                description.isEmpty() ? name : name + QStringLiteral(": ") + description,
+                port.fault              ? listText
+                : description.isEmpty() ? name
+                                        : name + QStringLiteral(": ") + description,
                 Qt::ToolTipRole);
+    m_shown.push_back(port);
     // The drop-down may be wider than the closed list, so that every entry can be read.
     const int width = view()->fontMetrics().horizontalAdvance(listText) + 32;
     view()->setMinimumWidth(std::max(view()->minimumWidth(), width));
@@ -75,7 +81,7 @@ void TComComboBox::AppendPorts(const std::vector<std::string>& names) {
             m_added.push_back(path);
         }
         if (findData(path, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
-            AddPort(path, {});
+            AddPort({name, {}});
         }
     }
 }
@@ -93,6 +99,13 @@ std::string TComComboBox::Text() const {
     return currentIndex() < 0 ? std::string() : currentData().toString().toStdString();
 }
 
+PortInfo TComComboBox::Chosen() const {
+    const int index = currentIndex();
+    return index < 0 || static_cast<std::size_t>(index) >= m_shown.size()
+               ? PortInfo{}
+               : m_shown[static_cast<std::size_t>(index)];
+}
+
 void TComComboBox::SetPortSource(PortSource source) {
     m_source = std::move(source);
     Refresh();
@@ -103,7 +116,7 @@ void TComComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
-std::vector<TComComboBox::Entry> TComComboBox::Entries() const {
+std::vector<PortInfo> TComComboBox::Entries() const {
     std::vector<PortInfo> ports = m_source ? m_source() : std::vector<PortInfo>();
     auto listed = [&ports](const QString& name) {
         return std::any_of(ports.begin(), ports.end(), [&name](const PortInfo& port) {
@@ -113,43 +126,34 @@ std::vector<TComComboBox::Entry> TComComboBox::Entries() const {
     const bool chosenAdded =
         std::find(m_added.begin(), m_added.end(), currentData().toString()) != m_added.end();
     if (currentIndex() >= 0 && !chosenAdded && !listed(currentData().toString())) {
-        ports.push_back({currentData().toString().toStdString(),
-                         currentData(DescriptionRole).toString().toStdString()});
+        ports.push_back(Chosen());
     }
     SortPortsByName(ports);
 
-    std::vector<Entry> entries;
-    for (const PortInfo& port : ports) {
-        entries.push_back(
-            {QString::fromStdString(port.name), QString::fromStdString(port.description)});
-    }
     for (const QString& path : m_added) {
         if (!listed(path)) {
-            entries.push_back({path, {}});
+            ports.push_back({path.toStdString(), {}});
         }
     }
-    return entries;
+    return ports;
 }
 
 void TComComboBox::Refresh() {
-    const std::vector<Entry> entries = Entries();
-    std::vector<Entry> shown;
-    for (int i = 0; i < count(); ++i) {
-        shown.push_back({itemData(i).toString(), itemData(i, DescriptionRole).toString()});
-    }
-    if (entries != shown) {
+    const std::vector<PortInfo> entries = Entries();
+    if (entries != m_shown) {
         Fill(entries);
     }
 }
 
-void TComComboBox::Fill(const std::vector<Entry>& entries) {
+void TComComboBox::Fill(const std::vector<PortInfo>& entries) {
     const QString chosen = currentIndex() < 0 ? QString() : currentData().toString();
     // The choice is the same port before and after; no one is told of the steps between.
     const QSignalBlocker blocker(this);
     clear();
+    m_shown.clear();
     view()->setMinimumWidth(0);
-    for (const Entry& entry : entries) {
-        AddPort(entry.name, entry.description);
+    for (const PortInfo& entry : entries) {
+        AddPort(entry);
     }
     setCurrentIndex(chosen.isEmpty() ? -1
                                      : findData(chosen, Qt::UserRole,

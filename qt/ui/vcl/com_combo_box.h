@@ -19,7 +19,8 @@ class IComPort;
 // plugged in later is offered. The drop-down names the device behind each port and may be
 // wider than the box; the box shows the chosen port's name only. The text is the chosen
 // name, empty while nothing is chosen. Choosing changes nothing by itself: whoever opens
-// the port takes the text.
+// the port takes the text. Serial adapters that give no port are listed after the ports,
+// by their state, so that the user sees them; opening one says why it cannot be opened.
 class TComComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -41,6 +42,8 @@ public:
 
     // The chosen port's name as it is opened (a path given in full stays in full).
     std::string Text() const;
+    // The chosen entry: the port, or an adapter that gives none; empty while nothing is chosen.
+    PortInfo Chosen() const;
 
     // Takes the system's ports from `source` from now on, and reads them now.
     void SetPortSource(PortSource source);
@@ -56,17 +59,13 @@ public:
     static constexpr int ListTextRole = Qt::UserRole + 2;
 
 private:
-    struct Entry {
-        QString name;
-        QString description;
-        bool operator==(const Entry&) const = default;
-    };
-
-    std::vector<Entry> Entries() const;
-    void Fill(const std::vector<Entry>& entries);
-    void AddPort(const QString& name, const QString& description);
+    std::vector<PortInfo> Entries() const;
+    void Fill(const std::vector<PortInfo>& entries);
+    void AddPort(const PortInfo& port);
 
     PortSource m_source;
+    // The entries as listed, one per item.
+    std::vector<PortInfo> m_shown;
     // The ports added by path, in the order given.
     std::vector<QString> m_added;
 };

@@ -2,6 +2,7 @@
 // Tests of the Qt serial port against pseudo-terminals: the open by full path with the coder's
 // line settings, bytes that pass exactly, the close, renaming, failures, a vanished device.
 
+#include "core/window_messages.h"
 #include "qt/serial/serial_port.h"
 
 #include "tests/fakes/temp_dir.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -216,6 +220,34 @@ TEST_F(SerialPortTest, APortHeldByAnotherIsInUse) {
     // The failed attempt took nothing from the holder.
     EXPECT_EQ(holder.WriteStr("#"), 1);
     EXPECT_EQ(pty->Read(1, 2s), "#");
+}
+
+TEST_F(SerialPortTest, APortHeldByAnotherProgramNamesIt) {
+    // Another program (this one, called to hold the port) opens it as the program does.
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--hold-port", QString::fromStdString(pty->SlavePath())});
+    ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "held");
+    const auto pid = static_cast<int>(other.processId());
+
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    const auto error = Failure([&] { port.Open(); });
+    other.closeWriteChannel();
+    other.waitForFinished(10000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
+    ASSERT_TRUE(error->holder()) << error->what();
+    EXPECT_EQ(error->holder()->pid, pid);
+    EXPECT_EQ(error->holder()->program,
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toStdString());
+    // The window names it, and no sentence of the toolkit stands in for the system's reason.
+    const std::string shown = WindowText(*error);
+    EXPECT_NE(shown.find("(PID " + std::to_string(error->holder()->pid) + ") haszn\u00e1lja."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("locking"), std::string::npos) << shown;
 }
 
 TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {

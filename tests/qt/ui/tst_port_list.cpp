@@ -23,6 +23,7 @@ private slots:
     void chosenPortThatVanishedStaysChosen();
     void nothingChosenStaysSo();
     void dropDownNamesTheDeviceAndTheBoxThePort();
+    void adapterWithoutAPortIsListedByItsState();
 
 private:
     QStringList Paths() const {
@@ -138,6 +139,35 @@ void TestPortList::dropDownNamesTheDeviceAndTheBoxThePort() {
     QCOMPARE(m_combo->width(), 65);
     QCOMPARE(m_combo->currentText(), QStringLiteral("ttyUSB1"));
     QCOMPARE(m_combo->Text(), std::string("ttyUSB1"));
+}
+
+void TestPortList::adapterWithoutAPortIsListedByItsState() {
+    DeviceRecord device;
+    device.id = "1-1:1.0";
+    device.vendor = 0x1A86;
+    device.product = 0x7523;
+    device.state = DeviceRecord::State::NoDriver;
+    const AdapterFault fault{device, true};
+    m_ports.push_back({device.id, "", fault});
+    Open();
+    // After the system's ports, before the ports added by path.
+    QCOMPARE(Paths(), (QStringList{"ttyS0", "ttyUSB1", "1-1:1.0", "/tmp/coder", "/dev/pts/7"}));
+    const QString label = QString::fromStdString(AdapterListText(fault));
+    QCOMPARE(label, QStringLiteral("USB-soros \u00e1talak\u00edt\u00f3 (WCH CH340) \u2013 nincs "
+                                   "portja (nincs illeszt\u0151program)"));
+    QCOMPARE(m_combo->itemData(2, TComComboBox::ListTextRole).toString(), label);
+
+    // Chosen, the box shows it as listed, and the choice carries what is wrong with it.
+    QVERIFY(m_combo->Select("1-1:1.0"));
+    QCOMPARE(m_combo->currentText(), label);
+    QVERIFY(m_combo->Chosen().fault);
+    QVERIFY(*m_combo->Chosen().fault == fault);
+    // Read again unchanged, it stays chosen; a port chosen instead carries none.
+    Open();
+    QVERIFY(m_combo->Chosen().fault == std::optional<AdapterFault>(fault));
+    QVERIFY(m_combo->Select("ttyS0"));
+    QVERIFY(!m_combo->Chosen().fault);
+    QCOMPARE(m_combo->Chosen().name, std::string("ttyS0"));
 }
 
 QTEST_MAIN(TestPortList)
