@@ -113,11 +113,17 @@ std::string NumberAdjective(int number) {
     } else {
         ending = n == 0 ? "s" : "es"; // nulla, ezer
     }
-    return std::to_string(number) + "-" + std::string(ending);
+    std::string text = std::to_string(number);
+    text += '-';
+    text += ending;
+    return text;
 }
 
 std::string Code(int problem) {
-    return "(" + NumberAdjective(problem) + " k\u00f3d)";
+    std::string text = "(";
+    text += NumberAdjective(problem);
+    text += " k\u00f3d)";
+    return text;
 }
 
 // The first letter made a capital, for the start of a list entry or a sentence.

@@ -110,7 +110,8 @@ TEST(WindowsPortList, ConfigurationManagerEntriesBecomeAdapters) {
     EXPECT_EQ(ToDeviceRecord(working).state, State::Working);
     EXPECT_FALSE(ToDeviceRecord(printer).portsClass);
 
-    // The list: the port whose device has a problem marked, the others after the ports.
+    // The list: the working ports, then the adapters: the port whose device has a problem
+    // under its own name, the others under their ids.
     const WindowsDeviceSource source(
         [&] { return std::vector{prolific, working, printer, mouse, noDriver, modem, prolific}; });
     std::vector<PortInfo> ports = DescribePorts({"COM7", "COM5", "COM1"}, {});
@@ -121,15 +122,15 @@ TEST(WindowsPortList, ConfigurationManagerEntriesBecomeAdapters) {
     }
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "COM1",
+                         "COM7",
                          "USB-soros \u00e1talak\u00edt\u00f3 (Prolific PL2303) \u2013 nem "
                          "m\u0171k\u00f6dik (10-es k\u00f3d)",
-                         "COM7",
                          "USB-soros \u00e1talak\u00edt\u00f3 (WCH CH340) \u2013 nincs "
                          "illeszt\u0151program (28-as k\u00f3d)",
                          "USB-soros eszk\u00f6z (Arduino Uno) \u2013 le van tiltva (22-es "
                          "k\u00f3d)",
                      }));
-    EXPECT_EQ(ports[1].name, "COM5");
+    EXPECT_EQ(ports[2].name, "COM5");
     EXPECT_EQ(ports[3].name, noDriver.instanceId);
 }
 
