@@ -101,9 +101,10 @@ OpenFailure InUse(const std::string& path, const std::string& qt) {
     std::string reason = "another program holds the port";
     if (holder) {
         reason += ": " + HolderEnglishText(*holder);
-    } else {
-        reason += (systemText ? " (" + qt + ")" : std::string()) + LockHolder(path);
+    } else if (systemText) {
+        reason += " (" + qt + ")";
     }
+    reason += LockHolder(path);
     return {EComPort::Kind::InUse, reason, systemText ? qt : std::string(), {}, holder};
 }
 
