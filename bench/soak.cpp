@@ -82,6 +82,10 @@ public:
     void MessageBox(const std::string& text, const std::string& caption) override {
         shown = caption + ": " + text;
     }
+    bool Ask(const std::string& text, const std::string& caption) override {
+        MessageBox(text, caption);
+        return false;
+    }
     void Terminate() override {}
     void ShowException(const std::exception& error) override { shown = error.what(); }
 

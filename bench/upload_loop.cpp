@@ -92,6 +92,10 @@ public:
     void MessageBox(const std::string& text, const std::string& caption) override {
         throw std::runtime_error("unexpected message \"" + caption + ": " + text + "\"");
     }
+    bool Ask(const std::string& text, const std::string& caption) override {
+        MessageBox(text, caption);
+        return false;
+    }
 };
 
 class NoApplication : public IApplication {

@@ -28,7 +28,10 @@ constexpr const char* Description =
     "  2  usage error\n"
     "  3  a file was refused (nothing sent)\n"
     "  4  the port could not be opened (nothing sent)\n"
-    "  5  sending failed part-way, or the port failed to close";
+    "  5  sending failed part-way, or the port failed to close\n"
+    "  129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the upload\n"
+    "     under way stops, its record is ended with its \"$\" end mark, and no\n"
+    "     close mark is sent; a second signal ends the program at once";
 
 constexpr const char* OptionsHelp =
     "Options:\n"
@@ -45,6 +48,10 @@ constexpr const char* OptionsHelp =
     "                             tell it: vhf, uhf, rhx or dvs.\n"
     "  -n, --dry-run              Write the exact bytes the port would receive to\n"
     "                             standard output; no port is opened.\n"
+    "  --end-record               The coder on PORT may still be inside an upload that\n"
+    "                             an earlier run left cut short (the run said so): end\n"
+    "                             that upload with its \"$\" end mark before sending.\n"
+    "                             Without it no \"$\" goes out before the first file.\n"
     "  --list-ports               List the system's serial ports, each with a tab and\n"
     "                             the device behind it when it is known, then the\n"
     "                             serial adapters that give no port (\"-\", a tab and\n"
@@ -144,6 +151,7 @@ struct Options {
     bool version = false;
     bool dryRun = false;
     bool listPorts = false;
+    bool endRecord = false;
     std::optional<std::string> port;
     std::optional<std::string> category;
     std::vector<std::string> files;
@@ -156,8 +164,9 @@ struct KnownOption {
 };
 
 constexpr KnownOption KnownOptions[] = {
-    {'h', "help", false},    {0, "help-all", false},  {'v', "version", false},  {'p', "port", true},
-    {'c', "category", true}, {'n', "dry-run", false}, {0, "list-ports", false},
+    {'h', "help", false},     {0, "help-all", false},   {'v', "version", false},
+    {'p', "port", true},      {'c', "category", true},  {'n', "dry-run", false},
+    {0, "list-ports", false}, {0, "end-record", false},
 };
 
 // The known option that `matches`, or nullptr.
@@ -176,6 +185,8 @@ void Set(Options& options, const KnownOption& option, std::string value) {
         options.dryRun = true;
     } else if (name == "list-ports") {
         options.listPorts = true;
+    } else if (name == "end-record") {
+        options.endRecord = true;
     } else if (name == "port") {
         options.port = std::move(value);
     } else if (name == "category") {
@@ -341,6 +352,13 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
         return Exit(UploadExit::Ok);
     }
 
+    const auto stopRequested = [&platform]() -> std::optional<StopRequest> {
+        return platform.stopRequested ? platform.stopRequested() : std::nullopt;
+    };
+    if (const auto stop = stopRequested()) {
+        Fail("stopped by " + stop->name + "; nothing was sent");
+        return stop->exitStatus;
+    }
     const std::string& portName = *options.port;
     const std::unique_ptr<IComPort> port = platform.makePort();
     ProgressReport progress(platform.stderrIsTerminal());
@@ -349,7 +367,23 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
         [&progress](const UploadFile& f, std::size_t i, std::size_t sent, std::size_t total) {
             progress(f, i, sent, total);
         },
-        platform.clock ? *platform.clock : SystemClock());
+        platform.clock ? *platform.clock : SystemClock(),
+        [&stopRequested] {
+            const auto stop = stopRequested();
+            return stop ? "stopped by " + stop->name : std::string();
+        },
+        options.endRecord);
+    if (const auto stop = stopRequested()) {
+        // Said first and on its own, so that it is read whatever follows.
+        if (outcome.code == UploadExit::Ok) {
+            Fail("stopped by " + stop->name + " after every byte had gone out");
+        } else if (!outcome.endedRecord.empty()) {
+            Fail("stopped by " + stop->name + ": the upload of " + outcome.endedRecord +
+                 " was cut short and ended with its \"$\" end mark; send it again");
+        } else if (outcome.openRecord.empty()) {
+            Fail("stopped by " + stop->name + " between uploads");
+        }
+    }
     if (outcome.code != UploadExit::Ok) {
         Fail(outcome.message);
         if (!outcome.openRecord.empty()) {
@@ -361,9 +395,11 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
         } else {
             Fail("nothing was sent");
         }
-        return Exit(outcome.code);
+        const auto stop = stopRequested();
+        return stop ? stop->exitStatus : Exit(outcome.code);
     }
     std::fprintf(stderr, "sent %zu file(s) and the close mark to %s (%zu bytes)\n",
                  loaded.files.size(), portName.c_str(), outcome.bytesSent);
-    return Exit(UploadExit::Ok);
+    const auto stop = stopRequested();
+    return stop ? stop->exitStatus : Exit(UploadExit::Ok);
 }

@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+// A request to stop the run: a signal (Ctrl-C, SIGTERM, SIGHUP; on Windows also the console
+// being closed).
+struct StopRequest {
+    std::string name; // "SIGINT", "Ctrl-C"
+    int exitStatus;   // what the run then exits with: 128 + the signal's number
+};
+
 // What only the platform's main knows; it hands in the arguments as UTF-8 beside it.
 struct UploadPlatform {
     struct PortEntry {
@@ -31,6 +38,9 @@ struct UploadPlatform {
     std::function<bool()> stderrIsTerminal;
     // The clock of the upload; empty: the real one.
     IClock* clock = nullptr;
+    // Whether a stop has been requested since the program started; asked from the thread
+    // that sends. Empty: nothing requests one.
+    std::function<std::optional<StopRequest>()> stopRequested;
 };
 
 // Runs ctcss-upload: `args` is the whole command line, args[0] the program as it was

@@ -76,7 +76,7 @@ std::string LineBytes(const std::vector<UploadFile>& files) {
 
 SendOutcome SendUploads(IComPort& port, const std::string& portName,
                         const std::vector<UploadFile>& files, const UploadProgress& progress,
-                        IClock& clock) {
+                        IClock& clock, const CoderLink::StopCheck& stop, bool endEarlierRecord) {
     SendOutcome outcome;
     try {
         port.SetPort(portName);
@@ -88,6 +88,10 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
     }
 
     CoderLink link(port, clock);
+    link.SetStopCheck(stop);
+    if (endEarlierRecord) {
+        link.AssumeRecordOpenHere();
+    }
     std::size_t current = 0;
     try {
         for (; current < files.size(); ++current) {
@@ -117,20 +121,22 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
     // the port is still ours, and wait until that "$" has left, so that the close cannot
     // drop it. No close mark: the run failed.
     std::string why;
+    const std::string name =
+        current < files.size() ? files[current].path.string() : std::string("the last file");
     if (!link.OpenRecordPorts().empty()) {
         try {
             link.EndOpenRecord();
+            outcome.endedRecord = name;
         } catch (const std::exception& e) {
             why = e.what();
         }
     }
     if (!link.OpenRecordPorts().empty()) {
-        const std::string name =
-            current < files.size() ? files[current].path.string() : std::string("the last file");
         outcome.openRecord = "the coder may still be inside the upload of " + name +
                              " that was cut short: its \"$\" end mark did not go out" +
                              (why.empty() ? std::string() : " (" + why + ")") +
-                             "; switch the coder off and on, then send the file again";
+                             "; switch the coder off and on, then send the file again (or, "
+                             "with the coder left on, send it again with --end-record)";
     }
     try {
         port.Close();

@@ -6,6 +6,7 @@
 
 #include "core/categories.h"
 #include "core/clock.h"
+#include "core/coder_link.h"
 #include "core/com_port.h"
 #include "core/load_state.h"
 
@@ -63,6 +64,8 @@ struct SendOutcome {
     // short, because its "$" could not be sent or was not known to have left: what the
     // user must do about it, in one line.
     std::string openRecord;
+    // The file whose upload was cut short and then ended with its "$"; empty when none was.
+    std::string endedRecord;
 };
 
 // Called as an upload's bytes leave the port: the file, its index, bytes of it that have
@@ -73,7 +76,11 @@ using UploadProgress = std::function<void(const UploadFile& file, std::size_t in
 // Opens `portName`, sends every upload one byte per write, then the close mark, and closes
 // the port. Stops at the first byte that does not go out; an upload cut short after its
 // start mark is then ended with "$" where the port still takes it (and its leaving is
-// waited for before the port closes), and the port is closed without a close mark.
+// waited for before the port closes), and the port is closed without a close mark. `stop`
+// is asked before each byte of an upload (see CoderLink::SetStopCheck): a reason stops the
+// run there as a failure. `endEarlierRecord`: the user says that the coder on the port may
+// still be inside a record an earlier run left open, so a "$" ends it before anything else.
 SendOutcome SendUploads(IComPort& port, const std::string& portName,
                         const std::vector<UploadFile>& files, const UploadProgress& progress,
-                        IClock& clock = SystemClock());
+                        IClock& clock = SystemClock(), const CoderLink::StopCheck& stop = {},
+                        bool endEarlierRecord = false);

@@ -173,13 +173,19 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
     ReportLeft(send, send.written, progress);
 }
 
-CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes,
-                                           const UploadProgressFn& progress) {
+CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadProgressFn& progress,
+                                           bool stoppable) {
     Send send;
     send.total = bytes.size();
     SendResult result;
     try {
         for (const char byte : bytes) {
+            if (stoppable && m_stopCheck) {
+                if (std::string reason = m_stopCheck(); !reason.empty()) {
+                    throw EComPort(EComPort::Kind::Other, m_port.Port(), "write to",
+                                   std::move(reason));
+                }
+            }
             WriteByte(send, byte);
             Report(send, m_port.OutputQueued(), progress);
         }
@@ -223,8 +229,55 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes,
     return result;
 }
 
+std::vector<std::string> CoderLink::OpenRecordPorts() const {
+    std::vector<std::string> ports;
+    for (const OpenRecord& record : m_openRecords) {
+        ports.push_back(record.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+bool CoderLink::RecordOpenHere() const {
+    if (!m_port.Connected()) {
+        return false;
+    }
+    const DeviceIdentity here = m_port.Identity();
+    return std::any_of(m_openRecords.begin(), m_openRecords.end(),
+                       [&](const OpenRecord& record) { return record.device.SameDeviceAs(here); });
+}
+
+std::vector<std::string> CoderLink::OpenRecordsElsewhere() const {
+    std::vector<std::string> ports;
+    if (!m_port.Connected()) {
+        return ports;
+    }
+    const DeviceIdentity here = m_port.Identity();
+    for (const OpenRecord& record : m_openRecords) {
+        if (!record.device.SameDeviceAs(here)) {
+            ports.push_back(record.port);
+        }
+    }
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+void CoderLink::RememberOpenRecord() {
+    if (!RecordOpenHere()) {
+        m_openRecords.push_back({m_port.Identity(), m_port.Port()});
+    }
+}
+
+void CoderLink::AssumeRecordOpenHere() {
+    if (m_port.Connected()) {
+        RememberOpenRecord();
+    }
+}
+
 void CoderLink::EndOpenRecord() {
-    if (!m_port.Connected() || !m_openRecords.contains(m_port.Port())) {
+    if (!RecordOpenHere()) {
         return;
     }
     const char terminator = DataTerminator;
@@ -233,7 +286,9 @@ void CoderLink::EndOpenRecord() {
         // Its "$" may or may not have reached the coder: the record still counts as open.
         throw *sent.error;
     }
-    m_openRecords.erase(m_port.Port());
+    const DeviceIdentity here = m_port.Identity();
+    std::erase_if(m_openRecords,
+                  [&](const OpenRecord& record) { return record.device.SameDeviceAs(here); });
 }
 
 void CoderLink::SendCloseMark() {
@@ -257,7 +312,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
         return outcome;
     }
 
-    SendResult sent = SendBytes(bytes, progress);
+    SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
     if (!sent.error) {
         outcome.ok = true;
@@ -267,7 +322,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
     outcome.leftByTimeOnly = sent.leftByTimeOnly;
     outcome.recordOpen = sent.startMayHaveLeft;
     if (outcome.recordOpen) {
-        m_openRecords.insert(m_port.Port());
+        RememberOpenRecord();
     }
     return outcome;
 }

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +58,12 @@ std::chrono::milliseconds SendBound(std::size_t bytes);
 // 0 too early, or counts in whole buffers, only ever makes it slower.
 //
 // A record is open from its start mark until its "$" is known to have left; while it is
-// open, a "$" goes out first, before any start mark or "#" on that port (also after the
-// port was closed and opened again under the same name). A record whose start mark is known
-// not to have left (the driver still held every byte written when it was thrown away) is
-// not open.
+// open, a "$" goes out first, before any start mark or "#" on that device (also after the
+// port was closed and opened again, under any name that reaches the same device: see
+// DeviceIdentity). A record whose start mark is known not to have left (the driver still
+// held every byte written when it was thrown away) is not open. A device that was never
+// inside a record gets no "$" unless the user says that the coder now on it is one left
+// inside a record (AssumeRecordOpenHere).
 //
 // Between calls a CoderLink is used from one thread at a time (see IComPort for the threads
 // of an upload).
@@ -87,10 +88,29 @@ public:
     // left. Throws EComPort.
     void SendCloseMark();
 
-    // The names of the ports on which a record is open, sorted; empty when there is none.
-    std::vector<std::string> OpenRecordPorts() const {
-        return {m_openRecords.begin(), m_openRecords.end()};
-    }
+    // The names of the ports on which a record is open, as each was named when its record
+    // was cut, sorted; empty when there is none.
+    std::vector<std::string> OpenRecordPorts() const;
+
+    // Whether a record is open on the device of the port that is open now.
+    bool RecordOpenHere() const;
+
+    // The names (as above) of the records open on other devices than the one of the port
+    // that is open now: the program cannot know whether the coder now on this port is one of
+    // them. Empty when the port is closed.
+    std::vector<std::string> OpenRecordsElsewhere() const;
+
+    // The user says that the coder on the port open now may be one left inside a record:
+    // its record counts as open here, so a "$" goes out first.
+    void AssumeRecordOpenHere();
+
+    // Asked before each byte of an upload is written (from the thread that runs it): a
+    // reason, such as the signal that asked the program to stop, stops the upload there
+    // as a failure with that reason, and its record is then open like any cut record. The
+    // "$" that ends a record and the close mark are never stopped: they are one byte each,
+    // and bounded. Empty: uploads are not stopped.
+    using StopCheck = std::function<std::string()>;
+    void SetStopCheck(StopCheck check) { m_stopCheck = std::move(check); }
 
 private:
     struct Send;
@@ -100,7 +120,8 @@ private:
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left
     };
-    SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress);
+    SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress,
+                         bool stoppable = false);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);
@@ -109,7 +130,13 @@ private:
 
     IComPort& m_port;
     IClock& m_clock;
-    std::set<std::string> m_openRecords;
+    struct OpenRecord {
+        DeviceIdentity device;
+        std::string port; // its name when the record was cut
+    };
+    void RememberOpenRecord();
+    std::vector<OpenRecord> m_openRecords;
+    StopCheck m_stopCheck;
     // When the line is free again at the earliest: bytes written before may still be on it.
     std::chrono::steady_clock::time_point m_lineFree{};
 };

@@ -5,6 +5,7 @@
 // implements, and EComPort, the error every port throws.
 
 #include "core/port_diagnosis.h"
+#include "core/device_identity.h"
 
 #include <chrono>
 #include <optional>
@@ -84,6 +85,9 @@ public:
     virtual ~IComPort() = default;
 
     virtual std::string Port() const = 0;
+    // The device the open port reaches, taken when it opened (see DeviceIdentity). A port
+    // that knows no more of its device gives its name.
+    virtual DeviceIdentity Identity() const { return NameIdentity(Port()); }
     // Renames the port. If it is open and the name differs, it is closed (nothing is sent)
     // and opened again under the new name; a failing reopen throws and leaves it closed.
     virtual void SetPort(const std::string& name) = 0;

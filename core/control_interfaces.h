@@ -70,6 +70,9 @@ class IMessageBox {
 public:
     virtual ~IMessageBox() = default;
     virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+    // A question with a yes and a no button and the question icon: true for yes. Closing
+    // the box without an answer is no.
+    virtual bool Ask(const std::string& text, const std::string& caption) = 0;
 };
 
 class IApplication {

@@ -17,6 +17,7 @@ void PortConnection::Toggle(const std::string& chosenName) {
         m_port.SetPort(chosenName);
         m_port.Open();
         m_toggle.SetCaption(CloseCaption);
+        AskAboutOpenRecords();
         return;
     }
 
@@ -89,13 +90,45 @@ void PortConnection::TellOpenRecords() {
     }
 }
 
-std::string OpenRecordText(const std::vector<std::string>& ports) {
+void PortConnection::AskAboutOpenRecords() {
+    if (m_link.RecordOpenHere()) {
+        return; // its "$" goes out before anything else anyway
+    }
+    const std::vector<std::string> others = m_link.OpenRecordsElsewhere();
+    if (!others.empty() &&
+        m_messages.Ask(OpenRecordQuestion(others, m_port.Port()), OpenRecordCaption)) {
+        m_link.AssumeRecordOpenHere();
+    }
+}
+
+namespace {
+
+std::string PortNames(const std::vector<std::string>& ports) {
     std::string names;
     for (const std::string& port : ports) {
         names += (names.empty() ? "" : ", ") + port;
     }
     // The article goes with the first name, as it is read out ("A COM5", "Az LPT1").
-    return Article(ports.empty() ? std::string() : ports.front(), true) + " " + names +
+    return Article(ports.empty() ? std::string() : ports.front(), true) + " " + names;
+}
+
+} // namespace
+
+std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {
+    return PortNames(others) +
+           " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: az "
+           "ottani k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
+           "Ugyanez a k\u00f3dol\u00f3 van most " +
+           Article(port) + " " + port +
+           " porton?\n"
+           "Ha igen, a program egy \u201e$\u201d jellel lez\u00e1rja a f\u00e9lbemaradt "
+           "felt\u00f6lt\u00e9st, miel\u0151tt b\u00e1rmi m\u00e1st k\u00fcldene. Ha nem "
+           "(vagy a k\u00f3dol\u00f3t az\u00f3ta ki-, majd bekapcsolta), a program nem "
+           "k\u00fcld lez\u00e1r\u00e1st.";
+}
+
+std::string OpenRecordText(const std::vector<std::string>& ports) {
+    return PortNames(ports) +
            " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
            "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
            "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "

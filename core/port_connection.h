@@ -16,7 +16,9 @@ class PortConnection {
 public:
     PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app);
 
-    // Opens a closed port under `chosenName`. An open port is closed, whatever name is
+    // Opens a closed port under `chosenName`; when a record is open on another device, asks
+    // the user whether the coder now on this port is that coder (see OpenRecordQuestion). An
+    // open port is closed, whatever name is
     // chosen now: the "#" goes out on it, the driver's queue is given time to empty, and
     // the port closes. Opening failures leave by EComPort.
     void Toggle(const std::string& chosenName);
@@ -43,6 +45,9 @@ public:
 private:
     // The program ends: says which ports' coders may still be inside a record.
     void TellOpenRecords();
+    // The port has just opened: a record open on another device may be the coder's now on
+    // this one, which only the user knows.
+    void AskAboutOpenRecords();
 
     CoderLink& m_link;
     IComPort& m_port;
@@ -60,3 +65,7 @@ inline constexpr const char* InvalidPortCaption = "Megnyit\u00e1si hiba";
 // cut short ("A COM1 porton ..."): what happened and what the user does about it.
 std::string OpenRecordText(const std::vector<std::string>& ports);
 inline constexpr const char* OpenRecordCaption = "F\u00e9lbemaradt felt\u00f6lt\u00e9s";
+
+// The question when `port` opens while records cut on `others` (other devices) may still be
+// open: is the coder on `port` the same one? Yes ends the record there with "$" first.
+std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port);

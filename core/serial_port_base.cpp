@@ -49,6 +49,10 @@ std::string SerialPortBase::Port() const {
     return m_name;
 }
 
+DeviceIdentity SerialPortBase::Identity() const {
+    return m_device ? m_identity : NameIdentity(m_name);
+}
+
 void SerialPortBase::SetPort(const std::string& name) {
     if (name == m_name) {
         return;
@@ -120,6 +124,10 @@ void SerialPortBase::OpenPort() {
         throw EComPort(Kind::NotFound, m_name, "open", "no port has been chosen");
     }
     m_device = OpenDevice(m_name);
+    m_identity = m_device->Identity();
+    if (m_identity.device.empty()) {
+        m_identity.device = m_name;
+    }
     ConnectionChanged(true);
 }
 

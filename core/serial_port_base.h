@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 // One open serial device, as a platform reaches it. Every call throws EComPort for a
 // failure of the system, naming the port and the action, with Kind::DeviceGone when the
@@ -47,6 +48,14 @@ public:
 
     // Closes the device; it is closed even when this throws.
     virtual void Close() = 0;
+
+    // The device behind the name it was opened under, as far as the system tells it: set by
+    // whoever opened it. Empty when it tells nothing (the name then stands for the device).
+    const DeviceIdentity& Identity() const { return m_identity; }
+    void SetIdentity(DeviceIdentity identity) { m_identity = std::move(identity); }
+
+private:
+    DeviceIdentity m_identity;
 };
 
 class SerialPortBase : public IComPort {
@@ -56,6 +65,7 @@ public:
     SerialPortBase& operator=(const SerialPortBase&) = delete;
 
     std::string Port() const override;
+    DeviceIdentity Identity() const override;
     void SetPort(const std::string& name) override;
     bool Connected() const override;
     void SetConnected(bool connected) override;
@@ -86,6 +96,7 @@ private:
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
+    DeviceIdentity m_identity; // of the open device
 };
 
 // A blocking system call run on a helper thread, so that its caller can stop waiting for it

@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
         return ports;
     };
     platform.stderrIsTerminal = StderrIsTerminal;
+    platform.stopRequested = StopRequested;
+    CatchStopSignals();
     return RunUploadCli(std::vector<std::string>(argv, argv + argc), platform);
 }

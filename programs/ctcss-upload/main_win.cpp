@@ -54,5 +54,7 @@ int wmain() {
         return ports;
     };
     platform.stderrIsTerminal = StderrIsTerminal;
+    platform.stopRequested = StopRequested;
+    CatchStopSignals();
     return RunUploadCli(args, platform);
 }

@@ -79,7 +79,9 @@ EComPort SystemError(const std::string& name, const char* action, int code) {
 class QtSerialDevice : public SerialDevice {
 public:
     QtSerialDevice(std::string name, std::unique_ptr<QSerialPort> serial)
-        : m_name(std::move(name)), m_serial(std::move(serial)) {}
+        : m_name(std::move(name)), m_serial(std::move(serial)) {
+        SetIdentity({serial_platform::DeviceNumber(*m_serial), {}});
+    }
 
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
         const auto result = serial_platform::WriteBounded(*m_serial, bytes, timeout);
@@ -145,6 +147,24 @@ private:
     std::unique_ptr<QSerialPort> m_serial;
 };
 
+// Locks the device itself, so that a second open under another name (or by root, whom
+// TIOCEXCL does not bind) is refused. A device that cannot be locked at all (a file system
+// without locks) is used unlocked: only another holder of the lock refuses it.
+void LockDevice(QSerialPort& serial, const std::string& name) {
+    if (serial_platform::LockDevice(serial)) {
+        return;
+    }
+    const int code = errno;
+    if (code != EWOULDBLOCK && code != EAGAIN) {
+        return;
+    }
+    const std::string reason = std::strerror(code);
+    throw EComPort(Kind::InUse, name, "open",
+                   "the device is already open, in another program or under another name (" +
+                       reason + ")")
+        .WithSystemReason(reason);
+}
+
 // Holds DTR and RTS inactive on the freshly opened port. A device without modem lines (a
 // pseudo-terminal, some adapters) refuses the requests; with no lines there is nothing to
 // hold inactive, so that is no failure.
@@ -182,6 +202,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
         throw MakeError(name, "open", serial->error(), serial->errorString());
     }
     try {
+        LockDevice(*serial, name);
         HoldModemLines(*serial, name);
     } catch (const EComPort&) {
         serial->close();

@@ -91,4 +91,14 @@ bool OutputQueued(QSerialPort& port, int& queued);
 // driver refused.
 bool PurgeOutput(QSerialPort& port);
 
+// Locks the open port's device itself (flock on its descriptor, not waiting), beside the
+// lock file QSerialPort takes per name and its TIOCEXCL, which root passes: one device is
+// then open at most once, under whatever name and by whoever. false (errno set) when it is
+// not locked: EWOULDBLOCK when another descriptor holds it.
+bool LockDevice(QSerialPort& port);
+
+// The device the open port reaches, whatever name or link reached it: its device number
+// ("char 188:0"); empty when the system does not tell it.
+std::string DeviceNumber(QSerialPort& port);
+
 } // namespace serial_platform

@@ -19,8 +19,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -281,6 +283,19 @@ bool OutputQueued(QSerialPort& port, int& queued) {
 
 bool PurgeOutput(QSerialPort& port) {
     return ::tcflush(port.handle(), TCOFLUSH) == 0;
+}
+
+bool LockDevice(QSerialPort& port) {
+    return ::flock(port.handle(), LOCK_EX | LOCK_NB) == 0;
+}
+
+std::string DeviceNumber(QSerialPort& port) {
+    struct stat info {};
+    if (::fstat(port.handle(), &info) == -1 || !S_ISCHR(info.st_mode)) {
+        return {};
+    }
+    return "char " + std::to_string(major(info.st_rdev)) + ":" +
+           std::to_string(minor(info.st_rdev));
 }
 
 } // namespace serial_platform

@@ -106,6 +106,21 @@ TEST(UploadJob, SendsOneByteAWriteThenTheCloseMarkAndCloses) {
     EXPECT_GE(clock.now - FakeClock().now, LineTime(s.line.size()));
 }
 
+// A record an earlier run left open is ended first only when the user says so.
+TEST(UploadJob, TheEarlierRunsRecordIsEndedFirstOnlyWhenAsked) {
+    Sample s;
+    const auto loaded = LoadUploads({s.vhf}, std::nullopt);
+    for (const bool endEarlier : {false, true}) {
+        EventLog log;
+        FakeComPort port(log);
+        FakeClock clock;
+        const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock, {}, endEarlier);
+        EXPECT_EQ(outcome.code, UploadExit::Ok) << outcome.message;
+        EXPECT_EQ(port.Received("ttyCODER"), std::string(endEarlier ? "$" : "") + "<ABCD$#");
+        EXPECT_EQ(outcome.bytesSent, 7u) << "the \"$\" of the earlier run is not this run's";
+    }
+}
+
 TEST(UploadJob, PortThatDoesNotOpenSendsNothing) {
     Sample s;
     const auto loaded = LoadUploads({s.vhf}, std::nullopt);

@@ -157,6 +157,93 @@ TEST(PortConnectionOnAStallingLine, CloseWhileStalledThenReopenEndsTheRecordFirs
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// A record cut under one name of a device (a link, /dev/serial/by-id/...) is ended first
+// under any other name of that device, with no question: the program knows the device.
+TEST_F(PortConnectionTest, ARecordCutUnderOneNameIsEndedUnderAnyNameOfItsDevice) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    struct Case {
+        const char* then; // what the user does on the other name
+        std::string received;
+    };
+    for (const Case& c : {Case{"upload", "<AB$>XY$#"}, Case{"close", "<AB$#"}}) {
+        SCOPED_TRACE(c.then);
+        port.written.clear();
+        port.devices = {{byId, "ttyUSB0"}};
+        connection.Toggle(byId);
+        port.failWritesAfter = 3;
+        ASSERT_FALSE(link.Upload("<ABCDE$").ok);
+        port.failWritesAfter.reset();
+        connection.PortLost(); // the adapter was pulled out
+
+        connection.Toggle("ttyUSB0");
+        EXPECT_TRUE(messages.asked.empty());
+        if (std::string(c.then) == "upload") {
+            EXPECT_TRUE(link.Upload(">XY$").ok);
+        }
+        connection.Toggle("ttyUSB0");
+
+        EXPECT_EQ(port.Received("ttyUSB0"), c.received);
+        EXPECT_TRUE(link.OpenRecordPorts().empty());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Another device behind the name of a cut record (or any other device opened while a record
+// is open) may or may not hold that coder: the user is asked as the port opens, and only a
+// yes sends it a "$".
+TEST_F(PortConnectionTest, AnotherDeviceIsAskedAboutAtOpenAndGetsADollarOnlyOnYes) {
+    struct Case {
+        const char* opened; // the name the user opens next
+        bool yes;
+        std::string received; // by the device now opened
+    };
+    const Case cases[] = {
+        {"COM3", false, ">XY$#"}, // another adapter was given the old number
+        {"COM3", true, "$>XY$#"},
+        {"COM8", false, ">XY$#"},
+        {"COM8", true, "$>XY$#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + (c.yes ? ", yes" : ", no"));
+        EventLog caseLog;
+        FakeComPort line{caseLog};
+        line.clock = &clock;
+        FakeMessageBox asked;
+        asked.answers = {c.yes};
+        CoderLink coder{line, clock};
+        PortConnection connection2{coder, toggle, asked, app};
+
+        line.devices = {{"COM3", "adapter A"}};
+        connection2.Toggle("COM3");
+        line.failWritesAfter = 3;
+        ASSERT_FALSE(coder.Upload("<ABCDE$").ok);
+        line.failWritesAfter.reset();
+        connection2.PortLost();
+        line.devices = {{"COM3", "adapter B"}, {"COM8", "adapter B"}};
+
+        connection2.Toggle(c.opened);
+        ASSERT_EQ(asked.asked.size(), 1u) << "asked as the port opens";
+        EXPECT_EQ(asked.asked[0].caption, OpenRecordCaption);
+        EXPECT_EQ(asked.asked[0].text, OpenRecordQuestion({"COM3"}, c.opened));
+        EXPECT_TRUE(coder.Upload(">XY$").ok);
+        connection2.Toggle(c.opened);
+
+        EXPECT_EQ(line.Received("adapter B"), c.received);
+        EXPECT_EQ(line.Received("adapter A"), "<AB");
+        // The record on the first adapter is still open: it may still be there.
+        EXPECT_EQ(coder.OpenRecordPorts(), std::vector<std::string>{"COM3"});
+        EXPECT_EQ(asked.asked.size(), 1u) << "asked once, not again at the close";
+    }
+}
+
+TEST(OpenRecordQuestion, NamesThePortsWithTheirArticles) {
+    const std::string text = OpenRecordQuestion({"COM3", "ttyUSB1"}, "ttyUSB0");
+    EXPECT_EQ(text.rfind("A COM3, ttyUSB1 porton ", 0), 0u) << text;
+    EXPECT_NE(text.find("most a ttyUSB0 porton?"), std::string::npos) << text;
+    EXPECT_NE(OpenRecordQuestion({"ttyS1"}, "LPT1").find("most az LPT1 porton?"),
+              std::string::npos);
+}
+
 TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
     connection.Toggle("ttyS0");
     port.failWritesAfter = 2;

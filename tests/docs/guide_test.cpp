@@ -79,6 +79,7 @@ std::set<Message> ProgramMessages() {
         {NotOpenCaption, NotOpenText},
         {InvalidPortCaption, InvalidPortText},
         {OpenRecordCaption, OpenRecordText({"COM5"})},
+        {OpenRecordCaption, OpenRecordQuestion({"COM5"}, "COM7")},
     };
     // Refused loads; the system gives a reason where it failed to open or read the file.
     for (const LoadStatus status : {LoadStatus::CannotOpen, LoadStatus::NoTerminator,

@@ -119,7 +119,21 @@ public:
     void MessageBox(const std::string& text, const std::string& caption) override {
         shown.push_back({text, caption});
     }
+    // Answers with the first of `answers` (no when there is none left), and records the
+    // question among `shown` and `asked`.
+    bool Ask(const std::string& text, const std::string& caption) override {
+        shown.push_back({text, caption});
+        asked.push_back({text, caption});
+        if (answers.empty()) {
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<Shown> shown;
+    std::vector<Shown> asked;
+    std::vector<bool> answers;
 };
 
 class FakeApplication : public IApplication {
@@ -188,12 +202,14 @@ private:
     FinishedFn m_finished;
 };
 
-// A serial port that records what is written under which name, and fails on request.
+// A serial port that records what each device receives, and fails on request. A name
+// reaches the device `devices` gives for it, or a device of its own name.
 class FakeComPort : public IComPort {
 public:
     explicit FakeComPort(EventLog& log) : m_log(log) {}
 
     std::string Port() const override { return m_name; }
+    DeviceIdentity Identity() const override { return {Device(), {}}; }
     void SetPort(const std::string& name) override {
         if (name == m_name) {
             return;
@@ -230,7 +246,7 @@ public:
             --*failWritesAfter;
         }
         ++writeCalls;
-        written[m_name] += std::string(bytes);
+        written[Device()] += std::string(bytes);
         m_log.push_back("port.write=" + std::string(bytes));
         return static_cast<int>(bytes.size());
     }
@@ -246,7 +262,7 @@ public:
     }
     void PurgeOutput() override {
         if (queued > 0) {
-            const auto it = written.find(m_name);
+            const auto it = written.find(Device());
             it->second.resize(it->second.size() - static_cast<std::size_t>(queued));
             m_log.push_back("port.purge=" + std::to_string(queued));
             queued = 0;
@@ -264,9 +280,9 @@ public:
         return queued == 0;
     }
 
-    // What the device under `name` received.
-    std::string Received(const std::string& name) const {
-        auto it = written.find(name);
+    // What the device `device` received, under any of its names.
+    std::string Received(const std::string& device) const {
+        auto it = written.find(device);
         return it == written.end() ? std::string() : it->second;
     }
 
@@ -277,13 +293,18 @@ public:
     bool queueGone = false;                            // OutputQueued reports a vanished device
     std::function<bool(const std::string&)> openFails; // name -> fail?
     bool closeFails = false;
-    bool closeDiscards = false; // closes, then reports bytes lost on the way
-    std::map<std::string, std::string> written;
+    bool closeDiscards = false;                 // closes, then reports bytes lost on the way
+    std::map<std::string, std::string> devices; // name -> the device it reaches
+    std::map<std::string, std::string> written; // device -> what it received
     int writeCalls = 0;
     int opens = 0;
     int waits = 0; // calls of WaitUntilSent while open
 
 private:
+    std::string Device() const {
+        const auto it = devices.find(m_name);
+        return it == devices.end() ? m_name : it->second;
+    }
     void DoOpen() {
         if (openFails && openFails(m_name)) {
             throw EComPort(EComPort::Kind::NotFound, m_name, "open", "No such file or directory");

@@ -2,6 +2,12 @@
 // The system's own Win32 calls behind CommApi (see comm_api.h).
 #include "win32/serial/comm_api.h"
 
+#include "win32/serial/port_list.h"
+
+std::string CommApi::AdapterId(const std::string& comName) {
+    return PortAdapterId(comName);
+}
+
 namespace {
 
 class SystemComm final : public CommApi {

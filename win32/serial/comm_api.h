@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Each call is the Win32 call of the same name, with the arguments the port uses; a failure
 // is FALSE (or INVALID_HANDLE_VALUE, or nullptr) with the reason in GetLastError().
 class CommApi {
@@ -38,6 +40,11 @@ public:
     virtual DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) = 0;
 
     virtual DWORD GetLastError() = 0;
+
+    // Not a Win32 call: the device instance id of the adapter behind the port `comName`
+    // ("COM5"), as PortAdapterId finds it through SetupAPI; empty when the system does not
+    // know it. A test's driver tells its own.
+    virtual std::string AdapterId(const std::string& comName);
 };
 
 // The system's own calls.

@@ -95,6 +95,39 @@ std::map<std::string, std::string> PortFriendlyNames() {
     return names;
 }
 
+std::string PortAdapterId(const std::string& comName) {
+    const std::string wanted = Upper(comName);
+    std::string found;
+    HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof(device);
+    for (DWORD i = 0; found.empty() && SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
+        HKEY key =
+            SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+        if (key == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        const std::wstring port = StringValue(key, L"PortName");
+        RegCloseKey(key);
+        if (port.empty() || Upper(WideToUtf8(port)) != wanted) {
+            continue;
+        }
+        DWORD length = 0;
+        SetupDiGetDeviceInstanceIdW(devices, &device, nullptr, 0, &length);
+        std::wstring id(length + 1, L'\0');
+        if (SetupDiGetDeviceInstanceIdW(devices, &device, id.data(), static_cast<DWORD>(id.size()),
+                                        nullptr)) {
+            id.resize(wcsnlen(id.c_str(), id.size()));
+            found = WideToUtf8(id);
+        }
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return found;
+}
+
 std::vector<PortInfo> DescribePorts(const std::vector<std::string>& names,
                                     const std::map<std::string, std::string>& friendlyNames) {
     std::map<std::string, std::string> byUpper;

@@ -32,3 +32,9 @@ std::vector<PortInfo> DescribePorts(const std::vector<std::string>& names,
 // The system's serial ports, described as above, with the serial adapters that give no
 // working port (core/port_diagnosis.h, device_list.h).
 std::vector<PortInfo> SystemPorts();
+
+// The device instance id of the present device of the Ports class whose port name is
+// `comName` (matched without regard to case), e.g. "FTDIBUS\VID_0403+PID_6001+A1B2C3A\0000":
+// the same adapter keeps it under another COM number. Empty when SetupAPI knows no such
+// device (Wine's COM ports mapped to terminals have none).
+std::string PortAdapterId(const std::string& comName);

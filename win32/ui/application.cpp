@@ -22,6 +22,11 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     ::MessageBoxW(Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK);
 }
 
+bool TApplication::Ask(const std::string& text, const std::string& caption) {
+    return ::MessageBoxW(Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(),
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void TApplication::Terminate() {
     m_terminated = true;
     PostQuitMessage(0);

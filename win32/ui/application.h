@@ -27,6 +27,8 @@ public:
 
     // A box with an OK button and no icon.
     void MessageBox(const std::string& text, const std::string& caption) override;
+    // The system's yes/no box with the question icon, "no" the default.
+    bool Ask(const std::string& text, const std::string& caption) override;
     // Ends the message loop once the running handler has returned.
     void Terminate() override;
     bool Terminated() const { return m_terminated; }

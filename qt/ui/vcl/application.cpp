@@ -8,9 +8,27 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
+}
+
+bool TApplication::Ask(const std::string& text, const std::string& caption) {
+    const ShownMessage message{QString::fromStdString(text), QString::fromStdString(caption),
+                               QMessageBox::Question, true};
+    if (m_sink) {
+        m_sink(message);
+        return m_sinkAnswer;
+    }
+    QMessageBox box(message.icon, message.caption, message.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("Igen"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nem"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void TApplication::Terminate() {

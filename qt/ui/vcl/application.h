@@ -27,6 +27,7 @@ struct ShownMessage {
     QString text;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool question = false; // a yes/no question (Ask)
 };
 
 // The program's application object: its title, its message boxes and the standard error
@@ -42,6 +43,8 @@ public:
 
     // A box with an OK button and no icon.
     void MessageBox(const std::string& text, const std::string& caption) override;
+    // A question with "Igen" and "Nem" buttons.
+    bool Ask(const std::string& text, const std::string& caption) override;
     // Ends the message loop once the running handler returns.
     void Terminate() override;
     bool Terminated() const { return m_terminated; }
@@ -65,12 +68,15 @@ public:
     }
 
     void SetMessageSink(MessageSink sink) { m_sink = std::move(sink); }
+    // What a question answers while a sink takes the boxes (tests).
+    void SetSinkAnswer(bool yes) { m_sinkAnswer = yes; }
 
 private:
     void Show(const ShownMessage& message);
 
     QString m_title;
     MessageSink m_sink;
+    bool m_sinkAnswer = false;
     bool m_terminated = false;
 };
 

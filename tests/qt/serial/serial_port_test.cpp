@@ -250,6 +250,46 @@ TEST_F(SerialPortTest, APortHeldByAnotherProgramNamesIt) {
     EXPECT_EQ(shown.find("locking"), std::string::npos) << shown;
 }
 
+// Links reach the device itself: one device is open at most once, under whatever name and
+// also as root (whom TIOCEXCL does not bind and whose lock file is per name), and the port
+// knows it as one device under each of its names.
+TEST_F(SerialPortTest, OneDeviceUnderTwoNamesIsOneDeviceAndOpensOnce) {
+    TempDir dir;
+    const std::string link = (dir.path() / "coder").string();
+    std::filesystem::create_symlink(pty->SlavePath(), link);
+
+    TComPort holder;
+    holder.SetPort(pty->SlavePath());
+    holder.Open();
+    TComPort second;
+    second.SetPort(link);
+    const auto error = Failure([&] { second.Open(); });
+    ASSERT_TRUE(error) << "one device open twice";
+    EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
+    EXPECT_EQ(error->port(), link);
+    EXPECT_NE(std::string(error->what()).find("under another name"), std::string::npos)
+        << error->what();
+    EXPECT_FALSE(error->systemReason().empty());
+    EXPECT_FALSE(second.Connected());
+    EXPECT_EQ(holder.WriteStr("#"), 1);
+    EXPECT_EQ(pty->Read(1, 2s), "#");
+    const DeviceIdentity byPath = holder.Identity();
+    holder.Close();
+
+    // Once the holder has let go, the other name opens the same device.
+    second.Open();
+    EXPECT_TRUE(second.Identity().SameDeviceAs(byPath));
+    EXPECT_NE(second.Identity().device, link) << "the device, not the name";
+    second.Close();
+
+    auto other = OpenPty();
+    ASSERT_TRUE(other);
+    TComPort third;
+    third.SetPort(other->SlavePath());
+    third.Open();
+    EXPECT_FALSE(third.Identity().SameDeviceAs(byPath));
+}
+
 TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {
     auto other = OpenPty();
     ASSERT_TRUE(other);
