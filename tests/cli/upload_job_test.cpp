@@ -251,7 +251,8 @@ TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
                        s.vhf.string() + " that was cut short"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("switch the coder off and on, then send the file again\n"),
+    EXPECT_NE(err.find("switch the coder off and on, then send the file again (or, with the "
+                       "coder left on, send it again with --end-record)\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("\nctcss-upload: 3 of 7 bytes went out\n"), std::string::npos) << err;

@@ -62,6 +62,15 @@ public:
     // that had not come back.
     int eventsClosedWhilePending = 0;
 
+    // The adapter behind each COM name, as SetupAPI would tell it.
+    std::map<std::string, std::string> adapters;
+    std::string AdapterId(const std::string& comName) override {
+        const auto it = adapters.find(comName);
+        return it == adapters.end() ? std::string() : it->second;
+    }
+    // The line stops after this many bytes in all, or moves again (nothing).
+    void StallAfter(std::optional<std::size_t> bytes) { m_driver.stallAfter = bytes; }
+
     std::size_t Queued() const { return m_queue.size(); }
     int Pending() const { return static_cast<int>(m_requests.size()); }
     int EventsOpen() const { return m_eventsMade - m_eventsClosed; }

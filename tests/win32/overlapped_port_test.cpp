@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,45 @@ TEST(OverlappedPort, StalledLineIsGivenUpAtTheBoundWithTheRecordOpen) {
 
         EXPECT_LE(rig.Timed([&] { rig.port.Close(); }), Slack);
         EXPECT_EQ(rig.api.EventsOpen(), 0);
+    }
+}
+
+// A record cut on one adapter is ended first wherever that adapter comes back: under its
+// COM name in another spelling, or in another USB socket under another COM number. Another
+// adapter under the old number gets no "$".
+TEST(OverlappedPort, ACutRecordIsKeptByTheAdapterNotByTheComNumber) {
+    const std::string adapter = "FTDIBUS\\VID_0403+PID_6001+A1B2C3A\\0000";
+    struct Case {
+        const char* reopened;
+        std::map<std::string, std::string> adapters; // when it is opened again
+        std::string received;                        // by the far end after the cut
+    };
+    const std::vector<Case> cases = {
+        {"\\\\.\\com4", {{"COM4", adapter}}, "$<XY$"},
+        {"COM9", {{"COM9", adapter}}, "$<XY$"},
+        {"COM4", {{"COM4", "USB\\VID_067B&PID_2303\\5&1A2B3C4D&0&2"}}, "<XY$"},
+        {"COM9", {}, "<XY$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reopened);
+        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+        driver.stallAfter = 101;
+        FakeComm api(driver);
+        api.adapters = {{"COM4", adapter}};
+        TComPort port(api, api);
+        CoderLink link(port, api);
+        port.SetPort("COM4");
+        port.Open();
+        ASSERT_FALSE(link.Upload(UploadBytes).ok);
+        port.Close();
+        ASSERT_EQ(api.received.size(), 101u);
+
+        api.StallAfter(std::nullopt);
+        api.adapters = c.adapters;
+        port.SetPort(c.reopened);
+        port.Open();
+        EXPECT_TRUE(link.Upload("<XY$").ok);
+        EXPECT_EQ(api.received.substr(101), c.received);
     }
 }
 

@@ -493,9 +493,8 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
         throw PortError(name, "open", m_api.GetLastError());
     }
     auto device = std::make_unique<Win32SerialDevice>(m_api, m_clock, name, handle);
-    device->SetIdentity(ComPortIdentity(name, [this](const std::string& com) {
-        return m_api.AdapterId(com);
-    }));
+    device->SetIdentity(
+        ComPortIdentity(name, [this](const std::string& com) { return m_api.AdapterId(com); }));
     ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes
     device->WatchTransmitter();
     return device;
