@@ -56,10 +56,19 @@ struct Exit {
 class Child {
 public:
     Child(const std::vector<std::string>& args, const std::string& emulation, int stderrFd) {
+        // A program built with the address sanitizer refuses to start with another library
+        // loaded ahead of its runtime, unless told that this one is meant to be.
+        std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
-            env.emplace_back(*e);
+            const std::string entry = *e;
+            if (entry.starts_with("ASAN_OPTIONS=")) {
+                asan = entry + ":verify_asan_link_order=0";
+            } else {
+                env.push_back(entry);
+            }
         }
+        env.push_back(asan);
         env.push_back(std::string("LD_PRELOAD=") + CTCSS_DRIVER_EMULATION_LIB);
         env.push_back("CTCSS_DRIVER_EMULATION=" + emulation);
         std::vector<std::string> argv{CTCSS_UPLOAD_BINARY};

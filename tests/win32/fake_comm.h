@@ -86,6 +86,7 @@ public:
     HANDLE CreateFileW(const wchar_t*, DWORD, DWORD share, DWORD flags) override {
         openFlags = flags;
         openShare = share;
+        portClosed = false; // opened again
         return Port;
     }
     BOOL CloseHandle(HANDLE handle) override {
