@@ -11,6 +11,11 @@ include(GNUInstallDirs)
 # AppStream ID is the host reversed, so keep it once the program has been published.
 set(CTCSS_PROJECT_HOST "ctcss-coder.example.org" CACHE STRING
     "Host name of the project's home page, for the AppStream metadata")
+if(CTCSS_PROJECT_HOST STREQUAL "ctcss-coder.example.org")
+  message(NOTICE "CTCSS_PROJECT_HOST is the placeholder \"ctcss-coder.example.org\": the "
+          "AppStream metadata of this build points software centres at screenshots there. "
+          "Set -DCTCSS_PROJECT_HOST=<host> for a package that is given to users.")
+endif()
 
 foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
   if(TARGET ${program})
@@ -66,10 +71,28 @@ if(UNIX AND NOT APPLE)
       list(APPEND man_pages ${page})
     endif()
   endforeach()
+  # The window's own page in Hungarian as well, for man under a Hungarian locale.
+  set(hungarian_page)
+  if(TARGET ctcss-coder)
+    set(page ${PROJECT_BINARY_DIR}/man/hu/ctcss-coder.1)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/ctcss-coder.hu.1 ${page} @ONLY)
+    if(CTCSS_GZIP)
+      add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${CTCSS_GZIP} -9 -n -c ${page} > ${page}.gz
+        DEPENDS ${page}
+        COMMENT "Compressing the Hungarian manual page of ctcss-coder")
+      set(hungarian_page ${page}.gz)
+    else()
+      set(hungarian_page ${page})
+    endif()
+  endif()
   if(CTCSS_GZIP)
-    add_custom_target(ctcss_man_pages ALL DEPENDS ${man_pages})
+    add_custom_target(ctcss_man_pages ALL DEPENDS ${man_pages} ${hungarian_page})
   endif()
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(hungarian_page)
+    install(FILES ${hungarian_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1)
+  endif()
 
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian's form of the licence notice; the full text is in /usr/share/common-licenses.

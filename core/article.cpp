@@ -5,14 +5,26 @@
 #include <string_view>
 
 std::string Article(const std::string& name, bool capital) {
-    // Read out as a word or letter by letter: a vowel, or a letter whose name starts with
-    // one (ef, el, em, en, er, es, iksz), or 1 (egy) or 5 (öt), takes "az".
-    constexpr std::string_view vowelSounds = "aeiouAEIOUflmnrsxFLMNRSX15";
-    bool az = !name.empty() && vowelSounds.find(name.front()) != std::string_view::npos;
-    // A capital accented vowel (Á, É, Í, Ó, Ö, Ő, Ú, Ü, Ű) starts with 0xC3 or 0xC5 in UTF-8.
-    if (!name.empty() && (static_cast<unsigned char>(name.front()) == 0xC3 ||
-                          static_cast<unsigned char>(name.front()) == 0xC5)) {
-        az = true;
+    const auto isVowel = [](char c) {
+        return std::string_view("aeiouyAEIOUY").find(c) != std::string_view::npos;
+    };
+    bool az = false;
+    if (!name.empty()) {
+        const auto first = static_cast<unsigned char>(name.front());
+        if (first == 0xC3 || first == 0xC5) {
+            // An accented vowel (á, é, í, ó, ö, ő, ú, ü, ű, capital or not) in UTF-8.
+            az = true;
+        } else if (isVowel(name.front()) || name.front() == '1' || name.front() == '5') {
+            // A vowel, or 1 (egy) or 5 (öt).
+            az = true;
+        } else if (name.size() > 1 && isVowel(name[1])) {
+            // A consonant and a vowel: read as a word ("a serial", "a COM5", "a lock").
+            az = false;
+        } else {
+            // Spelled out letter by letter ("LPT1", "rfcomm0"): these letters' names start
+            // with a vowel (ef, el, em, en, er, es, iksz).
+            az = std::string_view("flmnrsxFLMNRSX").find(name.front()) != std::string_view::npos;
+        }
     }
     if (capital) {
         return az ? "Az" : "A";

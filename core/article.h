@@ -4,6 +4,7 @@
 
 #include <string>
 
-// "a" or "az", the Hungarian article that goes before `name` as it is read out ("a COM5",
-// "az LPT1", "az rfcomm0"); capitalised for the start of a sentence.
+// "a" or "az", the Hungarian article that goes before `name` as it is read out: as a word
+// where it starts like one ("a COM5", "a serial", "az uucp"), else letter by letter ("az LPT1",
+// "az rfcomm0"); capitalised for the start of a sentence.
 std::string Article(const std::string& name, bool capital = false);

@@ -4,6 +4,7 @@
 
 #include "loader.h"
 
+#include "control_interfaces.h"
 #include "system_reason.h"
 
 #include <cerrno>
@@ -46,20 +47,20 @@ std::string KindOf(std::filesystem::file_type type) {
     }
 }
 
-// The same in Hungarian, for the window.
+// What it is instead, in Hungarian, for the window: "… nem adatfájl, hanem <this>".
 std::string HungarianKindOf(std::filesystem::file_type type) {
     using std::filesystem::file_type;
     switch (type) {
     case file_type::fifo:
-        return "n\u00e9vvel ell\u00e1tott cs\u0151";
+        return "nevesített csővezeték (FIFO)";
     case file_type::character:
-        return "karakteres eszk\u00f6z";
+        return "karakteres eszköz";
     case file_type::block:
-        return "blokkos eszk\u00f6z";
+        return "blokkos eszköz";
     case file_type::socket:
         return "socket";
     default:
-        return "nem f\u00e1jl";
+        return "különleges fájl";
     }
 }
 
@@ -150,30 +151,29 @@ std::string LoadErrorText(const LoadResult& result) {
     case LoadStatus::CannotOpen:
         if (result.notAFile != std::filesystem::file_type::none) {
             // The English reason says the same for ctcss-upload; the window says it itself.
-            return "Az adatf\u00e1jl " + Quoted(result.file) +
-                   " nem k\u00f6z\u00f6ns\u00e9ges f\u00e1jl (" + HungarianKindOf(result.notAFile) +
-                   "), nem t\u00f6lthet\u0151 be.";
+            return "A kiválasztott " + Quoted(result.file) + " nem adatfájl, hanem " +
+                   HungarianKindOf(result.notAFile) + ": nem tölthető be.";
         }
-        text = "Az adatf\u00e1jl nem nyithat\u00f3 meg: " + Quoted(result.file);
+        text = "Az adatfájl nem nyitható meg: " + Quoted(result.file);
         break;
     case LoadStatus::NoTerminator:
-        text = "Az adatf\u00e1jl " + Quoted(result.file) +
-               " hi\u00e1nyos: nincs benne \u201e$\u201d z\u00e1r\u00f3jel.";
+        text = "Az adatfájl " + Quoted(result.file) + " hiányos: nincs benne a záró „$” jel.";
         break;
     case LoadStatus::TooLarge:
-        text = "Az adatf\u00e1jl " + Quoted(result.file) + " t\u00fal nagy: legfeljebb " +
+        text = "Az adatfájl " + Quoted(result.file) + " túl nagy: a kódoló legfeljebb " +
                std::to_string(DataBufferSize) +
-               " b\u00e1jtot t\u00e1rolhat a \u201e$\u201d jellel egy\u00fctt.";
+               " bájtot fogad a „$” jellel együtt (a sorvégek nem számítanak bele).";
         break;
     case LoadStatus::ReadError:
-        text = "Az adatf\u00e1jl nem olvashat\u00f3: " + Quoted(result.file);
+        text = "Az adatfájl nem olvasható: " + Quoted(result.file);
         break;
     case LoadStatus::Loaded:
     case LoadStatus::Cancelled:
         return {};
     }
     if (!result.reason.empty()) {
-        text += "\n" + result.reason;
+        // The system's words end with a full stop, as in every other box.
+        text += "\n" + ErrorDisplayText(result.reason);
     }
     return text;
 }

@@ -105,8 +105,11 @@ namespace {
 
 std::string PortNames(const std::vector<std::string>& ports) {
     std::string names;
-    for (const std::string& port : ports) {
-        names += (names.empty() ? "" : ", ") + port;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (i > 0) {
+            names += i + 1 == ports.size() ? " és " : ", ";
+        }
+        names += ports[i];
     }
     // The article goes with the first name, as it is read out ("A COM5", "Az LPT1").
     return Article(ports.empty() ? std::string() : ports.front(), true) + " " + names;
@@ -115,8 +118,8 @@ std::string PortNames(const std::vector<std::string>& ports) {
 } // namespace
 
 std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {
-    return PortNames(others) +
-           " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: az "
+    return PortNames(others) + (others.size() > 1 ? " portokon" : " porton") +
+           " megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: az "
            "ottani k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
            "Ugyanez a k\u00f3dol\u00f3 van most " +
            Article(port) + " " + port +
@@ -128,8 +131,8 @@ std::string OpenRecordQuestion(const std::vector<std::string>& others, const std
 }
 
 std::string OpenRecordText(const std::vector<std::string>& ports) {
-    return PortNames(ports) +
-           " porton megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
+    return PortNames(ports) + (ports.size() > 1 ? " portokon" : " porton") +
+           " megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
            "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
            "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "
            "adatf\u00e1jlt.";

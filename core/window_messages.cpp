@@ -10,6 +10,14 @@
 
 namespace {
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string EnglishText(EWindowSystem::Subject subject, const std::string& name,
                         const std::string& reason) {
     std::string text;
@@ -18,7 +26,7 @@ std::string EnglishText(EWindowSystem::Subject subject, const std::string& name,
         text = "Cannot register the window class " + name;
         break;
     case EWindowSystem::Subject::Window:
-        text = "Cannot create the window \"" + name + "\"";
+        text = "Cannot create the window \"" + Trimmed(name) + "\"";
         break;
     case EWindowSystem::Subject::Control:
         text = "Cannot create the control " + name;
@@ -79,8 +87,8 @@ std::string PortText(const EComPort& e) {
             if (e.ownerGroup().empty()) {
                 text += "Kérjen hozzáférést a gép rendszergazdájától.";
             } else {
-                text += "Lépjen be " + Article(e.ownerGroup()) + " " + e.ownerGroup() +
-                        " csoportba (sudo usermod -aG " + e.ownerGroup() +
+                text += "Vegye fel a felhasználóját " + Article(e.ownerGroup()) + " " +
+                        e.ownerGroup() + " csoportba (sudo usermod -aG " + e.ownerGroup() +
                         " $USER), majd jelentkezzen ki és be újra.";
             }
             break;
@@ -111,9 +119,10 @@ std::string PortText(const EComPort& e) {
                                      "újra az adatfajta gombjára.";
     } else if (e.kind() == Kind::TimedOut) {
         text = phase == Phase::Close
-                   ? ThePort(port) + " bezárásakor nem ment ki időben minden bájt; a maradékot "
-                                     "a program eldobta.\nHa feltöltés szakadt meg, töltse fel "
-                                     "újra az adatfájlt."
+                   ? ThePort(port) +
+                         " bezárásakor nem ment ki időben minden bájt; a ki nem "
+                         "küldött maradék elveszett.\nHa feltöltés szakadt meg, töltse fel "
+                         "újra az adatfájlt."
                    : ThePort(port) + " vonala elakadt: az adatok nem mentek ki időben.\n"
                                      "Ellenőrizze a kábelt és a kódolót, majd kattintson újra "
                                      "az adatfajta gombjára: a feltöltés az elejéről indul.";
@@ -138,10 +147,12 @@ std::string WindowSystemText(const EWindowSystem& e) {
     case EWindowSystem::Subject::WindowClass:
         text = "A program nem tudja létrehozni az ablakait.";
         break;
-    case EWindowSystem::Subject::Window:
-        text =
-            "A program nem tudja létrehozni " + Article(e.name()) + " „" + e.name() + "” ablakot.";
+    case EWindowSystem::Subject::Window: {
+        // A designed title may carry spaces around it (" Info"); the name is what is between.
+        const std::string name = Trimmed(e.name());
+        text = "A program nem tudja létrehozni " + Article(name) + " „" + name + "” ablakot.";
         break;
+    }
     case EWindowSystem::Subject::Control:
         text = "A program nem tudja létrehozni az ablak egyik részét (" + e.name() + ").";
         break;

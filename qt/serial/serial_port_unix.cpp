@@ -270,7 +270,9 @@ WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
         }
         if (ready == 1 && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
             (waiting.revents & POLLOUT) == 0) {
-            return {Status::DeviceGone, result.written, "the line was hung up"};
+            // A hung-up terminal answers every further write with EIO: give the system's
+            // words for that, in its language, rather than a sentence of our own.
+            return {Status::DeviceGone, result.written, std::strerror(EIO)};
         }
     }
     return result;

@@ -130,9 +130,9 @@ TEST(Loader, RefusesWhatIsNotARegularFileAtOnce) {
     EXPECT_NE(fromPipe.reason.find("named pipe"), std::string::npos) << fromPipe.reason;
     EXPECT_EQ(fromPipe.notAFile, std::filesystem::file_type::fifo);
     // The window says it in its own words, without the English reason.
-    EXPECT_EQ(LoadErrorText(fromPipe), "Az adatfájl „" + pipe.string() +
-                                           "” nem közönséges fájl (névvel ellátott cső), "
-                                           "nem tölthető be.");
+    EXPECT_EQ(LoadErrorText(fromPipe), "A kiválasztott „" + pipe.string() +
+                                           "” nem adatfájl, hanem nevesített csővezeték "
+                                           "(FIFO): nem tölthető be.");
 
     // A device that never ends, and a terminal, are no data files either.
     for (const char* device : {"/dev/urandom", "/dev/tty"}) {

@@ -266,23 +266,29 @@ TEST_F(PortConnectionTest, LostPortClosesQuietlyAndTurnsTheToggleBack) {
 
     connection.PortLost();
 
-    EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s"); // the port could not be closed
-    port.closeFails = false;
-    connection.PortLost();
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
     EXPECT_EQ(port.Received("ttyS0"), "");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(PortConnectionTest, FailedCloseKeepsThePortCountedOpen) {
+// A close that fails still lets go of the port: the failure is reported, the toggle offers
+// "Megnyitás", and the next click opens the port again.
+TEST_F(PortConnectionTest, FailedCloseIsReportedWithThePortClosedAndReadyToOpen) {
     connection.Toggle("ttyS0");
     port.closeFails = true;
 
     EXPECT_THROW(connection.Toggle("ttyS0"), EComPort);
 
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(toggle.caption, "Megnyit\u00e1s");
+    EXPECT_EQ(port.Received("ttyS0"), "#");
+    EXPECT_TRUE(messages.shown.empty());
+
+    port.closeFails = false;
+    connection.Toggle("ttyS0");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(toggle.caption, "Bez\u00e1r\u00e1s");
-    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(PortConnectionTest, CloseThatLosesBytesIsReportedWithTheToggleReadyToOpen) {
@@ -330,3 +336,17 @@ TEST_F(PortConnectionTest, FailedCloseMarkOnExitKeepsTheProgramRunning) {
 }
 
 } // namespace
+
+TEST(OpenRecordText, NamesEveryPortInOneSentence) {
+    const struct {
+        std::vector<std::string> ports;
+        const char* start;
+    } cases[] = {
+        {{"COM5"}, "A COM5 porton megszakadt"},
+        {{"LPT1", "COM7"}, "Az LPT1 és COM7 portokon megszakadt"},
+        {{"COM5", "COM7", "COM9"}, "A COM5, COM7 és COM9 portokon megszakadt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenRecordText(c.ports).rfind(c.start, 0), 0u) << OpenRecordText(c.ports);
+    }
+}

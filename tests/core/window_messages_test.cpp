@@ -17,9 +17,26 @@ TEST(WindowMessages, ArticleAsTheNameIsReadOut) {
         const char* name;
         const char* article;
     } cases[] = {
-        {"COM5", "a"},  {"ttyUSB0", "a"},  {"/dev/ttyS0", "a"}, {"dialout", "a"},
-        {"LPT1", "az"}, {"rfcomm0", "az"}, {"uucp", "az"},      {"ACM0", "az"},
-        {"Ősz", "az"},  {"5", "az"},       {"2", "a"},          {"", "a"},
+        {"COM5", "a"},
+        {"ttyUSB0", "a"},
+        {"/dev/ttyS0", "a"},
+        {"dialout", "a"},
+        {"LPT1", "az"},
+        {"rfcomm0", "az"},
+        {"uucp", "az"},
+        {"ACM0", "az"},
+        {"Ősz", "az"},
+        {"5", "az"},
+        {"2", "a"},
+        {"", "a"},
+        // Group names read as words, though their first letter's name starts with a vowel.
+        {"serial", "a"},
+        {"lock", "a"},
+        {"netdev", "a"},
+        {"sys", "a"},
+        {"Info", "az"},
+        {"ébred", "az"},
+        {"x", "az"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Article(c.name), c.article) << c.name;
@@ -63,8 +80,8 @@ TEST(WindowMessages, PortFailuresSayWhatHappenedWhatToDoAndTheSystemsReason) {
          "elveszett.\nDugja vissza az átalakítót; ha feltöltés szakadt meg, töltse fel újra az "
          "adatfájlt."},
         {Kind::TimedOut, "COM5", "close", "",
-         "A COM5 port bezárásakor nem ment ki időben minden bájt; a maradékot a program "
-         "eldobta.\nHa feltöltés szakadt meg, töltse fel újra az adatfájlt."},
+         "A COM5 port bezárásakor nem ment ki időben minden bájt; a ki nem küldött maradék "
+         "elveszett.\nHa feltöltés szakadt meg, töltse fel újra az adatfájlt."},
         {Kind::Other, "COM5", "write", "y", "A COM5 portra nem sikerült írni.\ny"},
         {Kind::Other, "COM5", "close", "z", "A COM5 port nem zárható be.\nz"},
         {Kind::Other, "COM5", "query", "w", "A COM5 port hibát jelzett.\nw"},
@@ -89,10 +106,13 @@ TEST(WindowMessages, PermissionNamesTheGroupToJoin) {
     EXPECT_EQ(WindowText(EComPort(e).WithSystemReason("Engedély megtagadva")),
               "A ttyUSB0 port megnyitásához nincs jogosultsága.\nKérjen hozzáférést a gép "
               "rendszergazdájától.\nEngedély megtagadva");
-    EXPECT_EQ(WindowText(EComPort(e).WithOwnerGroup("dialout").WithSystemReason("x")),
-              "A ttyUSB0 port megnyitásához nincs jogosultsága.\nLépjen be a dialout csoportba "
-              "(sudo usermod -aG dialout $USER), majd jelentkezzen ki és be újra.\nx");
-    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("uucp")).find("be az uucp csoportba"),
+    EXPECT_EQ(
+        WindowText(EComPort(e).WithOwnerGroup("dialout").WithSystemReason("x")),
+        "A ttyUSB0 port megnyitásához nincs jogosultsága.\nVegye fel a felhasználóját a "
+        "dialout csoportba (sudo usermod -aG dialout $USER), majd jelentkezzen ki és be újra.\nx");
+    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("uucp")).find("ját az uucp csoportba"),
+              std::string::npos);
+    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("serial")).find("ját a serial csoportba"),
               std::string::npos);
 }
 
@@ -103,8 +123,10 @@ TEST(WindowMessages, WindowSystemAndUnknownFailures) {
         "A program nem tudja létrehozni az ablak egyik részét (Button5).\nElfogyott a memória");
     EXPECT_EQ(std::string(control.what()),
               "Cannot create the control Button5: Elfogyott a memória");
-    EXPECT_EQ(WindowText(EWindowSystem(EWindowSystem::Subject::Window, "Info", "")),
-              "A program nem tudja létrehozni az „Info” ablakot.");
+    // The designed title " Info" is named without its spaces.
+    const EWindowSystem info(EWindowSystem::Subject::Window, " Info", "");
+    EXPECT_EQ(WindowText(info), "A program nem tudja létrehozni az „Info” ablakot.");
+    EXPECT_EQ(std::string(info.what()), "Cannot create the window \"Info\"");
     EXPECT_EQ(WindowText(std::runtime_error("boom")), "Váratlan hiba történt.\nboom");
     EXPECT_EQ(WindowText(std::runtime_error("")), "Váratlan hiba történt.");
 }

@@ -26,7 +26,8 @@ namespace {
 const std::filesystem::path Docs = CTCSS_DOCS_DIR;
 
 // The values the guide's examples use.
-const std::filesystem::path ExampleFile = "vhf-adatok.vhf";
+// The boxes name the file by its full path, as the dialog gave it.
+const std::filesystem::path ExampleFile = R"(C:\Users\Janos\Downloads\vhf-adatok.vhf)";
 const std::string ExampleReason = "(a rendszer üzenete)";
 const std::string ExamplePort = "COM5";
 const std::string ExampleLinuxPort = "ttyUSB0";
@@ -89,7 +90,7 @@ std::set<Message> ProgramMessages() {
         messages.insert({LoadErrorCaption,
                          LoadErrorText({status, ExampleFile, systemReason ? ExampleReason : ""})});
     }
-    LoadResult device{LoadStatus::CannotOpen, ExampleFile, "not a regular file"};
+    LoadResult device{LoadStatus::CannotOpen, "/dev/ttyUSB0", "not a regular file"};
     device.notAFile = std::filesystem::file_type::character;
     messages.insert({LoadErrorCaption, LoadErrorText(device)});
 
@@ -159,7 +160,7 @@ std::set<Message> ProgramMessages() {
     // The window system failing while the program starts; something the program does not know.
     using Subject = EWindowSystem::Subject;
     shown(EWindowSystem(Subject::WindowClass, "form", ExampleReason));
-    shown(EWindowSystem(Subject::Window, "Info", ExampleReason));
+    shown(EWindowSystem(Subject::Window, " Info", ExampleReason)); // the designed title
     shown(EWindowSystem(Subject::Control, "Button5", ExampleReason));
     shown(EWindowSystem(Subject::OpenDialog, {}, ExampleReason));
     shown(std::runtime_error("(a program belső üzenete)"));

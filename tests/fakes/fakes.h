@@ -292,10 +292,10 @@ public:
     int queued = 0;
     bool queueGone = false;                            // OutputQueued reports a vanished device
     std::function<bool(const std::string&)> openFails; // name -> fail?
-    bool closeFails = false;
-    bool closeDiscards = false;                 // closes, then reports bytes lost on the way
-    std::map<std::string, std::string> devices; // name -> the device it reaches
-    std::map<std::string, std::string> written; // device -> what it received
+    bool closeFails = false;                           // closes, then reports the device gone
+    bool closeDiscards = false;                        // closes, then reports bytes lost on the way
+    std::map<std::string, std::string> devices;        // name -> the device it reaches
+    std::map<std::string, std::string> written;        // device -> what it received
     int writeCalls = 0;
     int opens = 0;
     int waits = 0; // calls of WaitUntilSent while open
@@ -314,11 +314,13 @@ private:
         m_log.push_back("port.open=" + m_name);
     }
     void DoClose() {
+        // As every real port: a close lets go of the port even when it fails, and says so
+        // after.
+        m_open = false;
+        m_log.push_back("port.close=" + m_name);
         if (closeFails) {
             throw EComPort(EComPort::Kind::DeviceGone, m_name, "close", "Input/output error");
         }
-        m_open = false;
-        m_log.push_back("port.close=" + m_name);
         if (closeDiscards) {
             throw EComPort(EComPort::Kind::TimedOut, m_name, "close", "bytes were discarded");
         }

@@ -56,6 +56,9 @@ expected_files() {
     echo "bin/$p"
     echo "share/man/man1/$p$man_suffix"
   done
+  case " $programs " in
+  *" ctcss-coder "*) echo "share/man/hu/man1/ctcss-coder$man_suffix" ;;
+  esac
   echo share/applications/ctcss-coder.desktop
   echo "share/metainfo/$metainfo"
   for s in $icon_sizes; do
@@ -229,7 +232,7 @@ help_options() {
 man_options() {
   sed 's/\\-/-/g' | awk '
     /^\.SH/ { section = $2 }
-    section == "OPTIONS" && tag { print }
+    (section == "OPTIONS" || section == "KAPCSOL\\[u00D3]K") && tag { print }
     { tag = ($1 == ".TP") }' | grep -oE -- '--[a-z][a-z-]*' | LC_ALL=C sort -u
 }
 
@@ -268,29 +271,38 @@ check_tree() {
       continue
     fi
 
-    page=$prefix/share/man/man1/$p$man_suffix
-    [ -f "$page" ] || continue
-    case $page in
-    *.gz) gzip -dc "$page" >"$tmp/page" ;;
-    *) cp "$page" "$tmp/page" ;;
-    esac
-    grep -q '@PROJECT_VERSION@' "$tmp/page" && fail "$page: the version was not filled in"
-    grep -q "^\.TH .*\"ctcss-coder $version\"" "$tmp/page" ||
-      fail "$page: the title line does not carry version $version"
-    help_options <"$tmp/help" >"$tmp/help-options"
-    man_options <"$tmp/page" >"$tmp/man-options"
-    compare_lists "$p: options in the manual page (+) and in --help (-)" \
-      "$tmp/help-options" "$tmp/man-options"
-    if command -v groff >/dev/null 2>&1; then
-      groff -man -Tutf8 -ww -z "$tmp/page" >"$tmp/groff" 2>&1 || true
-      if [ -s "$tmp/groff" ]; then
-        fail "groff warns about $page:"
-        cat "$tmp/groff" >&2
-      fi
-    else
-      missing_tools="$missing_tools groff"
-    fi
+    pages=$prefix/share/man/man1/$p$man_suffix
+    [ "$p" = ctcss-coder ] && pages="$pages $prefix/share/man/hu/man1/$p$man_suffix"
+    for page in $pages; do
+      check_page
+    done
   done
+}
+
+# One manual page of program $p: its version filled in, the options of --help ($tmp/help) in
+# its options section, and nothing groff warns about.
+check_page() {
+  [ -f "$page" ] || return 0
+  case $page in
+  *.gz) gzip -dc "$page" >"$tmp/page" ;;
+  *) cp "$page" "$tmp/page" ;;
+  esac
+  grep -q '@PROJECT_VERSION@' "$tmp/page" && fail "$page: the version was not filled in"
+  grep -q "^\.TH .*\"ctcss-coder $version\"" "$tmp/page" ||
+    fail "$page: the title line does not carry version $version"
+  help_options <"$tmp/help" >"$tmp/help-options"
+  man_options <"$tmp/page" >"$tmp/man-options"
+  compare_lists "$p: options in the manual page (+) and in --help (-)" \
+    "$tmp/help-options" "$tmp/man-options"
+  if command -v groff >/dev/null 2>&1; then
+    groff -man -Tutf8 -ww -z "$tmp/page" >"$tmp/groff" 2>&1 || true
+    if [ -s "$tmp/groff" ]; then
+      fail "groff warns about $page:"
+      cat "$tmp/groff" >&2
+    fi
+  else
+    missing_tools="$missing_tools groff"
+  fi
 }
 
 # Value of one control field, or empty.

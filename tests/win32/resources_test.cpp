@@ -130,19 +130,20 @@ TEST_P(Resources, VersionIsTheProjectsAndNamesTheProgram) {
     EXPECT_EQ(VersionString(info, L"OriginalFilename", hu), original);
     const std::string description = VersionString(info, L"FileDescription", hu);
     EXPECT_EQ(description, file.find("ctcss-upload") != std::string::npos
-                               ? "CTCSS - DTMF coder adatfeltöltés parancssorból"
+                               ? "CTCSS - DTMF coder parancssori feltöltőprogram"
                                : "CTCSS - DTMF coder adatfrissítő program");
     std::string copy = info;
     void* translations = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\VarFileInfo\\Translation", &translations, &length));
-    std::set<DWORD> languages;
+    std::vector<DWORD> languages;
     for (UINT i = 0; i + sizeof(DWORD) <= length; i += sizeof(DWORD)) {
         DWORD pair = 0;
         std::memcpy(&pair, static_cast<const char*>(translations) + i, sizeof(pair));
-        languages.insert(pair);
+        languages.push_back(pair);
     }
-    EXPECT_EQ(languages, (std::set<DWORD>{MAKELONG(0x409, 1200), MAKELONG(0x40E, 1200)}));
+    // Hungarian first: the program's own language.
+    EXPECT_EQ(languages, (std::vector<DWORD>{MAKELONG(0x40E, 1200), MAKELONG(0x409, 1200)}));
 }
 
 TEST_P(Resources, ManifestAsksForCommonControls6AndPerMonitorDpi) {

@@ -7,9 +7,12 @@
 #include "core/window_messages.h"
 #include "win32/common/text.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 std::wstring SystemFilter(const std::string& filter) {
@@ -32,6 +35,35 @@ void TOpenDialog::SetFileName(const std::filesystem::path& name) {
     m_fileName = name;
 }
 
+namespace {
+
+// The common dialogs' error code in Hungarian words, with the number for whoever looks it up.
+std::string DialogErrorText(DWORD error) {
+    const char* what = nullptr;
+    switch (error) {
+    case CDERR_MEMALLOCFAILURE:
+    case CDERR_MEMLOCKFAILURE:
+        what = "elfogyott a memória";
+        break;
+    case CDERR_INITIALIZATION:
+        what = "a fájlválasztót nem sikerült előkészíteni";
+        break;
+    case FNERR_INVALIDFILENAME:
+        what = "érvénytelen fájlnév";
+        break;
+    case FNERR_BUFFERTOOSMALL:
+        what = "túl hosszú fájlnév";
+        break;
+    default:
+        break;
+    }
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%04lX", static_cast<unsigned long>(error));
+    return std::string("A fájlválasztó hibakódja ") + code + (what ? std::string(": ") + what : "");
+}
+
+} // namespace
+
 bool TOpenDialog::Execute() {
     // Long enough for any path the system allows.
     std::vector<wchar_t> buffer(32768, L'\0');
@@ -50,9 +82,8 @@ bool TOpenDialog::Execute() {
     ofn.Flags = Options;
     if (GetOpenFileNameW(&ofn) == FALSE) {
         if (const DWORD error = CommDlgExtendedError(); error != 0) {
-            // The dialog's own error code: no system text exists for it.
-            throw EWindowSystem(EWindowSystem::Subject::OpenDialog, {},
-                                "CommDlgExtendedError " + std::to_string(error));
+            // The dialog's own error code: the system has no text for it, so say it here.
+            throw EWindowSystem(EWindowSystem::Subject::OpenDialog, {}, DialogErrorText(error));
         }
         return false; // cancelled
     }
