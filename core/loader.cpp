@@ -173,7 +173,8 @@ std::string LoadErrorText(const LoadResult& result) {
     }
     if (!result.reason.empty()) {
         // The system's words end with a full stop, as in every other box.
-        text += "\n" + ErrorDisplayText(result.reason);
+        text += '\n';
+        text += ErrorDisplayText(result.reason);
     }
     return text;
 }
