@@ -17,6 +17,15 @@ if(CTCSS_PROJECT_HOST STREQUAL "ctcss-coder.example.org")
           "Set -DCTCSS_PROJECT_HOST=<host> for a package that is given to users.")
 endif()
 
+# The Debian package's maintainer, name and address, as Debian's Maintainer field needs them.
+set(CTCSS_PACKAGE_MAINTAINER "ctcss-coder developers <ctcss-coder@example.org>" CACHE STRING
+    "Maintainer of the Debian package: \"Name <address>\"")
+if(UNIX AND CTCSS_PACKAGE_MAINTAINER MATCHES "@example\\.org>$")
+  message(NOTICE "CTCSS_PACKAGE_MAINTAINER is the placeholder \"${CTCSS_PACKAGE_MAINTAINER}\": "
+          "the Debian package names it as its maintainer. "
+          "Set -DCTCSS_PACKAGE_MAINTAINER=\"Name <address>\" for a package that is given to users.")
+endif()
+
 foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -97,6 +106,19 @@ if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian's form of the licence notice; the full text is in /usr/share/common-licenses.
   install(FILES ${PROJECT_SOURCE_DIR}/res/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The package's changelog, in Debian's form and compressed as Debian wants it.
+  configure_file(${PROJECT_SOURCE_DIR}/res/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+  if(CTCSS_GZIP)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+      COMMAND ${CTCSS_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/doc/changelog >
+              ${PROJECT_BINARY_DIR}/doc/changelog.gz
+      DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
+      COMMENT "Compressing the changelog")
+    add_custom_target(ctcss_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  else()
+    install(FILES ${PROJECT_BINARY_DIR}/doc/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -5,14 +5,16 @@ set(CPACK_PACKAGE_NAME ctcss-coder)
 set(CPACK_PACKAGE_VENDOR "ctcss-coder developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "data-update program of the CTCSS - DTMF coder")
+# Debian wants the lines of the long description under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Takes repeater data files of four kinds (VHF .vhf, UHF .uhf, RH and X band .rhx,\n"
-    "DV, SSTV and ATV .dvs) and writes them into the CTCSS - DTMF coder over a serial\n"
-    "line at 19200 baud, 8N1. Comes with the window (ctcss-coder), a command-line upload\n"
-    "for scripts (ctcss-upload) and a simulated coder on a pseudo-terminal for trying\n"
-    "it out without the device (ctcss-coder-sim).")
+    "Takes repeater data files of four kinds (VHF .vhf, UHF .uhf, RH and\n"
+    "X band .rhx, DV, SSTV and ATV .dvs) and writes them into the CTCSS - DTMF\n"
+    "coder over a serial line at 19200 baud, 8N1. Comes with the window\n"
+    "(ctcss-coder), a command-line upload for scripts (ctcss-upload) and a\n"
+    "simulated coder on a pseudo-terminal for trying it out without the device\n"
+    "(ctcss-coder-sim).")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_CONTACT "ctcss-coder developers")
+set(CPACK_PACKAGE_CONTACT "${CTCSS_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
@@ -24,7 +26,10 @@ endif()
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ctcss-coder developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CTCSS_PACKAGE_MAINTAINER}")
+# The libraries the programs link, found by dpkg-shlibdeps (dpkg-dev), libc among them; the
+# list below adds what no program links but the window needs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Qt keeps binary compatibility forward only: the package needs at least the Qt it was built

@@ -8,7 +8,7 @@ PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt
   qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-liberation fonts-dejavu-core python3"
 if [ "${1:-run}" = test ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev xvfb xauth util-linux python3 desktop-file-utils
-    groff-base appstream xdotool locales libc-l10n
+    groff-base appstream xdotool locales libc-l10n dpkg-dev lintian
     g++-mingw-w64-x86-64-posix wine wine64 nsis imagemagick"
 fi
 

@@ -69,6 +69,7 @@ expected_files() {
   done
   echo share/doc/ctcss-coder/README.md
   echo share/doc/ctcss-coder/copyright
+  echo "share/doc/ctcss-coder/changelog${man_suffix#.1}"
   for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png \
     windows-missing-port-hu.png missing-port-hu.png windows-demo.png demo.png; do
     echo "share/doc/ctcss-coder/$f"
@@ -334,13 +335,15 @@ check_deb() {
       fail "Architecture is \"$arch\", expected $(dpkg --print-architecture)"
   fi
   for pair in "Package=ctcss-coder" "Version=$version" \
-    "Maintainer=ctcss-coder developers" "Section=hamradio"; do
+    "Section=hamradio"; do
     name=${pair%%=*}
     want=${pair#*=}
     got=$(field "$name")
     [ "$got" = "$want" ] || fail "$name is \"$got\", expected \"$want\""
   done
   [ -n "$(field Description)" ] || fail "the package has no Description"
+  field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<> ]+>$' ||
+    fail "Maintainer is \"$(field Maintainer)\", expected \"Name <address>\""
 
   field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | LC_ALL=C sort -u >"$tmp/depends"
   for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
@@ -365,6 +368,14 @@ check_deb() {
 
   dpkg-deb -x "$deb" "$tmp/root"
   check_shared "$tmp/root/usr"
+
+  # Debian's own judgement of the package: no error and no warning.
+  if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 ||
+      { fail "lintian finds fault with the package:"; cat "$tmp/lintian" >&2; }
+  else
+    missing_tools="$missing_tools lintian"
+  fi
 }
 
 case $mode in
