@@ -238,7 +238,7 @@ TEST_F(PortConnectionTest, AnotherDeviceIsAskedAboutAtOpenAndGetsADollarOnlyOnYe
 
 TEST(OpenRecordQuestion, NamesThePortsWithTheirArticles) {
     const std::string text = OpenRecordQuestion({"COM3", "ttyUSB1"}, "ttyUSB0");
-    EXPECT_EQ(text.rfind("A COM3, ttyUSB1 porton ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("A COM3 és ttyUSB1 portokon ", 0), 0u) << text;
     EXPECT_NE(text.find("most a ttyUSB0 porton?"), std::string::npos) << text;
     EXPECT_NE(OpenRecordQuestion({"ttyS1"}, "LPT1").find("most az LPT1 porton?"),
               std::string::npos);
