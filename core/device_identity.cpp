@@ -2,20 +2,9 @@
 // The identity of the device behind a port's name, and when two identities are one device.
 #include "device_identity.h"
 
+#include "core/ascii.h"
+
 #include <string_view>
-
-namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
-} // namespace
 
 bool DeviceIdentity::SameDeviceAs(const DeviceIdentity& other) const {
     if (!adapter.empty() && !other.adapter.empty()) {
@@ -36,14 +25,14 @@ std::string NormalizedComName(const std::string& name) {
             break;
         }
     }
-    return Upper(std::string(view));
+    return AsciiUpper(std::string(view));
 }
 
 DeviceIdentity ComPortIdentity(const std::string& name, const AdapterLookup& adapterOf) {
     DeviceIdentity identity{NormalizedComName(name), {}};
     if (adapterOf && !identity.device.empty()) {
         // Windows spells instance ids in upper case, but nothing promises it.
-        identity.adapter = Upper(adapterOf(identity.device));
+        identity.adapter = AsciiUpper(adapterOf(identity.device));
     }
     return identity;
 }

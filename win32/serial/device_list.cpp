@@ -2,6 +2,7 @@
 // Serial adapters as SetupAPI and the configuration manager list them (see device_list.h).
 #include "win32/serial/device_list.h"
 
+#include "core/ascii.h"
 #include "win32/common/text.h"
 
 #include <windows.h>
@@ -16,18 +17,9 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 // The 4 hex digits after `key` ("VID_") in an id; -1 when it has none.
 int IdField(const std::string& id, const std::string& key) {
-    const std::string upper = Upper(id);
+    const std::string upper = AsciiUpper(id);
     const auto at = upper.find(key);
     if (at == std::string::npos || upper.size() < at + key.size() + 4) {
         return -1;
@@ -130,11 +122,11 @@ DeviceRecord ToDeviceRecord(const ConfigManagerDevice& device) {
         }
     }
     for (const std::string& id : device.compatibleIds) {
-        if (Upper(id).find("CLASS_02&SUBCLASS_02") != std::string::npos) {
+        if (AsciiUpper(id).find("CLASS_02&SUBCLASS_02") != std::string::npos) {
             record.cdcAcm = true;
         }
     }
-    const bool printerPort = Upper(device.portName).rfind("LPT", 0) == 0;
+    const bool printerPort = AsciiUpper(device.portName).rfind("LPT", 0) == 0;
     record.portsClass = device.portsClass && !printerPort;
     record.systemName = device.name;
     record.portName = printerPort ? std::string() : device.portName;

@@ -2,6 +2,7 @@
 // The system's serial ports on Windows with the device behind each (see port_list.h).
 #include "win32/serial/port_list.h"
 
+#include "core/ascii.h"
 #include "core/com_port.h"
 #include "win32/common/text.h"
 #include "win32/serial/device_list.h"
@@ -17,15 +18,6 @@
 namespace {
 
 using Kind = EComPort::Kind;
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
 
 // A REG_SZ value of an open key; empty when it is missing or of another type.
 std::wstring StringValue(HKEY key, const wchar_t* name) {
@@ -96,7 +88,7 @@ std::map<std::string, std::string> PortFriendlyNames() {
 }
 
 std::string PortAdapterId(const std::string& comName) {
-    const std::string wanted = Upper(comName);
+    const std::string wanted = AsciiUpper(comName);
     std::string found;
     HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (devices == INVALID_HANDLE_VALUE) {
@@ -112,7 +104,7 @@ std::string PortAdapterId(const std::string& comName) {
         }
         const std::wstring port = StringValue(key, L"PortName");
         RegCloseKey(key);
-        if (port.empty() || Upper(WideToUtf8(port)) != wanted) {
+        if (port.empty() || AsciiUpper(WideToUtf8(port)) != wanted) {
             continue;
         }
         DWORD length = 0;
@@ -132,11 +124,11 @@ std::vector<PortInfo> DescribePorts(const std::vector<std::string>& names,
                                     const std::map<std::string, std::string>& friendlyNames) {
     std::map<std::string, std::string> byUpper;
     for (const auto& [port, friendly] : friendlyNames) {
-        byUpper.emplace(Upper(port), friendly);
+        byUpper.emplace(AsciiUpper(port), friendly);
     }
     std::vector<PortInfo> ports;
     for (const std::string& name : names) {
-        const auto found = byUpper.find(Upper(name));
+        const auto found = byUpper.find(AsciiUpper(name));
         ports.push_back({name, found == byUpper.end() ? std::string() : found->second});
     }
     SortPortsByName(ports);
