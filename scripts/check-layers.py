@@ -56,23 +56,15 @@ def platform_of(path):
     return path.split("/", 1)[0] if path.startswith(("qt/", "win32/")) else None
 
 
-def includes(path):
+def includes(path, opening='"', closing='"'):
+    """The names a file includes between `opening` and `closing`, with their line numbers:
+    '"' for the project's own headers, '<' and '>' for the system's."""
     found = []
     with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             text = line.strip()
-            if text.startswith("#include") and '"' in text:
-                found.append((number, text.split('"')[1]))
-    return found
-
-
-def system_includes(path):
-    found = []
-    with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
-        for number, line in enumerate(f, 1):
-            text = line.strip()
-            if text.startswith("#include") and "<" in text:
-                found.append((number, text.split("<", 1)[1].split(">", 1)[0]))
+            if text.startswith("#include") and opening in text:
+                found.append((number, text.split(opening, 1)[1].split(closing, 1)[0]))
     return found
 
 
@@ -147,7 +139,7 @@ def main():
         per_floor[where[0]][0] += 1
         per_floor[where[0]][1] += lines_of[path]
         if path.startswith("core/"):
-            for number, name in system_includes(path):
+            for number, name in includes(path, "<", ">"):
                 if not standard_header(name):
                     wrong.append(f"{path}:{number} includes <{name}>: the core includes no platform's system header")
         for number, name in includes(path):
