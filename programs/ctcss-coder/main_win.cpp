@@ -70,15 +70,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
 
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        BOOL got = 0;
+        while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
             if (form1.PreTranslate(message) || form2.PreTranslate(message)) {
                 continue;
             }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        // -1: the message queue itself failed, which is no normal end.
+        return got == 0 ? static_cast<int>(message.wParam) : 1;
     } catch (const std::exception& e) {
         Application.ShowException(e);
     }
-    return 0;
+    // A window that could not be made (or a failure before the loop) is no success, even
+    // when the box that says so could not be shown either.
+    return 1;
 }

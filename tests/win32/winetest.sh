@@ -29,8 +29,9 @@
 #       stop, then removes the prefix.
 #
 # Every Wine process runs where /dev/ttyS* cannot be reached (see ttys_exposed below), which
-# needs root. Console programs need no display. WINEDEBUG is -all unless already set; Wine's
-# desktop integration (menu entries and file associations in the user's home) is switched off.
+# needs root. Console programs need no display. WINEDEBUG is -all,err+virtual unless already
+# set; Wine's desktop integration (menu entries and file associations in the user's home)
+# is switched off.
 set -eu
 
 die() {
@@ -103,7 +104,9 @@ esac
 
 export WINEPREFIX="$prefix"
 export WINEARCH=win64
-export WINEDEBUG="${WINEDEBUG:--all}"
+# Quiet, but for the memory manager's errors: the start failure below is one of them, and a
+# run that failed so must not pass in silence.
+export WINEDEBUG="${WINEDEBUG:--all,err+virtual}"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 # Wine reads the command line and file names in the locale's character set; in a bare "C"
 # locale (as on CI) it mangles "ő" and "ű".
@@ -149,16 +152,47 @@ init() {
     exec 9>&-
 }
 
+# Now and then, on a loaded machine, Wine cannot lay out a new process's address space: the
+# fixed page of the shared user data is already taken (c0000018, conflicting addresses) and
+# the process gives up before any of its code has run. When that process is the program, or
+# the desktop process a window program needs, the program never ran as it should. Such a run
+# is started again, twice at most, and only when it wrote nothing to standard output (a
+# program that had printed something might have done something too). The failed attempts'
+# error text stays at the head of the error file; a third failure ends with 125.
+WINE_START_FAILURE="failed to map the shared user data"
+
 # run_wine TIMEOUT OUT ERR PROGRAM [ARGS...]
 run_wine() {
     t=$1 o=$2 e=$3
     shift 3
-    rc=0
-    timeout --kill-after=5 "$t" "$WINE" "$@" </dev/null >"$o" 2>"$e" || rc=$?
-    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
-        echo "winetest.sh: $1 did not end within $t s; killing the prefix's processes" >>"$e"
-        timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-        rc=124
+    attempt=1
+    earlier=""
+    while :; do
+        rc=0
+        timeout --kill-after=5 "$t" "$WINE" "$@" </dev/null >"$o" 2>"$e" || rc=$?
+        if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+            echo "winetest.sh: $1 did not end within $t s; killing the prefix's processes" >>"$e"
+            timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+            rc=124
+            break
+        fi
+        if [ -s "$o" ] || ! grep -q "$WINE_START_FAILURE" "$e"; then
+            break
+        fi
+        if [ "$attempt" -ge 3 ]; then
+            # Wine ends such a process with 0 at times: no test may pass on it.
+            echo "winetest.sh: $1 did not start in Wine $attempt times; giving up" >>"$e"
+            rc=125
+            break
+        fi
+        earlier="$earlier$(cat "$e")
+winetest.sh: attempt $attempt of $1 failed in Wine's process start (exit $rc); starting it again
+"
+        attempt=$((attempt + 1))
+        sleep 1
+    done
+    if [ -n "$earlier" ]; then
+        { printf '%s' "$earlier"; cat "$e"; } >"$e.all" && mv "$e.all" "$e"
     fi
     return "$rc"
 }
