@@ -9,8 +9,8 @@
 #include "resources.h"
 #include "ui_ct1.h"
 #include "vcl/application.h"
-#include "vcl/form.h"
 #include "vcl/look.h"
+#include "vcl/window_frame.h"
 
 #include <QCloseEvent>
 

@@ -2,7 +2,7 @@
 // The Qt windows' fixed-size form, and the program's icon, read one size at a time from its
 // files.
 
-#include "form.h"
+#include "window_frame.h"
 
 #include <QApplication>
 #include <QGuiApplication>

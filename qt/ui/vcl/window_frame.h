@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What every Qt window of the program shares: the program's icon, and the fixed-size form
-// with its title bar, centred on the desktop.
+// What every Qt window of the program shares: the program's icon, and the frame of a
+// fixed-size form with its title bar, centred on the desktop. On Win32 the form class does
+// the same (TForm, win32/ui/form.h).
 
 #include <QIcon>
 
