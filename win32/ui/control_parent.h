@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The form as its controls see it: the window they live in, its screen's dots per inch, the
-// application that guards their handlers, and the painting of the graphic controls.
+// application that guards their handlers, the painting of the graphic controls, and the
+// timers whose WM_TIMER it hands on.
 #pragma once
 
 #include "forms_table.h"
@@ -12,6 +13,7 @@
 
 class TApplication;
 class TGraphicControl;
+class TTimer;
 
 class IControlParent {
 public:
@@ -23,6 +25,9 @@ public:
     virtual void AddGraphic(TGraphicControl* control) = 0;
     // Paints the form's part `box` again; `now` before returning.
     virtual void InvalidateBox(const RECT& box, bool now) = 0;
+    // Timers register themselves here for as long as they live.
+    virtual void AddTimer(TTimer* timer) = 0;
+    virtual void RemoveTimer(TTimer* timer) = 0;
 
     // Where the designed control goes at the form's dots per inch.
     RECT Place(const forms::Control& control) const { return ScaledRect(control.geometry, Dpi()); }

@@ -6,10 +6,8 @@
 
 #include "core/categories.h"
 #include "core/com_port.h"
-#include "image.h"
 #include "info.h"
 #include "label.h"
-#include "resources.h"
 
 #include <algorithm>
 #include <array>
@@ -34,41 +32,22 @@ constexpr std::array<std::pair<std::string_view, void (TForm1::*)()>, CategoryCo
 
 // A function handed over by the upload's worker; lParam owns it.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
-// The LED's darkening (PortLight).
-constexpr UINT_PTR DarkenTimer = 1;
 
 } // namespace
 
 TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports)
-    : TForm(forms::Form1, app, instance), m_port(port) {
-    CreateWindowOf();
-    SetIcon(ProgramIconId);
+    : TForm(forms::Form1, app, instance), m_port(port), m_darken(*this) {
+    Build();
     m_openDialog1.SetOwner(Handle());
 
     std::array<PanelCycle::Controls, CategoryCount> categories{};
+    for (const CategoryControlNames& names : CategoryControls) {
+        categories[static_cast<std::size_t>(names.category)].label = &Graphic<TLabel>(names.label);
+    }
+    m_comLed1 = &Graphic<TComLed>("ComLed1");
     for (const forms::Control& design : Design().controls) {
         const std::string_view name = design.name;
         switch (design.kind) {
-        case forms::Kind::TImage:
-            m_graphics.push_back(
-                std::make_unique<TImage>(*this, design, LoadPicture(instance, design.picture)));
-            break;
-        case forms::Kind::TComLed: {
-            auto led = std::make_unique<TComLed>(*this, design);
-            m_comLed1 = led.get();
-            m_graphics.push_back(std::move(led));
-            break;
-        }
-        case forms::Kind::TLabel: {
-            auto label = std::make_unique<TLabel>(*this, design);
-            for (const CategoryControlNames& names : CategoryControls) {
-                if (names.label == name) {
-                    categories[static_cast<std::size_t>(names.category)].label = label.get();
-                }
-            }
-            m_graphics.push_back(std::move(label));
-            break;
-        }
         case forms::Kind::TPanel: {
             const std::optional<CategoryId> category = CategoryOfPanel(name);
             const auto click =
@@ -101,11 +80,11 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
         }
     }
     for (const auto& c : categories) {
-        if (c.panel == nullptr || c.label == nullptr) {
-            throw std::logic_error("The main window's design lacks a panel or a count label");
+        if (c.panel == nullptr) {
+            throw std::logic_error("The main window's design lacks a category's panel");
         }
     }
-    if (!m_button5 || !m_button6 || !m_button7 || !m_comComboBox1 || m_comLed1 == nullptr) {
+    if (!m_button5 || !m_button6 || !m_button7 || !m_comComboBox1) {
         throw std::logic_error("The main window's design lacks a control");
     }
     for (const char* name : Design().tabOrder) {
@@ -127,8 +106,8 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
 
     m_main = std::make_unique<MainWindow>(
         m_port, [this](std::function<void()> function) { Post(std::move(function)); },
-        MainWindow::Controls{categories, *m_button6, static_cast<ILight&>(*this),
-                             static_cast<ITimer&>(*this), m_openDialog1},
+        MainWindow::Controls{categories, *m_button6, static_cast<ILight&>(*this), m_darken,
+                             m_openDialog1},
         static_cast<IMainView&>(*this), app, app);
 }
 
@@ -167,11 +146,6 @@ void TForm1::CloseWindow() {
 
 void TForm1::SetLit(bool lit) {
     ComLed1Change(lit);
-}
-
-void TForm1::Start(std::chrono::milliseconds delay, std::function<void()> then) {
-    m_timerCall = std::move(then);
-    SetTimer(Handle(), DarkenTimer, static_cast<UINT>(delay.count()), nullptr);
 }
 
 bool TForm1::PreTranslate(MSG& message) {
@@ -213,16 +187,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == ComComboBox1Id && m_comComboBox1) {
             m_comComboBox1->Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
-        }
-        break;
-    case WM_TIMER:
-        if (wParam == DarkenTimer) {
-            // Once: a Win32 timer fires again and again until it is killed.
-            KillTimer(Handle(), DarkenTimer);
-            if (const std::function<void()> call = std::move(m_timerCall)) {
-                call();
-            }
-            return 0;
         }
         break;
     case WM_CLOSE:

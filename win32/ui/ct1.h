@@ -10,6 +10,7 @@
 #include "graphic_control.h"
 #include "open_dialog.h"
 #include "panel.h"
+#include "timer.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ class IComPort;
 // The main window: the four category panels with their count labels, the port list, the
 // LED, the port toggle, the exit button and the "i" button. What it does with them is
 // MainWindow's.
-class TForm1 : public TForm, private IMainView, private ILight, private ITimer {
+class TForm1 : public TForm, private IMainView, private ILight {
 public:
     TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports);
     ~TForm1() override;
@@ -53,19 +54,17 @@ private:
     void EnablePortList(bool enabled) override;
     void CloseWindow() override;
     void SetLit(bool lit) override;
-    void Start(std::chrono::milliseconds delay, std::function<void()> then) override;
 
     IComPort& m_port;
-    // Creation order is the design's: picture, LED, labels, panels, buttons and list.
-    std::vector<std::unique_ptr<TGraphicControl>> m_graphics;
+    // The graphic controls are the form's; these are made in the design's order.
     std::vector<std::unique_ptr<TPanel>> m_panels;
     TComLed* m_comLed1 = nullptr;
     std::unique_ptr<TButton> m_button5, m_button6, m_button7;
     std::unique_ptr<TComComboBox> m_comComboBox1;
     TOpenDialog m_openDialog1;
     TForm2* m_info = nullptr;
-    // What the LED's timer calls when it fires.
-    std::function<void()> m_timerCall;
+    // The LED's darkening (PortLight).
+    TTimer m_darken;
     // Last, so that it goes first: its upload worker stops before the window's controls go.
     std::unique_ptr<MainWindow> m_main;
 };

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Win32 form: its window made and scaled from the design, its message handling, the
-// painting of its graphic controls, and the focus moved along the tab order.
+// The Win32 form: its window and graphic controls made and scaled from the design, its
+// message handling, the painting of its graphic controls, its timers, and the focus moved
+// along the tab order.
 
 #include "form.h"
 
+#include "bevel.h"
+#include "com_led.h"
 #include "core/window_messages.h"
-#include "graphic_control.h"
+#include "image.h"
+#include "label.h"
 #include "look.h"
+#include "resources.h"
+#include "timer.h"
 #include "win32/common/text.h"
 #include "window_class.h"
 
@@ -45,6 +51,30 @@ const forms::Control& TForm::Designed(std::string_view name) const {
     }
     throw std::logic_error("The window " + std::string(m_design.name) + " has no control " +
                            std::string(name));
+}
+
+void TForm::Build() {
+    CreateWindowOf();
+    SetIcon(ProgramIconId);
+    for (const forms::Control& design : m_design.controls) {
+        switch (design.kind) {
+        case forms::Kind::TImage:
+            m_made.push_back(
+                std::make_unique<TImage>(*this, design, LoadPicture(m_instance, design.picture)));
+            break;
+        case forms::Kind::TBevel:
+            m_made.push_back(std::make_unique<TBevel>(*this, design));
+            break;
+        case forms::Kind::TLabel:
+            m_made.push_back(std::make_unique<TLabel>(*this, design));
+            break;
+        case forms::Kind::TComLed:
+            m_made.push_back(std::make_unique<TComLed>(*this, design));
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void TForm::CreateWindowOf() {
@@ -151,6 +181,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(m_window, nullptr, FALSE);
         return 0;
     }
+    case WM_TIMER:
+        for (TTimer* timer : m_timers) {
+            if (timer->Id() == wParam) {
+                timer->Fire();
+                return 0;
+            }
+        }
+        break;
     case WM_ACTIVATE:
         // The focus comes back to the control that had it when the window was left.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -181,6 +219,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm::Command(int, int, HWND) {}
+
+void TForm::RemoveTimer(TTimer* timer) {
+    m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), timer), m_timers.end());
+}
 
 void TForm::Rescale() {
     for (TGraphicControl* control : m_graphics) {

@@ -2,16 +2,20 @@
 #pragma once
 
 // The Win32 window built from its design (TForm), on which both windows of the program are
-// made; it implements IControlParent for its controls.
+// made; it implements IControlParent for its controls. Its Qt counterpart is Qt's own widget,
+// given the same frame by qt/ui/vcl/window_frame.h.
 
 #include "application.h"
 #include "control_parent.h"
 #include "forms_table.h"
+#include "graphic_control.h"
 #include "look.h"
 
 #include <windows.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,13 +44,18 @@ public:
 
     void AddGraphic(TGraphicControl* control) override { m_graphics.push_back(control); }
     void InvalidateBox(const RECT& box, bool now) override;
-
-    // Sets the window's icon from the program's resources.
-    void SetIcon(int iconId);
+    void AddTimer(TTimer* timer) override { m_timers.push_back(timer); }
+    void RemoveTimer(TTimer* timer) override;
 
 protected:
-    // Makes the window (hidden). Controls are made afterwards by the derived form.
-    void CreateWindowOf();
+    // Makes the window (hidden) with the program's icon, and the design's graphic controls
+    // (pictures, bevels, labels, the LED) in the design's order, which is the order they are
+    // painted in. The controls with a window of their own are made afterwards by the derived
+    // form.
+    void Build();
+    // The graphic control `name` that Build made; throws std::logic_error when the design
+    // has no such control of kind T.
+    template <class T> T& Graphic(std::string_view name) const;
     // Shows the window; the first time it is centred on the desktop.
     void ShowForm();
     // The window procedure of the derived form; the default does what the form itself needs.
@@ -60,6 +69,9 @@ protected:
     std::vector<HWND> m_tabOrder;
 
 private:
+    void CreateWindowOf();
+    // Sets the window's icon from the program's resources.
+    void SetIcon(int iconId);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void MoveFocus(bool backwards);
@@ -75,7 +87,22 @@ private:
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<TGraphicControl*> m_graphics;
+    // The graphic controls Build made, owned.
+    std::vector<std::unique_ptr<TGraphicControl>> m_made;
+    std::vector<TTimer*> m_timers;
 };
+
+template <class T> T& TForm::Graphic(std::string_view name) const {
+    for (const auto& control : m_made) {
+        if (name == control->Design().name) {
+            if (auto* found = dynamic_cast<T*>(control.get())) {
+                return *found;
+            }
+        }
+    }
+    throw std::logic_error("The window " + std::string(m_design.name) + " has no control " +
+                           std::string(name) + " of its kind");
+}
 
 // Window styles of a fixed-size form with system menu and minimise button.
 inline constexpr DWORD FormStyle =

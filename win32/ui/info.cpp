@@ -5,8 +5,6 @@
 #include "info.h"
 
 #include "core/info_address.h"
-#include "image.h"
-#include "resources.h"
 
 #include <stdexcept>
 
@@ -21,37 +19,15 @@ constexpr int Button1Id = 101;
 } // namespace
 
 TForm2::TForm2(TApplication& app, HINSTANCE instance) : TForm(forms::Form2, app, instance) {
-    CreateWindowOf();
-    SetIcon(ProgramIconId);
+    Build();
+    m_label4 = &Graphic<TLabel>("Label4");
+    m_bevel1 = &Graphic<TBevel>("Bevel1");
     for (const forms::Control& design : Design().controls) {
-        const std::string_view name = design.name;
-        switch (design.kind) {
-        case forms::Kind::TImage:
-            m_graphics.push_back(
-                std::make_unique<TImage>(*this, design, LoadPicture(instance, design.picture)));
-            break;
-        case forms::Kind::TBevel: {
-            auto bevel = std::make_unique<TBevel>(*this, design);
-            m_bevel1 = bevel.get();
-            m_graphics.push_back(std::move(bevel));
-            break;
-        }
-        case forms::Kind::TLabel: {
-            auto label = std::make_unique<TLabel>(*this, design);
-            if (name == "Label4") {
-                m_label4 = label.get();
-            }
-            m_graphics.push_back(std::move(label));
-            break;
-        }
-        case forms::Kind::TButton:
+        if (design.kind == forms::Kind::TButton) {
             m_button1 = std::make_unique<TButton>(*this, design, Button1Id);
-            break;
-        default:
-            break;
         }
     }
-    if (m_label4 == nullptr || m_bevel1 == nullptr || !m_button1) {
+    if (!m_button1) {
         throw std::logic_error("The info window's design lacks a control");
     }
     m_tabOrder.push_back(m_button1->Handle());

@@ -30,7 +30,6 @@ private:
     // The address's box as wide as its text needs (see ::FitAddress).
     void FitAddress();
 
-    std::vector<std::unique_ptr<TGraphicControl>> m_graphics;
     TLabel* m_label4 = nullptr;
     TBevel* m_bevel1 = nullptr;
     std::unique_ptr<TButton> m_button1;
