@@ -3,7 +3,7 @@
 
 #include "ctcss_version.h"
 #include "sim/simulated_coder.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tests/fakes/driver_port.h"
 
 #include "tests/fakes/fakes.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // ctcss-upload stopped by a signal, and with its standard error closed, with the serial driver
 // emulated beneath the real program: what reaches the coder stays whole records.
 
-#include "tests/fakes/temp_dir.h"
 #include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

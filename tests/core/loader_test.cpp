@@ -5,7 +5,7 @@
 #include "core/loader.h"
 
 #include "tests/fakes/fakes.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/main_window.h"
 
 #include "tests/fakes/fakes.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/wire.h"
 #include "tests/fakes/fakes.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
 #include "tests/fakes/fakes.h"
-#include "tests/fakes/temp_dir.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

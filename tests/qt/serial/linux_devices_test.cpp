@@ -2,7 +2,7 @@
 // The Linux device source on a system of the test's own: a sysfs USB tree, a /proc and lock
 // folders in a temporary folder.
 #include "qt/serial/linux_devices.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The Linux port list on a system of the test's own: a sysfs tty folder and a by-id folder
 // in a temporary folder, with the records QSerialPortInfo would give.
 #include "qt/serial/port_list.h"
-#include "tests/fakes/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

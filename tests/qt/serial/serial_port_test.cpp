@@ -5,9 +5,9 @@
 #include "core/window_messages.h"
 #include "qt/serial/serial_port.h"
 
-#include "tests/fakes/temp_dir.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
