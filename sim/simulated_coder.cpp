@@ -6,6 +6,7 @@
 #include "simulated_coder.h"
 
 #include "pty.h"
+#include "termios_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,56 +25,6 @@ namespace {
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-int BaudOf(speed_t speed) {
-    static constexpr std::array<std::pair<speed_t, int>, 24> Speeds{{
-        {B0, 0},           {B50, 50},         {B75, 75},         {B110, 110},
-        {B134, 134},       {B150, 150},       {B200, 200},       {B300, 300},
-        {B600, 600},       {B1200, 1200},     {B1800, 1800},     {B2400, 2400},
-        {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-        {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
-        {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
-    }};
-    for (const auto& [code, baud] : Speeds) {
-        if (code == speed) {
-            return baud;
-        }
-    }
-    return 0;
-}
-
-SimLine LineOf(const termios& t) {
-    SimLine line;
-    line.baudRate = BaudOf(cfgetospeed(&t));
-    switch (t.c_cflag & CSIZE) {
-    case CS5:
-        line.dataBits = 5;
-        break;
-    case CS6:
-        line.dataBits = 6;
-        break;
-    case CS7:
-        line.dataBits = 7;
-        break;
-    default:
-        line.dataBits = 8;
-        break;
-    }
-    if (t.c_cflag & PARENB) {
-        const bool odd = t.c_cflag & PARODD;
-        if (t.c_cflag & CMSPAR) {
-            line.parity = odd ? 'M' : 'S';
-        } else {
-            line.parity = odd ? 'O' : 'E';
-        }
-    } else {
-        line.parity = 'N';
-    }
-    line.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
-    line.rtsCts = t.c_cflag & CRTSCTS;
-    line.xonXoff = t.c_iflag & (IXON | IXOFF);
-    return line;
 }
 
 void CloseFd(int& fd) {
@@ -120,7 +71,7 @@ void SimulatedCoder::Start() {
             ThrowErrno("cannot set raw mode on " + m_slavePath);
         }
 #endif
-        m_line = LineOf(t);
+        m_line = LineOfTermios(t);
 #if defined(EXTPROC) && defined(TIOCPKT_IOCTL)
         int on = 1;
         if (::ioctl(m_master, TIOCPKT, &on) != 0) {
@@ -235,67 +186,20 @@ bool SimulatedCoder::Drain() {
     // Settings before the bytes, notices among them, settings after them.
     termios before{};
     const bool haveBefore = ::tcgetattr(m_master, &before) == 0;
+    const bool changedBefore = m_span.open || (haveBefore && LineOfTermios(before) != m_line);
 
-    // Bytes held back by the last call come first.
-    std::string bytes = std::exchange(m_heldBack, {});
-    // Where the first change may fall in `bytes`: bytes from here on may have been written
-    // before or after it.
-    std::optional<std::size_t> changeFrom;
-    if (m_span.open || (haveBefore && LineOf(before) != m_line)) {
-        changeFrom = 0;
-    }
-    // Where the bytes of the last read begin, while the last read brought bytes. A read
-    // looks for a notice before it takes the bytes, so a change and bytes written after it
-    // can slip in between: those bytes may be from after the change whose notice comes next.
-    // (npos while it brought none; a plain index, as GCC takes an optional here for unset.)
-    constexpr std::size_t NoRead = std::string::npos;
-    std::size_t lastRead = bytes.empty() ? NoRead : 0;
-    bool gone = false;
-    bool complete = false; // ended on "nothing more": every byte written so far was read
-    std::array<char, 4096> buffer{};
-    // Bounded, so that a flood cannot keep Stop() waiting.
-    for (int reads = 0; reads < 256; ++reads) {
-        const ssize_t n = ::read(m_master, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno == EAGAIN) {
-            complete = true;
-            break;
-        }
-        if (n <= 0) {
-            gone = true; // the pseudo-terminal is gone (EIO)
-            break;
-        }
-        std::string_view got(buffer.data(), static_cast<std::size_t>(n));
-        if (m_packetMode) {
-            // A packet is either one status byte or TIOCPKT_DATA followed by data.
-            const auto status = static_cast<unsigned char>(got[0]);
-            got.remove_prefix(1);
-#if defined(TIOCPKT_IOCTL)
-            if (status & (TIOCPKT_IOCTL | TIOCPKT_DOSTOP | TIOCPKT_NOSTOP)) {
-                const std::size_t at = lastRead != NoRead ? lastRead : bytes.size();
-                changeFrom = std::min(changeFrom.value_or(at), at);
-            }
-#endif
-        }
-        lastRead = got.empty() ? NoRead : bytes.size();
-        bytes.append(got);
-    }
-    if (!complete && !gone && lastRead != NoRead) {
-        // The next call may find a notice that belongs before some of these bytes.
-        m_heldBack = bytes.substr(lastRead);
-        bytes.resize(lastRead);
-    }
+    const Reads reads = ReadWaiting();
+    std::optional<std::size_t> changeFrom =
+        changedBefore ? std::optional<std::size_t>(0) : reads.noticeFrom;
 
     // Every change noticed so far lies within the bytes read, unless the settings changed
     // again after the last read.
-    bool settled = complete;
+    bool settled = reads.complete;
     termios after{};
     SimLine now = m_line;
     if (::tcgetattr(m_master, &after) == 0) {
-        now = LineOf(after);
-        if (!haveBefore ? now != m_line : LineOf(before) != now) {
+        now = LineOfTermios(after);
+        if (!haveBefore ? now != m_line : LineOfTermios(before) != now) {
             // Changed while reading, and no notice says where: possibly even after the
             // last read, so before bytes still to come.
             changeFrom = 0;
@@ -311,45 +215,101 @@ bool SimulatedCoder::Drain() {
     if (!noticed && changeFrom) {
         changeFrom = 0;
     }
-    std::vector<SimEvent> events;
-    const std::size_t split = changeFrom.value_or(bytes.size());
-    const std::string_view all(bytes);
-    events = m_parser.Feed(all.substr(0, split), m_line);
-    if (changeFrom) {
-        const bool openAtStart = m_span.open ? m_span.recordOpenAtStart : m_parser.InUpload();
-        if (now != m_line) {
-            SimEvent ev;
-            ev.kind = SimEvent::Kind::Line;
-            ev.line = now;
-            ev.text = "line: " + DescribeLine(now);
-            events.push_back(std::move(ev));
-            std::lock_guard lock(m_mutex);
-            m_line = now;
-        }
-        auto rest = m_parser.Feed(all.substr(split), std::nullopt);
-        const bool recordEnded = std::any_of(rest.begin(), rest.end(), [](const SimEvent& ev) {
-            return ev.kind == SimEvent::Kind::Upload;
-        });
-        events.insert(events.end(), std::make_move_iterator(rest.begin()),
-                      std::make_move_iterator(rest.end()));
-        // The change fell somewhere from the start of the span to the last byte written
-        // before it; once a read has found nothing more, every such byte has been read.
-        // Cut only when the same record was open all along.
-        const bool sameRecordOpen = openAtStart && !recordEnded && m_parser.InUpload();
-        if (settled) {
-            if (sameRecordOpen) {
-                events.push_back(*m_parser.CutShort(SimEvent::Cut::LineSetAgain));
-            }
-            m_span = {};
-        } else {
-            m_span = {true, sameRecordOpen};
-        }
-    }
-    if (!bytes.empty()) {
+
+    std::vector<SimEvent> events = Parse(reads.bytes, changeFrom, now, settled);
+    if (!reads.bytes.empty()) {
         m_lastByte = std::chrono::steady_clock::now();
     }
-    Deliver(std::move(events), bytes, m_parser.InUpload());
-    return !gone;
+    Deliver(std::move(events), reads.bytes, m_parser.InUpload());
+    return !reads.gone;
+}
+
+SimulatedCoder::Reads SimulatedCoder::ReadWaiting() {
+    Reads reads;
+    // Bytes held back by the last call come first.
+    std::string& bytes = reads.bytes;
+    bytes = std::exchange(m_heldBack, {});
+    // Where the bytes of the last read begin, while the last read brought bytes. A read
+    // looks for a notice before it takes the bytes, so a change and bytes written after it
+    // can slip in between: those bytes may be from after the change whose notice comes next.
+    // (npos while it brought none; a plain index, as GCC takes an optional here for unset.)
+    constexpr std::size_t NoRead = std::string::npos;
+    std::size_t lastRead = bytes.empty() ? NoRead : 0;
+    std::array<char, 4096> buffer{};
+    // Bounded, so that a flood cannot keep Stop() waiting.
+    for (int n = 0; n < 256; ++n) {
+        const ssize_t got = ::read(m_master, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) {
+            reads.complete = true;
+            break;
+        }
+        if (got <= 0) {
+            reads.gone = true; // the pseudo-terminal is gone (EIO)
+            break;
+        }
+        std::string_view packet(buffer.data(), static_cast<std::size_t>(got));
+        if (m_packetMode) {
+            // A packet is either one status byte or TIOCPKT_DATA followed by data.
+            const auto status = static_cast<unsigned char>(packet[0]);
+            packet.remove_prefix(1);
+#if defined(TIOCPKT_IOCTL)
+            if (status & (TIOCPKT_IOCTL | TIOCPKT_DOSTOP | TIOCPKT_NOSTOP)) {
+                const std::size_t at = lastRead != NoRead ? lastRead : bytes.size();
+                reads.noticeFrom = std::min(reads.noticeFrom.value_or(at), at);
+            }
+#endif
+        }
+        lastRead = packet.empty() ? NoRead : bytes.size();
+        bytes.append(packet);
+    }
+    if (!reads.complete && !reads.gone && lastRead != NoRead) {
+        // The next call may find a notice that belongs before some of these bytes.
+        m_heldBack = bytes.substr(lastRead);
+        bytes.resize(lastRead);
+    }
+    return reads;
+}
+
+std::vector<SimEvent> SimulatedCoder::Parse(std::string_view bytes,
+                                            std::optional<std::size_t> changeFrom,
+                                            const SimLine& now, bool settled) {
+    const std::size_t split = changeFrom.value_or(bytes.size());
+    std::vector<SimEvent> events = m_parser.Feed(bytes.substr(0, split), m_line);
+    if (!changeFrom) {
+        return events;
+    }
+    const bool openAtStart = m_span.open ? m_span.recordOpenAtStart : m_parser.InUpload();
+    if (now != m_line) {
+        SimEvent ev;
+        ev.kind = SimEvent::Kind::Line;
+        ev.line = now;
+        ev.text = "line: " + DescribeLine(now);
+        events.push_back(std::move(ev));
+        std::lock_guard lock(m_mutex);
+        m_line = now;
+    }
+    auto rest = m_parser.Feed(bytes.substr(split), std::nullopt);
+    const bool recordEnded = std::any_of(rest.begin(), rest.end(), [](const SimEvent& ev) {
+        return ev.kind == SimEvent::Kind::Upload;
+    });
+    events.insert(events.end(), std::make_move_iterator(rest.begin()),
+                  std::make_move_iterator(rest.end()));
+    // The change fell somewhere from the start of the span to the last byte written
+    // before it; once a read has found nothing more, every such byte has been read.
+    // Cut only when the same record was open all along.
+    const bool sameRecordOpen = openAtStart && !recordEnded && m_parser.InUpload();
+    if (settled) {
+        if (sameRecordOpen) {
+            events.push_back(*m_parser.CutShort(SimEvent::Cut::LineSetAgain));
+        }
+        m_span = {};
+    } else {
+        m_span = {true, sameRecordOpen};
+    }
+    return events;
 }
 
 void SimulatedCoder::Deliver(std::vector<SimEvent> events, std::string_view bytes,

@@ -110,9 +110,28 @@ public:
 
 private:
     void ReadLoop();
-    // Reads everything waiting (status notices and bytes) and reports it; false when the
-    // pseudo-terminal is gone.
+    // Reads everything waiting (status notices and bytes), places any change of the line
+    // settings among the bytes and reports them; false when the pseudo-terminal is gone.
     bool Drain();
+    // What one round of reads found.
+    struct Reads {
+        std::string bytes; // to be reported now: the bytes held back last time, then new ones
+        // Where the first change with a notice may fall in `bytes`: bytes from here on may
+        // have been written before or after it.
+        std::optional<std::size_t> noticeFrom;
+        bool complete = false; // ended on "nothing more": every byte written so far was read
+        bool gone = false;     // the pseudo-terminal is gone
+    };
+    // Reads until nothing more is waiting (or a bounded number of reads), noting the far
+    // end's notices; when it stops early, the last read's bytes are held back for the next
+    // round, as a notice still to come may belong before them.
+    Reads ReadWaiting();
+    // Feeds the bytes to the parser: those before `changeFrom` at the settings in force,
+    // then the change to `now` (a Line event when they differ), then the rest at unknown
+    // settings. A record open on both sides of a settled change is cut short; an unsettled
+    // change stays open for the next round. No change (nullopt): all at the settings in force.
+    std::vector<SimEvent> Parse(std::string_view bytes, std::optional<std::size_t> changeFrom,
+                                const SimLine& now, bool settled);
     // Records the bytes and events (and the upload state) at once, then runs the callback.
     void Deliver(std::vector<SimEvent> events, std::string_view bytes = {},
                  std::optional<bool> inUpload = std::nullopt);

@@ -14,6 +14,8 @@
 
 #include "driver_emulation.h"
 
+#include "sim/termios_line.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -518,38 +520,18 @@ public:
 
 private:
     static ctcss_emu_line Describe(const termios& t) {
+        const SimLine settings = LineOfTermios(t);
         ctcss_emu_line line{};
         line.set = 1;
-        static const std::pair<speed_t, long> speeds[] = {
-            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
-            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-        const speed_t out = ::cfgetospeed(&t);
-        for (const auto& [code, baud] : speeds) {
-            if (code == out) {
-                line.baud = baud;
-            }
-        }
-        if (::cfgetispeed(&t) != out && ::cfgetispeed(&t) != B0) {
+        line.baud = settings.baudRate;
+        if (::cfgetispeed(&t) != ::cfgetospeed(&t) && ::cfgetispeed(&t) != B0) {
             line.baud = -line.baud; // input and output differ
         }
-        switch (t.c_cflag & CSIZE) {
-        case CS5:
-            line.dataBits = 5;
-            break;
-        case CS6:
-            line.dataBits = 6;
-            break;
-        case CS7:
-            line.dataBits = 7;
-            break;
-        default:
-            line.dataBits = 8;
-            break;
-        }
-        line.parity = (t.c_cflag & PARENB) == 0 ? 'N' : (t.c_cflag & PARODD) != 0 ? 'O' : 'E';
-        line.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 1;
-        line.rtscts = (t.c_cflag & CRTSCTS) != 0;
-        line.xonxoff = (t.c_iflag & (IXON | IXOFF)) != 0;
+        line.dataBits = settings.dataBits;
+        line.parity = settings.parity;
+        line.stopBits = settings.stopBits;
+        line.rtscts = settings.rtsCts ? 1 : 0;
+        line.xonxoff = settings.xonXoff ? 1 : 0;
         return line;
     }
 

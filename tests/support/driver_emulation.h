@@ -66,9 +66,9 @@ struct ctcss_emu_counts {
 // The settings the code under test last gave the line; `set` is 0 when it gave none.
 struct ctcss_emu_line {
     int set;
-    long baud; // negative when input and output speeds differ
+    long baud; // 0 when the speed has no standard number; negative when input and output differ
     int dataBits;
-    char parity; // 'N', 'E' or 'O'
+    char parity; // 'N', 'E', 'O', 'M' (mark) or 'S' (space)
     int stopBits;
     int rtscts;  // hardware flow control
     int xonxoff; // software flow control, either way
