@@ -23,7 +23,7 @@ struct StopRequest {
 
 // What only the platform's main knows; it hands in the arguments as UTF-8 beside it.
 struct UploadPlatform {
-    struct PortEntry {
+    struct PortInfo {
         std::string name;        // what --port takes
         std::string description; // maker and product where the system knows them; may be empty
         // A serial adapter that gives no usable port: listed by its state, with no port name.
@@ -33,7 +33,7 @@ struct UploadPlatform {
     // A closed serial port; the upload names and opens it.
     std::function<std::unique_ptr<IComPort>()> makePort;
     // The system's serial ports, sorted. May throw EComPort.
-    std::function<std::vector<PortEntry>()> listPorts;
+    std::function<std::vector<PortInfo>()> listPorts;
     // Whether standard error is a terminal, so progress is drawn as a bar.
     std::function<bool()> stderrIsTerminal;
     // The clock of the upload; empty: the real one.

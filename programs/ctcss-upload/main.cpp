@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-upload: sends data files to the coder from the command line, byte for byte as the
-// window does. The options and the flow are in cli.cpp; this is the POSIX front on
-// QtSerialPort.
+// window does. The options are in cli/options.cpp and the flow in cli/cli.cpp; this is the
+// POSIX front on QtSerialPort.
 
 #include "cli/cli.h"
 #include "cli/terminal.h"
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     UploadPlatform platform;
     platform.makePort = [] { return std::make_unique<TComPort>(); };
     platform.listPorts = [] {
-        std::vector<UploadPlatform::PortEntry> ports;
+        std::vector<UploadPlatform::PortInfo> ports;
         for (const auto& info : SystemPorts()) {
             ports.push_back({info.name, info.description, info.fault});
         }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ctcss-upload.exe: the command-line upload on Win32. The options and the flow are in
-// cli.cpp; this takes the command line as UTF-16 and hands it on as UTF-8.
+// ctcss-upload.exe: the command-line upload on Win32. The options are in cli/options.cpp and
+// the flow in cli/cli.cpp; this takes the command line as UTF-16 and hands it on as UTF-8.
 
 #include "cli/cli.h"
 #include "cli/terminal.h"
@@ -47,7 +47,7 @@ int wmain() {
     UploadPlatform platform;
     platform.makePort = [] { return std::make_unique<TComPort>(); };
     platform.listPorts = [] {
-        std::vector<UploadPlatform::PortEntry> ports;
+        std::vector<UploadPlatform::PortInfo> ports;
         for (const auto& port : SystemPorts()) {
             ports.push_back({port.name, port.description, port.fault});
         }

@@ -14,7 +14,7 @@ TEST(ListPorts, NameTabAndDevicePerLine) {
         throw std::logic_error("listing opened a port");
     };
     platform.listPorts = [] {
-        return std::vector<UploadPlatform::PortEntry>{
+        return std::vector<UploadPlatform::PortInfo>{
             {"COM5", "USB Serial Port (COM5)"}, {"COM12", ""}, {"ttyUSB0", "FTDI FT232R USB UART"}};
     };
     platform.stderrIsTerminal = [] { return false; };
@@ -32,15 +32,15 @@ TEST(ListPorts, NameTabAndDevicePerLine) {
     prolific.state = DeviceRecord::State::Problem;
     prolific.problem = 10;
     platform.listPorts = [&] {
-        return std::vector<UploadPlatform::PortEntry>{{"COM3", ""},
-                                                      {prolific.id, "", AdapterFault{prolific}}};
+        return std::vector<UploadPlatform::PortInfo>{{"COM3", ""},
+                                                     {prolific.id, "", AdapterFault{prolific}}};
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunUploadCli({"ctcss-upload", "--list-ports"}, platform), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "COM3\n-\tUSB serial adapter (Prolific PL2303): not working (code 10)\n");
 
-    platform.listPorts = []() -> std::vector<UploadPlatform::PortEntry> {
+    platform.listPorts = []() -> std::vector<UploadPlatform::PortInfo> {
         throw EComPort(EComPort::Kind::Other, "SERIALCOMM", "enumerate", "access denied");
     };
     testing::internal::CaptureStderr();
