@@ -189,6 +189,8 @@ bool SimulatedCoder::Drain() {
     const bool changedBefore = m_span.open || (haveBefore && LineOfTermios(before) != m_line);
 
     const Reads reads = ReadWaiting();
+    // Where the first change may fall among the bytes: at their start for a change seen
+    // before the reads (or one left unsettled by the last round), else at the first notice.
     std::optional<std::size_t> changeFrom =
         changedBefore ? std::optional<std::size_t>(0) : reads.noticeFrom;
 
