@@ -4,6 +4,7 @@
 
 #include "com_combo_box.h"
 
+#include "core/com_port.h"
 #include "core/window_messages.h"
 #include "win32/common/text.h"
 
@@ -121,6 +122,10 @@ void TComComboBox::Refresh() {
     if (!chosen.empty()) {
         Select(chosen);
     }
+}
+
+void TComComboBox::SetComPort(const IComPort& port) {
+    Select(port.Port());
 }
 
 bool TComComboBox::Select(const std::string& name) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class IComPort;
+
 // The port list: a drop-down list of the system's serial ports that cannot be typed into.
 // The box keeps its designed width and shows the chosen port's name; the drop-down names
 // the device behind each port and is as wide as its longest entry needs. Serial adapters
@@ -26,7 +28,11 @@ public:
 
     // Reads the system's ports again, keeping the chosen one when it is still there.
     void Refresh();
-    // Selects the port `name` (compared without regard to case); nothing when not listed.
+    // Selects the entry equal to the port's name, compared without regard to case, or
+    // nothing when the list has no such entry.
+    void SetComPort(const IComPort& port);
+    // Selects the port `name` (compared without regard to case, as Windows names its ports);
+    // false, and nothing selected, when it is not listed.
     bool Select(const std::string& name);
     // The chosen port's name; empty when none is chosen.
     std::string Text() const;

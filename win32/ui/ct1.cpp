@@ -102,7 +102,7 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
 
     // The port starts as "COM1", and the list shows it when the system has such a port.
     m_port.SetPort("COM1");
-    m_comComboBox1->Select(m_port.Port());
+    m_comComboBox1->SetComPort(m_port);
 
     m_main = std::make_unique<MainWindow>(
         m_port, [this](std::function<void()> function) { Post(std::move(function)); },

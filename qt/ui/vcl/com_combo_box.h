@@ -37,7 +37,7 @@ public:
     // own; a name already listed is not added twice. They stay through every re-read.
     void AppendPorts(const std::vector<std::string>& names);
 
-    // Selects `name` (exact match); false when it is not listed.
+    // Selects `name` (exact match: the case of a path matters); false when it is not listed.
     bool Select(const std::string& name);
 
     // The chosen port's name as it is opened (a path given in full stays in full).

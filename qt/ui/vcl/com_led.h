@@ -15,7 +15,7 @@ public:
     explicit TComLed(QWidget* parent = nullptr);
 
     void SetLit(bool lit) override;
-    bool IsLit() const { return m_lit; }
+    bool Lit() const { return m_lit; }
 
 signals:
     void OnChange(bool lit);

@@ -443,18 +443,18 @@ void TestControls::ledFollowsPort() {
     QObject::connect(&port, &TComPort::connectionChanged, &led,
                      [&light](bool connected) { light.Follow(connected); });
     QSignalSpy changes(&led, &TComLed::OnChange);
-    QVERIFY(!led.IsLit());
+    QVERIFY(!led.Lit());
 
     port.Open();
-    QVERIFY(led.IsLit()); // at once, from within the opening
+    QVERIFY(led.Lit()); // at once, from within the opening
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.last().at(0).toBool(), true);
 
     // Closed: dark a moment later, by the light's own timer.
     port.Close();
-    QVERIFY(led.IsLit());
+    QVERIFY(led.Lit());
     QVERIFY(changes.wait(5000));
-    QVERIFY(!led.IsLit());
+    QVERIFY(!led.Lit());
     QCOMPARE(changes.size(), 2);
 
     // A close with a short reopen and a close again (the close mark): no flicker, dark after.
@@ -463,9 +463,9 @@ void TestControls::ledFollowsPort() {
     port.Close();
     port.Open();
     port.Close();
-    QVERIFY(led.IsLit());
+    QVERIFY(led.Lit());
     QVERIFY(changes.wait(5000));
-    QVERIFY(!led.IsLit());
+    QVERIFY(!led.Lit());
     QCOMPARE(changes.size(), 1);
 
     // Closed and reopened before the delay is over: the light shows what the port is, lit.
@@ -474,7 +474,7 @@ void TestControls::ledFollowsPort() {
     port.Close();
     port.Open();
     QTest::qWait(4 * static_cast<int>(PortLight::DarkenDelay.count()));
-    QVERIFY(led.IsLit());
+    QVERIFY(led.Lit());
     QCOMPARE(changes.size(), 0);
     port.Close();
 }

@@ -176,7 +176,7 @@ void TestForms::startState() {
         QVERIFY(Label(LabelOf(category.id))->isHidden());
         QCOMPARE(m_form1->Cycle().StateOf(category.id), PanelCycle::State::Idle);
     }
-    QVERIFY(!Led()->IsLit());
+    QVERIFY(!Led()->Lit());
     QVERIFY(!m_form1->ComPort1().Connected());
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
     QCOMPARE(Button("Button5")->text(), QStringLiteral("Kil\u00e9p\u00e9s"));
@@ -355,7 +355,7 @@ void TestForms::wholeCycle() {
     QVERIFY(m_shown.isEmpty());
     QVERIFY(m_form1->ComPort1().Connected());
     QCOMPARE(Button("Button6")->text(), Utf8(CloseCaption));
-    QVERIFY(Led()->IsLit());
+    QVERIFY(Led()->Lit());
 
     // First click: load. Line ends vanish, nothing after the first "$" is read.
     ScriptDialog("AB\r\nCD$XYZ", Utf8(row.extension));
@@ -395,7 +395,7 @@ void TestForms::wholeCycle() {
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
     QVERIFY(!m_form1->ComPort1().Connected());
     QVERIFY(m_form1->ComComboBox1().isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!Led()->IsLit(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Led()->Lit(), 5000);
     QVERIFY(m_shown.isEmpty());
 
     // The coder heard the upload and the "#" on the coder's line, never on the settings the
@@ -563,7 +563,7 @@ void TestForms::openFailureShowsError() {
         QCOMPARE(reason, QStringLiteral("Nincs ilyen fájl vagy könyvtár."));
     }
     QCOMPARE(Button("Button6")->text(), Utf8(OpenCaption));
-    QVERIFY(!Led()->IsLit());
+    QVERIFY(!Led()->Lit());
 }
 
 void TestForms::exitWithPortOpenSendsCloseMark() {
