@@ -2,7 +2,7 @@
 #pragma once
 
 // What the command line asks of the terminal and the system's signals, answered by each
-// platform in its own file (terminal_unix.cpp, terminal_win.cpp).
+// platform in its own file (terminal_posix.cpp, terminal_win.cpp).
 
 #include "cli.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on QtSerialPort: TComPort opens the device through QSerialPort, and the
-// open device's calls go to the POSIX helpers of serial_port_unix.cpp. The skeleton around
+// open device's calls go to the POSIX helpers of serial_port_posix.cpp. The skeleton around
 // them (rename, open state, the write's time-out, the drain before a close) is
 // core/serial_port_base.cpp.
 #include "serial_port.h"

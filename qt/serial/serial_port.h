@@ -41,7 +41,7 @@ protected:
 // The system's first serial port, "ttyS0", which TComPort and the window start with.
 std::string DefaultPortName();
 
-// The helpers of TComPort that talk to the system itself (serial_port_unix.cpp).
+// The helpers of TComPort that talk to the system itself (serial_port_posix.cpp).
 namespace serial_platform {
 
 struct OpenFailure {
