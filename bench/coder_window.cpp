@@ -6,6 +6,7 @@
 
 #include "ct1.h"
 #include "info.h"
+#include "qt/serial/serial_port.h"
 #include "vcl/application.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ int main(int argc, char* argv[]) {
     Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
     QuitOnFirstExpose quit;
     try {
-        TForm1 form1(Application);
+        TComPort comPort1;
+        TForm1 form1(Application, comPort1);
         TForm2 form2(Application);
         form1.SetInfoWindow(&form2);
         form1.show();

@@ -12,6 +12,7 @@
 #include "core/panel_cycle.h"
 #include "ct1.h"
 #include "info.h"
+#include "qt/serial/serial_port.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 
@@ -98,7 +99,7 @@ void ExpectBytes(const DrainThread& reader, std::size_t total, const char* what)
 class WindowDriver {
 public:
     WindowDriver(const std::string& portPath, const std::filesystem::path& file)
-        : m_form1(m_app), m_form2(m_app) {
+        : m_form1(m_app, m_port), m_form2(m_app) {
         m_app.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
         m_app.SetMessageSink([this](const ShownMessage& message) {
             m_messages.push_back(message.caption.toStdString() + ": " + message.text.toStdString());
@@ -170,6 +171,7 @@ private:
     [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("window: " + what); }
 
     TApplication m_app;
+    TComPort m_port;
     TForm1 m_form1;
     TForm2 m_form2;
     std::vector<std::string> m_messages;

@@ -159,7 +159,8 @@ int RunWindow(const std::string& portPath, const std::filesystem::path& file) {
     app.SetMessageSink([](const ShownMessage& message) {
         throw std::runtime_error("unexpected message \"" + message.text.toStdString() + "\"");
     });
-    TForm1 form1(app);
+    TComPort comPort1;
+    TForm1 form1(app, comPort1);
     form1.ComComboBox1().AppendPorts({portPath});
     form1.ComComboBox1().Select(portPath);
     const QString chosen = QString::fromStdString(file.string());

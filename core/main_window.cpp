@@ -66,6 +66,7 @@ void MainWindow::Wire(IUploadRunner& uploads, const Controls& controls, IMessage
         PortChanged();
     });
     m_cycle->SetUploadEndedHandler([this] { UploadEnded(); });
+    m_connection->SetPortChangedHandler([this] { PortChanged(); });
     PortChanged();
 }
 

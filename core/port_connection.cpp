@@ -16,6 +16,7 @@ void PortConnection::Toggle(const std::string& chosenName) {
     if (!m_port.Connected()) {
         m_port.SetPort(chosenName);
         m_port.Open();
+        PortChanged();
         m_toggle.SetCaption(CloseCaption);
         AskAboutOpenRecords();
         return;
@@ -44,6 +45,7 @@ void PortConnection::Toggle(const std::string& chosenName) {
         }
         throw;
     }
+    PortChanged();
     if (gone) {
         throw *gone;
     }
@@ -55,6 +57,7 @@ void PortConnection::Exit() {
         m_link.SendCloseMark();
     }
     m_port.Close();
+    PortChanged();
     TellOpenRecords();
     m_app.Terminate();
 }
@@ -81,6 +84,12 @@ void PortConnection::WindowClosing() {
         // Said below, in words the user can act on.
     }
     TellOpenRecords();
+}
+
+void PortConnection::PortChanged() {
+    if (m_portChanged) {
+        m_portChanged();
+    }
 }
 
 void PortConnection::TellOpenRecords() {

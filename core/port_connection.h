@@ -8,7 +8,9 @@
 #include "com_port.h"
 #include "control_interfaces.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The port toggle button and the exit button.
@@ -42,18 +44,27 @@ public:
     // before the window goes. Never throws: the program is ending.
     void WindowClosing();
 
+    // Called as soon as the toggle or the exit has opened or closed the port, before the user
+    // is asked or told anything: the window shows the port as it is while the question or
+    // the message is up.
+    void SetPortChangedHandler(std::function<void()> handler) {
+        m_portChanged = std::move(handler);
+    }
+
 private:
     // The program ends: says which ports' coders may still be inside a record.
     void TellOpenRecords();
     // The port has just opened: a record open on another device may be the coder's now on
     // this one, which only the user knows.
     void AskAboutOpenRecords();
+    void PortChanged();
 
     CoderLink& m_link;
     IComPort& m_port;
     ICaption& m_toggle;
     IMessageBox& m_messages;
     IApplication& m_app;
+    std::function<void()> m_portChanged;
 };
 
 inline constexpr const char* OpenCaption = "Megnyit\u00e1s";

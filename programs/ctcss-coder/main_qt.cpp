@@ -2,6 +2,7 @@
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
 #include "ctcss_version.h"
+#include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/info.h"
 #include "qt/ui/vcl/application.h"
@@ -112,7 +113,9 @@ int main(int argc, char* argv[]) {
             extraPorts.push_back(port.toStdString());
         }
 
-        TForm1 form1(Application);
+        // The port outlives the windows: closing the main window closes it only here.
+        TComPort comPort1;
+        TForm1 form1(Application, comPort1);
         TForm2 form2(Application);
         form1.SetInfoWindow(&form2);
         if (!extraPorts.empty()) {
@@ -124,7 +127,7 @@ int main(int argc, char* argv[]) {
 #ifdef CTCSS_WITH_DEMO
         if (demo) {
             demo->Attach(form1, form1.OpenDialog1());
-            demo->FollowPort(form1.ComPort1());
+            demo->FollowPort(comPort1);
             form1.activateWindow();
         }
 #endif

@@ -30,19 +30,16 @@ template <typename Control> Control* Named(QWidget* form, std::string_view name)
 
 } // namespace
 
-TForm1::TForm1(TApplication& app, QWidget* parent) : TForm1(app, m_comPort1, parent) {}
-
-// m_comPort1 is constructed before m_main, so it may be given it here.
-TForm1::TForm1(TApplication& app, IComPort& line, QWidget* parent)
-    : QWidget(parent), m_app(app), m_ui(std::make_unique<Ui::TForm1>()), m_openDialog1(this) {
+TForm1::TForm1(TApplication& app, IComPort& port, QWidget* parent)
+    : QWidget(parent), m_app(app), m_port(port), m_ui(std::make_unique<Ui::TForm1>()),
+      m_openDialog1(this) {
     InitResources();
     m_ui->setupUi(this);
     ApplyDesignedLook(this);
     SetUpFixedForm(this);
 
-    m_comPort1.SetPort(DefaultPortName());
     m_ui->ComComboBox1->SetPortSource(SystemPorts);
-    m_ui->ComComboBox1->SetComPort(m_comPort1);
+    m_ui->ComComboBox1->SetComPort(m_port);
 
     std::array<PanelCycle::Controls, CategoryCount> categories{};
     for (const CategoryControlNames& names : CategoryControls) {
@@ -50,7 +47,7 @@ TForm1::TForm1(TApplication& app, IComPort& line, QWidget* parent)
                                                                 Named<TLabel>(this, names.label)};
     }
     m_main = std::make_unique<MainWindow>(
-        line,
+        m_port,
         [this](std::function<void()> call) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
         },
@@ -65,7 +62,6 @@ TForm1::TForm1(TApplication& app, IComPort& line, QWidget* parent)
     Connect(m_app, m_ui->Button6, &TButton::clicked, this, &TForm1::Button6Click);
     Connect(m_app, m_ui->Button7, &TButton::clicked, this, &TForm1::Button7Click);
     Connect(m_app, m_ui->ComLed1, &TComLed::OnChange, this, &TForm1::ComLed1Change);
-    connect(&m_comPort1, &TComPort::connectionChanged, this, [this] { m_main->PortChanged(); });
 
     // Every control's input passes the lock of a running upload.
     for (QWidget* control : findChildren<QWidget*>()) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/main_window.h"
-#include "qt/serial/serial_port.h"
 #include "vcl/open_dialog.h"
 #include "vcl/timer.h"
 
@@ -20,25 +19,23 @@ class TComComboBox;
 class TForm2;
 
 // The main window: the four category panels with their count labels, the port list, the
-// LED, the port toggle, the exit button and the "i" button. It owns the serial port; what it
-// does with them is MainWindow's.
+// LED, the port toggle, the exit button and the "i" button. What it does with them is
+// MainWindow's.
 //
 // While an upload runs, clicks and keys on the window's controls are dropped, and closing
 // the window waits until the upload has ended.
 class TForm1 : public QWidget, private IMainView {
     Q_OBJECT
 public:
-    explicit TForm1(TApplication& app, QWidget* parent = nullptr);
-    // Talks to the coder through `line` instead of its own serial port (the port list, the
-    // LED and ComPort1() stay on its own): for tests that put a driver emulation beneath
-    // the window. `line` must outlive the window.
-    TForm1(TApplication& app, IComPort& line, QWidget* parent = nullptr);
+    // Talks to the coder through `port`, which must outlive the window; the port list starts
+    // on its name.
+    TForm1(TApplication& app, IComPort& port, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The window the "i" button shows.
     void SetInfoWindow(TForm2* info) { m_info = info; }
 
-    TComPort& ComPort1() { return m_comPort1; }
+    IComPort& ComPort1() { return m_port; }
     TOpenDialog& OpenDialog1() { return m_openDialog1; }
     TComComboBox& ComComboBox1();
     const PanelCycle& Cycle() const { return m_main->Cycle(); }
@@ -61,8 +58,7 @@ private:
     void CloseWindow() override;
 
     TApplication& m_app;
-    // Before the widgets, so that the LED can follow it from the start.
-    TComPort m_comPort1;
+    IComPort& m_port;
     std::unique_ptr<Ui::TForm1> m_ui;
     TOpenDialog m_openDialog1;
     TTimer m_darken;

@@ -11,6 +11,7 @@
 #include "ct1.h"
 #include "demo_window.h"
 #include "info.h"
+#include "qt/serial/serial_port.h"
 #include "vcl/application.h"
 #include "vcl/com_combo_box.h"
 
@@ -37,7 +38,8 @@ int MissingPortBox(TApplication& application, const char* port, const char* file
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qtTexts);
     }
-    TForm1 form1(application);
+    TComPort comPort1;
+    TForm1 form1(application, comPort1);
     form1.ComComboBox1().AppendPorts({port});
     form1.ComComboBox1().Select(port);
     form1.show();
@@ -70,8 +72,9 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 // The session the user's guide describes: open, each sample loaded and uploaded, close.
 int DemoPicture(TApplication& application, const char* file) {
     auto demo = std::make_unique<DemoWindow>();
-    TForm1 form1(application);
-    demo->FollowPort(form1.ComPort1());
+    TComPort comPort1;
+    TForm1 form1(application, comPort1);
+    demo->FollowPort(comPort1);
     form1.ComComboBox1().AppendPorts({demo->PortPath()});
     form1.ComComboBox1().Select(demo->PortPath());
     form1.show();
@@ -145,7 +148,8 @@ int main(int argc, char* argv[]) {
                      argv[0], argv[0]);
         return 2;
     }
-    TForm1 form1(application);
+    TComPort comPort1;
+    TForm1 form1(application, comPort1);
     TForm2 form2(application);
     form1.show();
     form2.show();

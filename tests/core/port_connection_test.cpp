@@ -236,6 +236,34 @@ TEST_F(PortConnectionTest, AnotherDeviceIsAskedAboutAtOpenAndGetsADollarOnlyOnYe
     }
 }
 
+// The window shows the port open or closed while the question or the message about a cut
+// record is up, not only once the user has answered it.
+TEST_F(PortConnectionTest, ThePortIsShownChangedBeforeTheUserIsAskedOrTold) {
+    struct Seen {
+        bool connected;
+        std::size_t messages;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    connection.SetPortChangedHandler(
+        [&] { seen.push_back({port.Connected(), messages.shown.size()}); });
+    port.devices = {{"COM3", "adapter A"}};
+    connection.Toggle("COM3");
+    port.failWritesAfter = 3;
+    ASSERT_FALSE(link.Upload("<ABCDE$").ok);
+    port.failWritesAfter.reset();
+    connection.PortLost();
+    port.devices = {{"COM8", "adapter B"}};
+    seen.clear();
+
+    connection.Toggle("COM8"); // asked, answered no
+    connection.Exit();         // the record on COM3 is told
+
+    ASSERT_EQ(messages.asked.size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(seen, (std::vector<Seen>{{true, 0}, {false, 1}}));
+}
+
 TEST(OpenRecordQuestion, NamesThePortsWithTheirArticles) {
     const std::string text = OpenRecordQuestion({"COM3", "ttyUSB1"}, "ttyUSB0");
     EXPECT_EQ(text.rfind("A COM3 és ttyUSB1 portokon ", 0), 0u) << text;

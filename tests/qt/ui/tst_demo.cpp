@@ -5,6 +5,7 @@
 #include "core/loader.h"
 #include "ct1.h"
 #include "demo_window.h"
+#include "qt/serial/serial_port.h"
 #include "vcl/application.h"
 #include "vcl/label.h"
 #include "vcl/panel.h"
@@ -115,7 +116,8 @@ void TestDemo::dialogStartsInSamplesFolder() {
     TApplication app;
     QList<ShownMessage> shown;
     app.SetMessageSink([&shown](const ShownMessage& m) { shown << m; });
-    TForm1 form1(app);
+    TComPort comPort1;
+    TForm1 form1(app, comPort1);
     form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
 
@@ -175,9 +177,9 @@ void TestDemo::closedPortIsSaidToBeClosed() {
         QSKIP(e.what());
     }
     TApplication app;
-    TForm1 form1(app);
-    demo->FollowPort(form1.ComPort1());
-    TComPort& port = form1.ComPort1();
+    TComPort port;
+    TForm1 form1(app, port);
+    demo->FollowPort(port);
     port.SetPort(demo->PortPath());
     for (int round = 0; round < 2; ++round) {
         port.Open();

@@ -7,6 +7,7 @@
 #include "ctcss_version.h"
 #include "demo_window.h"
 #include "info.h"
+#include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
 #include "vcl/application.h"
 #include "vcl/button.h"
@@ -100,6 +101,7 @@ private:
 
     std::unique_ptr<SimulatedCoder> m_coder;
     std::unique_ptr<TApplication> m_app;
+    std::unique_ptr<TComPort> m_port;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -122,7 +124,8 @@ void TestForms::init() {
     m_app = std::make_unique<TApplication>();
     m_app->SetTitle(QString::fromUtf8(Title));
     m_app->SetMessageSink([this](const ShownMessage& m) { m_shown << m; });
-    m_form1 = std::make_unique<TForm1>(*m_app);
+    m_port = std::make_unique<TComPort>();
+    m_form1 = std::make_unique<TForm1>(*m_app, *m_port);
     m_form2 = std::make_unique<TForm2>(*m_app);
     m_form1->SetInfoWindow(m_form2.get());
     m_form1->ComComboBox1().AppendPorts({m_coder->PortPath()});
@@ -135,6 +138,7 @@ void TestForms::init() {
 void TestForms::cleanup() {
     m_form2.reset();
     m_form1.reset();
+    m_port.reset();
     m_app.reset();
     if (m_coder) {
         m_coder->Stop();
@@ -675,7 +679,7 @@ void TestForms::demoWindowListsWhatCoderReceives() {
         return false;
     };
 
-    demo->FollowPort(m_form1->ComPort1());
+    demo->FollowPort(*m_port);
     m_form1->ComComboBox1().AppendPorts({demo->PortPath()});
     m_form1->ComComboBox1().Select(demo->PortPath());
     Click(Button("Button6"));
