@@ -67,6 +67,14 @@ std::string DescribeLine(const SimLine& line) {
     return text;
 }
 
+SimEvent LineEvent(const SimLine& line) {
+    SimEvent ev;
+    ev.kind = SimEvent::Kind::Line;
+    ev.line = line;
+    ev.text = "line: " + DescribeLine(line);
+    return ev;
+}
+
 std::optional<CategoryId> CategoryOfStartMark(char byte) {
     for (const auto& m : Marks) {
         if (m.mark == byte) {

@@ -322,11 +322,7 @@ std::unique_ptr<SerialDevice> InProcessCoder::Open(const std::string& name) {
     s.queue.clear();
     // A new open sets the line again: a record left open ends here.
     s.Report(s.parser.CutShort(SimEvent::Cut::LineSetAgain));
-    SimEvent line;
-    line.kind = SimEvent::Kind::Line;
-    line.line = CoderSimLine();
-    line.text = "line: " + DescribeLine(line.line);
-    s.Report(std::optional<SimEvent>(std::move(line)));
+    s.Report(std::optional<SimEvent>(LineEvent(CoderSimLine())));
     return std::make_unique<InProcessDevice>(m_state, name, s.generation);
 }
 

@@ -60,3 +60,6 @@ struct SimEvent {
     bool lineKnown = true;
     std::string text; // the line the simulator program prints
 };
+
+// The Line event for new settings, worded "line: 19200 8N1, no flow control".
+SimEvent LineEvent(const SimLine& line);

@@ -285,11 +285,7 @@ std::vector<SimEvent> SimulatedCoder::Parse(std::string_view bytes,
     }
     const bool openAtStart = m_span.open ? m_span.recordOpenAtStart : m_parser.InUpload();
     if (now != m_line) {
-        SimEvent ev;
-        ev.kind = SimEvent::Kind::Line;
-        ev.line = now;
-        ev.text = "line: " + DescribeLine(now);
-        events.push_back(std::move(ev));
+        events.push_back(LineEvent(now));
         std::lock_guard lock(m_mutex);
         m_line = now;
     }
