@@ -72,7 +72,7 @@ struct CoderLink::Send {
 CoderLink::CoderLink(IComPort& port, IClock& clock) : m_port(port), m_clock(clock) {}
 
 void CoderLink::Fail(const std::string& reason) {
-    throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), "write to", reason);
+    throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write, reason);
 }
 
 void CoderLink::WriteByte(Send& send, char byte) {
@@ -88,7 +88,7 @@ void CoderLink::WriteByte(Send& send, char byte) {
     }
     // A port that lets its time-out run out without an error has still not taken the byte.
     if (m_port.WriteStr(std::string_view(&byte, 1)) != 1) {
-        throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), "write to",
+        throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }
     ++send.written;
@@ -182,7 +182,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         for (const char byte : bytes) {
             if (stoppable && m_stopCheck) {
                 if (std::string reason = m_stopCheck(); !reason.empty()) {
-                    throw EComPort(EComPort::Kind::Other, m_port.Port(), "write to",
+                    throw EComPort(EComPort::Kind::Other, m_port.Port(), EComPort::Action::Write,
                                    std::move(reason));
                 }
             }

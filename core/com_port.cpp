@@ -4,13 +4,46 @@
 
 #include "com_port.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
 
-std::string Describe(const std::string& port, const std::string& action,
-                     const std::string& reason) {
-    std::string text = "Cannot " + action + (action == "write" ? " to" : "") + " serial port ";
+// The action as ctcss-upload words it: "Cannot <words> serial port ...".
+std::string_view Words(EComPort::Action action) {
+    using Action = EComPort::Action;
+    std::string_view words;
+    switch (action) {
+    case Action::Open:
+        words = "open";
+        break;
+    case Action::Configure:
+        words = "configure";
+        break;
+    case Action::Write:
+        words = "write to";
+        break;
+    case Action::ReadQueue:
+        words = "read the output queue of";
+        break;
+    case Action::Purge:
+        words = "empty the output queue of";
+        break;
+    case Action::Drain:
+        words = "finish sending to";
+        break;
+    case Action::Close:
+        words = "close";
+        break;
+    case Action::List:
+        words = "enumerate";
+        break;
+    }
+    return words;
+}
+
+std::string Describe(const std::string& port, EComPort::Action action, const std::string& reason) {
+    std::string text = "Cannot " + std::string(Words(action)) + " serial port ";
     text += port.empty() ? std::string("(no port name)") : "\"" + port + "\"";
     if (!reason.empty()) {
         text += ": " + reason;
@@ -20,6 +53,6 @@ std::string Describe(const std::string& port, const std::string& action,
 
 } // namespace
 
-EComPort::EComPort(Kind kind, std::string port, std::string action, std::string reason)
+EComPort::EComPort(Kind kind, std::string port, Action action, std::string reason)
     : std::runtime_error(Describe(port, action, reason)), m_kind(kind), m_port(std::move(port)),
-      m_action(std::move(action)), m_reason(std::move(reason)) {}
+      m_action(action), m_reason(std::move(reason)) {}

@@ -4,8 +4,8 @@
 // The serial port as the core sees it: the interface IComPort that each platform's port
 // implements, and EComPort, the error every port throws.
 
-#include "core/port_diagnosis.h"
 #include "core/device_identity.h"
+#include "core/port_diagnosis.h"
 
 #include <chrono>
 #include <optional>
@@ -28,11 +28,23 @@ public:
         NotOpen,          // written to while closed
     };
 
-    EComPort(Kind kind, std::string port, std::string action, std::string reason);
+    // What was attempted on the port when it failed.
+    enum class Action {
+        Open,      // opening the device
+        Configure, // setting the coder's line on the device just opened
+        Write,     // handing bytes to the driver
+        ReadQueue, // reading the driver's count of bytes not yet sent
+        Purge,     // throwing away what waits in the driver's output queue
+        Drain,     // waiting for the driver to send everything written
+        Close,     // closing, with the drain before it
+        List,      // reading the system's list of ports (the port names that list)
+    };
+
+    EComPort(Kind kind, std::string port, Action action, std::string reason);
 
     Kind kind() const { return m_kind; }
     const std::string& port() const { return m_port; }
-    const std::string& action() const { return m_action; }
+    Action action() const { return m_action; }
     // The whole reason in English words, as what() ends with it.
     const std::string& reason() const { return m_reason; }
 
@@ -61,7 +73,7 @@ public:
 private:
     Kind m_kind;
     std::string m_port;
-    std::string m_action;
+    Action m_action;
     std::string m_reason;
     std::string m_systemReason;
     std::string m_ownerGroup;
@@ -97,7 +109,7 @@ public:
     // A close first waits for the output queue to empty, for at most DrainTimeout without
     // a change of the queue (the clock restarts at each change). If bytes remain then, it
     // reads how many, throws them away, closes all the same and throws EComPort
-    // (Kind::TimedOut, action "close") saying how many bytes were discarded.
+    // (Kind::TimedOut, Action::Close) saying how many bytes were discarded.
     virtual void SetConnected(bool connected) = 0;
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }

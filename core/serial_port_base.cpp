@@ -13,6 +13,7 @@
 namespace {
 
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 
 // At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
 // every few milliseconds follows it closely without spinning.
@@ -86,19 +87,19 @@ void SerialPortBase::SetConnected(bool connected) {
 
 int SerialPortBase::WriteStr(std::string_view bytes) {
     if (!m_device) {
-        throw EComPort(Kind::NotOpen, m_name, "write", "the port is not open");
+        throw EComPort(Kind::NotOpen, m_name, Action::Write, "the port is not open");
     }
     if (bytes.empty()) {
         return 0;
     }
     if (bytes.size() > static_cast<std::size_t>(INT_MAX / 2)) {
-        throw EComPort(Kind::Other, m_name, "write", "too many bytes for one write");
+        throw EComPort(Kind::Other, m_name, Action::Write, "too many bytes for one write");
     }
     const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
     const auto written = m_device->Write(bytes, timeout);
     if (written.timedOut) {
         // What the driver took stays queued: only the caller knows whether it may go.
-        throw EComPort(Kind::TimedOut, m_name, "write",
+        throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) + " ms; " +
                            Unsent(bytes.size() - written.taken));
     }
@@ -121,7 +122,7 @@ bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
 
 void SerialPortBase::OpenPort() {
     if (m_name.empty()) {
-        throw EComPort(Kind::NotFound, m_name, "open", "no port has been chosen");
+        throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
     }
     m_device = OpenDevice(m_name);
     m_identity = m_device->Identity();
@@ -163,7 +164,7 @@ void SerialPortBase::ClosePort(bool announce) {
 
 void SerialPortBase::DrainForClose() {
     const auto gone = [this](const EComPort& e) {
-        return EComPort(Kind::DeviceGone, m_name, "close",
+        return EComPort(Kind::DeviceGone, m_name, Action::Close,
                         e.reason() + "; anything still queued was lost")
             .WithSystemReason(e.systemReason());
     };
@@ -177,7 +178,7 @@ void SerialPortBase::DrainForClose() {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 m_device->PurgeOutput();
-                throw EComPort(Kind::TimedOut, m_name, "close",
+                throw EComPort(Kind::TimedOut, m_name, Action::Close,
                                "the driver still held " + Bytes(queued) + " after " +
                                    std::to_string(DrainTimeout.count()) +
                                    " ms without progress; they were discarded");
@@ -203,7 +204,7 @@ void SerialPortBase::DrainForClose() {
         if (!m_device->WaitUntilSent(DrainTimeout)) {
             const int left = m_device->OutputQueued();
             m_device->PurgeOutput();
-            throw EComPort(Kind::TimedOut, m_name, "close",
+            throw EComPort(Kind::TimedOut, m_name, Action::Close,
                            "the driver did not confirm within " +
                                std::to_string(DrainTimeout.count()) +
                                " ms that every byte had been sent; what it still held (it "
@@ -211,7 +212,7 @@ void SerialPortBase::DrainForClose() {
                                Bytes(left) + ") was discarded");
         }
     } catch (const EComPort& e) {
-        if (e.kind() == Kind::DeviceGone && e.action() != "close") {
+        if (e.kind() == Kind::DeviceGone && e.action() != Action::Close) {
             throw gone(e);
         }
         throw;

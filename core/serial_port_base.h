@@ -77,8 +77,8 @@ public:
 protected:
     SerialPortBase(std::string initialName, IClock& clock);
 
-    // Opens `name` exclusively with the coder's line. Throws EComPort (action "open", or
-    // "configure" when the line cannot be set) and leaves nothing open when it fails.
+    // Opens `name` exclusively with the coder's line. Throws EComPort (Action::Open, or
+    // Action::Configure when the line cannot be set) and leaves nothing open when it fails.
     virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
 
     // Told after the port has opened (true) or closed (false); not when it closes because

@@ -5,7 +5,6 @@
 #include "core/com_port.h"
 #include "core/port_diagnosis.h"
 
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -41,21 +40,30 @@ std::string EnglishText(EWindowSystem::Subject subject, const std::string& name,
 // What was being done when the port failed, as far as the words differ.
 enum class Phase { Open, Write, Close, List, Other };
 
-Phase PhaseOf(std::string_view action) {
-    const auto starts = [action](std::string_view word) { return action.rfind(word, 0) == 0; };
-    if (starts("open") || starts("configure")) {
-        return Phase::Open;
+Phase PhaseOf(EComPort::Action action) {
+    using Action = EComPort::Action;
+    Phase phase = Phase::Other;
+    switch (action) {
+    case Action::Open:
+    case Action::Configure:
+        phase = Phase::Open;
+        break;
+    case Action::Write:
+    case Action::Drain:
+        phase = Phase::Write;
+        break;
+    case Action::Close:
+        phase = Phase::Close;
+        break;
+    case Action::List:
+        phase = Phase::List;
+        break;
+    case Action::ReadQueue:
+    case Action::Purge:
+        phase = Phase::Other;
+        break;
     }
-    if (starts("write") || starts("send") || starts("drain") || starts("wait")) {
-        return Phase::Write;
-    }
-    if (starts("close")) {
-        return Phase::Close;
-    }
-    if (starts("enumerate")) {
-        return Phase::List;
-    }
-    return Phase::Other;
+    return phase;
 }
 
 // "A COM5 port" at the start of a sentence.

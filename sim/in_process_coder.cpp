@@ -17,6 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 
 SimLine CoderSimLine() {
     SimLine line;
@@ -182,7 +183,7 @@ public:
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
         auto& s = *m_state;
         std::unique_lock lock(s.mutex);
-        Check(lock, "write");
+        Check(lock, Action::Write);
         const auto deadline = Clock::now() + timeout;
         Written written;
         while (written.taken < bytes.size()) {
@@ -195,7 +196,7 @@ public:
                 }
                 const auto due = s.NextDue();
                 s.changed.wait_until(lock, due && *due < deadline ? *due : deadline);
-                Check(lock, "write");
+                Check(lock, Action::Write);
                 continue;
             }
             if (s.queue.empty()) {
@@ -212,7 +213,7 @@ public:
     int OutputQueued() override {
         auto& s = *m_state;
         std::unique_lock lock(s.mutex);
-        Check(lock, "read the output queue of");
+        Check(lock, Action::ReadQueue);
         s.CarryLine(Clock::now());
         return static_cast<int>(s.queue.size());
     }
@@ -220,7 +221,7 @@ public:
     void PurgeOutput() override {
         auto& s = *m_state;
         std::unique_lock lock(s.mutex);
-        Check(lock, "purge");
+        Check(lock, Action::Purge);
         s.queue.clear();
         s.changed.notify_all();
     }
@@ -228,7 +229,7 @@ public:
     bool WaitUntilSent(std::chrono::milliseconds bound) override {
         auto& s = *m_state;
         std::unique_lock lock(s.mutex);
-        Check(lock, "drain");
+        Check(lock, Action::Drain);
         const auto deadline = Clock::now() + bound;
         while (true) {
             s.CarryLine(Clock::now());
@@ -240,7 +241,7 @@ public:
             }
             const auto due = s.NextDue();
             s.changed.wait_until(lock, due && *due < deadline ? *due : deadline);
-            Check(lock, "drain");
+            Check(lock, Action::Drain);
         }
     }
 
@@ -270,7 +271,7 @@ public:
 private:
     bool Mine() const { return m_state->deviceOpen && m_state->generation == m_generation; }
 
-    void Check(std::unique_lock<std::mutex>&, const char* action) const {
+    void Check(std::unique_lock<std::mutex>&, Action action) const {
         if (m_closed) {
             throw EComPort(Kind::NotOpen, m_name, action, "the port is closed");
         }
@@ -312,7 +313,8 @@ std::unique_ptr<SerialDevice> InProcessCoder::Open(const std::string& name) {
     auto& s = *m_state;
     std::lock_guard lock(s.mutex);
     if (s.deviceOpen) {
-        throw EComPort(Kind::InUse, name, "open", "the simulated coder's port is already open");
+        throw EComPort(Kind::InUse, name, Action::Open,
+                       "the simulated coder's port is already open");
     }
     if (!s.line.joinable()) {
         s.line = std::thread([state = m_state] { state->Run(); });

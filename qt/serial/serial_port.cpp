@@ -12,6 +12,7 @@
 namespace {
 
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 
 // The coder's line never changes, so the Qt values are fixed here once; the asserts keep
 // them in step with LineSettings.
@@ -37,9 +38,9 @@ std::string Gone(const std::string& reason) {
 }
 
 // The one place that turns a failure of QSerialPort into EComPort.
-EComPort MakeError(const std::string& name, const char* action, QSerialPort::SerialPortError error,
+EComPort MakeError(const std::string& name, Action action, QSerialPort::SerialPortError error,
                    const QString& qtReason) {
-    if (std::string_view(action) == "open") {
+    if (action == Action::Open) {
         auto failure = serial_platform::ExplainOpenFailure(name, error, qtReason);
         return EComPort(failure.kind, name, action, std::move(failure.reason))
             .WithSystemReason(std::move(failure.system))
@@ -67,7 +68,7 @@ EComPort MakeError(const std::string& name, const char* action, QSerialPort::Ser
 }
 
 // An errno of a call on the open device, as EComPort.
-EComPort SystemError(const std::string& name, const char* action, int code) {
+EComPort SystemError(const std::string& name, Action action, int code) {
     const std::string reason = std::strerror(code);
     if (code == EIO || code == ENXIO || code == ENODEV) {
         return EComPort(Kind::DeviceGone, name, action, Gone(reason)).WithSystemReason(reason);
@@ -93,12 +94,12 @@ public:
             return {result.written, true};
         case Status::DeviceGone:
             // Reported, not closed: the window closes the port on its own thread.
-            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(result.reason))
+            throw EComPort(Kind::DeviceGone, m_name, Action::Write, Gone(result.reason))
                 .WithSystemReason(result.reason);
         case Status::Failed:
             break;
         }
-        throw EComPort(Kind::Other, m_name, "write",
+        throw EComPort(Kind::Other, m_name, Action::Write,
                        result.reason + "; " +
                            Unsent(static_cast<qint64>(bytes.size() - result.written)))
             .WithSystemReason(result.reason);
@@ -108,14 +109,14 @@ public:
         // A negative count is the driver's own (unknown) figure, not a vanished device.
         int queued = 0;
         if (!serial_platform::OutputQueued(*m_serial, queued)) {
-            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(std::strerror(errno)));
+            throw EComPort(Kind::DeviceGone, m_name, Action::ReadQueue, Gone(std::strerror(errno)));
         }
         return queued;
     }
 
     void PurgeOutput() override {
         if (!serial_platform::PurgeOutput(*m_serial)) {
-            throw SystemError(m_name, "purge", errno);
+            throw SystemError(m_name, Action::Purge, errno);
         }
     }
 
@@ -128,12 +129,12 @@ public:
         case Sent::TimedOut:
             return false;
         case Sent::DeviceGone:
-            throw EComPort(Kind::DeviceGone, m_name, "write", Gone(reason))
+            throw EComPort(Kind::DeviceGone, m_name, Action::Drain, Gone(reason))
                 .WithSystemReason(reason);
         case Sent::Failed:
             break;
         }
-        throw EComPort(Kind::Other, m_name, "write", reason).WithSystemReason(reason);
+        throw EComPort(Kind::Other, m_name, Action::Drain, reason).WithSystemReason(reason);
     }
 
     void Close() override {
@@ -159,7 +160,7 @@ void LockDevice(QSerialPort& serial, const std::string& name) {
         return;
     }
     const std::string reason = std::strerror(code);
-    throw EComPort(Kind::InUse, name, "open",
+    throw EComPort(Kind::InUse, name, Action::Open,
                    "the device is already open, in another program or under another name (" +
                        reason + ")")
         .WithSystemReason(reason);
@@ -174,7 +175,7 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
             return;
         }
         if (serial.error() != QSerialPort::UnsupportedOperationError) {
-            throw MakeError(name, "configure", serial.error(), serial.errorString());
+            throw MakeError(name, Action::Configure, serial.error(), serial.errorString());
         }
         serial.clearError();
     };
@@ -199,7 +200,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // once its device vanishes. QSerialPort opens exclusively (lock file and TIOCEXCL on
     // Unix, no sharing on Windows) and applies the settings above while it opens.
     if (!serial->open(QIODevice::WriteOnly)) {
-        throw MakeError(name, "open", serial->error(), serial->errorString());
+        throw MakeError(name, Action::Open, serial->error(), serial->errorString());
     }
     try {
         LockDevice(*serial, name);

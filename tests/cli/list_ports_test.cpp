@@ -41,7 +41,8 @@ TEST(ListPorts, NameTabAndDevicePerLine) {
               "COM3\n-\tUSB serial adapter (Prolific PL2303): not working (code 10)\n");
 
     platform.listPorts = []() -> std::vector<UploadPlatform::PortInfo> {
-        throw EComPort(EComPort::Kind::Other, "SERIALCOMM", "enumerate", "access denied");
+        throw EComPort(EComPort::Kind::Other, "SERIALCOMM", EComPort::Action::List,
+                       "access denied");
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunUploadCli({"ctcss-upload", "--list-ports"}, platform), 4);

@@ -78,7 +78,7 @@ protected:
     }
 
     static UploadOutcome Failed(EComPort::Kind kind) {
-        return {false, 1, 4, true, EComPort(kind, "ttyUSB0", "write to", "it failed")};
+        return {false, 1, 4, true, EComPort(kind, "ttyUSB0", EComPort::Action::Write, "it failed")};
     }
 
     TempDir dir;

@@ -219,7 +219,7 @@ TEST(PortDiagnosis, TheHolderNamedIsTheBestEvidence) {
 TEST(PortDiagnosis, AHeldPortNamesItsHolderInTheWindow) {
     using Evidence = PortHolder::Evidence;
     const auto shown = [](const PortHolder& holder) {
-        return WindowText(EComPort(EComPort::Kind::InUse, "ttyUSB0", "open", "busy")
+        return WindowText(EComPort(EComPort::Kind::InUse, "ttyUSB0", EComPort::Action::Open, "busy")
                               .WithHolder(holder)
                               .WithSystemReason("Device or resource busy"));
     };
@@ -235,6 +235,6 @@ TEST(PortDiagnosis, AHeldPortNamesItsHolderInTheWindow) {
     EXPECT_TRUE(Has(shown({812, "ModemManager", Evidence::Running}),
                     "egy másik program használja, valószínűleg a ModemManager (PID 812)"));
     // No holder found: the general words stay.
-    EXPECT_TRUE(Has(WindowText(EComPort(EComPort::Kind::InUse, "COM5", "open", "")),
+    EXPECT_TRUE(Has(WindowText(EComPort(EComPort::Kind::InUse, "COM5", EComPort::Action::Open, "")),
                     "A COM5 portot egy másik program használja."));
 }

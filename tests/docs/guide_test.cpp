@@ -100,11 +100,12 @@ std::set<Message> ProgramMessages() {
         messages.insert({Title, ErrorDisplayText(WindowText(e))});
     };
     using Kind = EComPort::Kind;
-    const std::pair<const char*, std::vector<Kind>> failures[] = {
-        {"open", {Kind::NotFound, Kind::InUse, Kind::NotASerialPort, Kind::Other}},
-        {"write", {Kind::TimedOut, Kind::DeviceGone, Kind::NotOpen, Kind::Other}},
-        {"close", {Kind::TimedOut, Kind::DeviceGone, Kind::Other}},
-        {"query", {Kind::DeviceGone, Kind::Other}},
+    using Action = EComPort::Action;
+    const std::pair<Action, std::vector<Kind>> failures[] = {
+        {Action::Open, {Kind::NotFound, Kind::InUse, Kind::NotASerialPort, Kind::Other}},
+        {Action::Write, {Kind::TimedOut, Kind::DeviceGone, Kind::NotOpen, Kind::Other}},
+        {Action::Close, {Kind::TimedOut, Kind::DeviceGone, Kind::Other}},
+        {Action::ReadQueue, {Kind::DeviceGone, Kind::Other}},
     };
     for (const auto& [action, kinds] : failures) {
         for (const Kind kind : kinds) {
@@ -115,19 +116,19 @@ std::set<Message> ProgramMessages() {
     }
     // Only Linux refuses a port for its rights (Windows says that it is in use), and it names
     // the group that may open it where it can.
-    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, "open", "")
+    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, EComPort::Action::Open, "")
               .WithOwnerGroup("dialout")
               .WithSystemReason(ExampleReason));
-    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, "open", "")
+    shown(EComPort(Kind::PermissionDenied, ExampleLinuxPort, EComPort::Action::Open, "")
               .WithSystemReason(ExampleReason));
     // A port held by a program that could be named: by its lock file (the refusal is then
     // the lock's, with no system reason), or ModemManager probing it, found holding it or
     // only known to run.
     using Evidence = PortHolder::Evidence;
-    shown(EComPort(Kind::InUse, ExampleLinuxPort, "open", "")
+    shown(EComPort(Kind::InUse, ExampleLinuxPort, EComPort::Action::Open, "")
               .WithHolder(PortHolder{4711, "fldigi", Evidence::LockFile}));
     for (const Evidence evidence : {Evidence::OpenNode, Evidence::Running}) {
-        shown(EComPort(Kind::InUse, ExampleLinuxPort, "open", "")
+        shown(EComPort(Kind::InUse, ExampleLinuxPort, EComPort::Action::Open, "")
                   .WithHolder(PortHolder{812, "ModemManager", evidence})
                   .WithSystemReason(ExampleReason));
     }
@@ -155,8 +156,9 @@ std::set<Message> ProgramMessages() {
         adapter(0x1A86, 0x7523, State::NoDriver, 0, {}, brltty);
         adapter(0x1A86, 0x7523, State::Claimed, 0, "usbfs", brltty);
     }
-    shown(EComPort(Kind::NotFound, "", "open", ""));
-    shown(EComPort(Kind::Other, "SERIALCOMM", "enumerate", "").WithSystemReason(ExampleReason));
+    shown(EComPort(Kind::NotFound, "", EComPort::Action::Open, ""));
+    shown(EComPort(Kind::Other, "SERIALCOMM", EComPort::Action::List, "")
+              .WithSystemReason(ExampleReason));
     // The window system failing while the program starts; something the program does not know.
     using Subject = EWindowSystem::Subject;
     shown(EWindowSystem(Subject::WindowClass, "form", ExampleReason));

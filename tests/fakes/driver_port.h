@@ -159,7 +159,7 @@ public:
         m_open = false;
         ++closes;
         if (discarded > 0) {
-            throw EComPort(EComPort::Kind::TimedOut, m_name, "close",
+            throw EComPort(EComPort::Kind::TimedOut, m_name, EComPort::Action::Close,
                            std::to_string(discarded) + " bytes were discarded");
         }
     }
@@ -167,7 +167,8 @@ public:
     int WriteStr(std::string_view bytes) override {
         std::unique_lock lock(m_mutex);
         if (!m_open) {
-            throw EComPort(EComPort::Kind::NotOpen, m_name, "write", "the port is not open");
+            throw EComPort(EComPort::Kind::NotOpen, m_name, EComPort::Action::Write,
+                           "the port is not open");
         }
         const auto deadline = m_clock.Now() + WriteTimeout(static_cast<int>(bytes.size()));
         std::size_t taken = 0;
@@ -178,7 +179,7 @@ public:
                     if (taken > 0) {
                         return static_cast<int>(taken);
                     }
-                    throw EComPort(EComPort::Kind::TimedOut, m_name, "write",
+                    throw EComPort(EComPort::Kind::TimedOut, m_name, EComPort::Action::Write,
                                    "timed out; the byte was not sent");
                 }
                 Sleep(lock, std::chrono::milliseconds(1));

@@ -233,13 +233,14 @@ public:
     }
     int WriteStr(std::string_view bytes) override {
         if (!m_open) {
-            throw EComPort(EComPort::Kind::NotOpen, m_name, "write to", "the port is not open");
+            throw EComPort(EComPort::Kind::NotOpen, m_name, EComPort::Action::Write,
+                           "the port is not open");
         }
         if (failWritesAfter && *failWritesAfter == 0) {
             if (clock) {
                 clock->SleepFor(WriteTimeout(1)); // a write that times out takes its time
             }
-            throw EComPort(EComPort::Kind::TimedOut, m_name, "write to",
+            throw EComPort(EComPort::Kind::TimedOut, m_name, EComPort::Action::Write,
                            "the write timed out after 1100 ms; the byte was not sent");
         }
         if (failWritesAfter) {
@@ -256,7 +257,8 @@ public:
             return 0;
         }
         if (queueGone) {
-            throw EComPort(EComPort::Kind::DeviceGone, m_name, "write to", "Input/output error");
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, EComPort::Action::Write,
+                           "Input/output error");
         }
         return queued;
     }
@@ -274,7 +276,8 @@ public:
             return true;
         }
         if (queueGone) {
-            throw EComPort(EComPort::Kind::DeviceGone, m_name, "write to", "Input/output error");
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, EComPort::Action::Write,
+                           "Input/output error");
         }
         ++waits;
         return queued == 0;
@@ -307,7 +310,8 @@ private:
     }
     void DoOpen() {
         if (openFails && openFails(m_name)) {
-            throw EComPort(EComPort::Kind::NotFound, m_name, "open", "No such file or directory");
+            throw EComPort(EComPort::Kind::NotFound, m_name, EComPort::Action::Open,
+                           "No such file or directory");
         }
         m_open = true;
         ++opens;
@@ -319,10 +323,12 @@ private:
         m_open = false;
         m_log.push_back("port.close=" + m_name);
         if (closeFails) {
-            throw EComPort(EComPort::Kind::DeviceGone, m_name, "close", "Input/output error");
+            throw EComPort(EComPort::Kind::DeviceGone, m_name, EComPort::Action::Close,
+                           "Input/output error");
         }
         if (closeDiscards) {
-            throw EComPort(EComPort::Kind::TimedOut, m_name, "close", "bytes were discarded");
+            throw EComPort(EComPort::Kind::TimedOut, m_name, EComPort::Action::Close,
+                           "bytes were discarded");
         }
     }
 

@@ -444,7 +444,9 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     ASSERT_TRUE(gone);
     EXPECT_EQ(program.app.errors.size(), 1u);
     EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
-    EXPECT_TRUE(Contains(gone->what(), "Cannot write to serial port \"" + first.PortPath() +
+    // The queue's count, read after each byte, is the first to find it gone.
+    EXPECT_TRUE(Contains(gone->what(), "Cannot read the output queue of serial port \"" +
+                                           first.PortPath() +
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";

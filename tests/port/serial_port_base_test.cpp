@@ -60,7 +60,8 @@ public:
     }
     int OutputQueued() override {
         if (gone) {
-            throw EComPort(Kind::DeviceGone, m_name, "write", "the device is no longer available");
+            throw EComPort(Kind::DeviceGone, m_name, EComPort::Action::Write,
+                           "the device is no longer available");
         }
         if (m_discarded) {
             return 0;
@@ -131,7 +132,7 @@ public:
 protected:
     std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override {
         if (name == "missing") {
-            throw EComPort(Kind::NotFound, name, "open", "there is no such port");
+            throw EComPort(Kind::NotFound, name, EComPort::Action::Open, "there is no such port");
         }
         log.calls.push_back("open " + name);
         auto opened = std::make_unique<ScriptedDevice>(name, m_clock, log, script);
@@ -193,7 +194,7 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), Kind::TimedOut);
-        EXPECT_EQ(error->action(), "close");
+        EXPECT_EQ(error->action(), EComPort::Action::Close);
         const std::string count = std::to_string(*c.discarded) + " bytes";
         EXPECT_NE(std::string(error->what()).find("still held " + count), std::string::npos)
             << error->what();
@@ -235,7 +236,7 @@ TEST(SerialPortBase, AVanishedDeviceIsClosedAndTheCloseSaysWhatWasLost) {
     const auto error = Failure([&] { port.Close(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::DeviceGone);
-    EXPECT_EQ(error->action(), "close");
+    EXPECT_EQ(error->action(), EComPort::Action::Close);
     EXPECT_NE(std::string(error->what()).find("anything still queued was lost"), std::string::npos)
         << error->what();
     EXPECT_FALSE(port.Connected());

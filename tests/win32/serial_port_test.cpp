@@ -28,6 +28,7 @@
 #include <vector>
 
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 
 namespace {
 
@@ -51,24 +52,24 @@ TEST(Text, SystemErrorTextIsTheSystemsOwnWords) {
 
 TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
     struct Case {
-        const char* action;
+        Action action;
         unsigned long code;
         Kind kind;
         const char* words;
     };
     const std::vector<Case> cases = {
-        {"open", ERROR_FILE_NOT_FOUND, Kind::NotFound, "no such port"},
-        {"open", ERROR_PATH_NOT_FOUND, Kind::NotFound, "no such port"},
-        {"open", ERROR_ACCESS_DENIED, Kind::InUse, "in use by another program"},
-        {"open", ERROR_SHARING_VIOLATION, Kind::InUse, "in use by another program"},
-        {"write", ERROR_BAD_COMMAND, Kind::DeviceGone, "no longer available"},
-        {"write", ERROR_DEVICE_NOT_CONNECTED, Kind::DeviceGone, "no longer available"},
-        {"write", ERROR_OPERATION_ABORTED, Kind::DeviceGone, "no longer available"},
-        {"write", ERROR_GEN_FAILURE, Kind::DeviceGone, "no longer available"},
-        {"write", ERROR_NOT_READY, Kind::DeviceGone, "no longer available"},
-        {"query", ERROR_ACCESS_DENIED, Kind::DeviceGone, "no longer available"},
-        {"configure", ERROR_NOT_SUPPORTED, Kind::NotASerialPort, "not a serial port"},
-        {"write", ERROR_NOT_ENOUGH_MEMORY, Kind::Other, ""},
+        {Action::Open, ERROR_FILE_NOT_FOUND, Kind::NotFound, "no such port"},
+        {Action::Open, ERROR_PATH_NOT_FOUND, Kind::NotFound, "no such port"},
+        {Action::Open, ERROR_ACCESS_DENIED, Kind::InUse, "in use by another program"},
+        {Action::Open, ERROR_SHARING_VIOLATION, Kind::InUse, "in use by another program"},
+        {Action::Write, ERROR_BAD_COMMAND, Kind::DeviceGone, "no longer available"},
+        {Action::Write, ERROR_DEVICE_NOT_CONNECTED, Kind::DeviceGone, "no longer available"},
+        {Action::Write, ERROR_OPERATION_ABORTED, Kind::DeviceGone, "no longer available"},
+        {Action::Write, ERROR_GEN_FAILURE, Kind::DeviceGone, "no longer available"},
+        {Action::Write, ERROR_NOT_READY, Kind::DeviceGone, "no longer available"},
+        {Action::ReadQueue, ERROR_ACCESS_DENIED, Kind::DeviceGone, "no longer available"},
+        {Action::Configure, ERROR_NOT_SUPPORTED, Kind::NotASerialPort, "not a serial port"},
+        {Action::Write, ERROR_NOT_ENOUGH_MEMORY, Kind::Other, ""},
     };
     for (const auto& c : cases) {
         const EComPort e = PortError("COM7", c.action, c.code);
@@ -77,7 +78,11 @@ TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
         EXPECT_EQ(e.port(), "COM7");
         EXPECT_EQ(e.action(), c.action);
         EXPECT_NE(what.find("\"COM7\""), std::string::npos) << what;
-        EXPECT_NE(what.find(c.action), std::string::npos) << what;
+        const char* attempted = c.action == Action::Open        ? "Cannot open "
+                                : c.action == Action::Write     ? "Cannot write to "
+                                : c.action == Action::ReadQueue ? "Cannot read the output queue of "
+                                                                : "Cannot configure ";
+        EXPECT_EQ(what.rfind(attempted, 0), 0U) << what;
         EXPECT_NE(what.find(c.words), std::string::npos) << what;
         EXPECT_NE(what.find(SystemErrorText(c.code)), std::string::npos) << what;
     }

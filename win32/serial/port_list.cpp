@@ -150,7 +150,7 @@ std::vector<std::string> SystemPortNames() {
     const auto fail = [](LSTATUS rc) {
         const std::string system = SystemErrorText(static_cast<unsigned long>(rc));
         return EComPort(Kind::Other, "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM",
-                        "enumerate",
+                        EComPort::Action::List,
                         "the system's list of serial ports cannot be read (" + system + ")")
             .WithSystemReason(system);
     };

@@ -34,6 +34,7 @@
 namespace {
 
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 
 // The driver's input and output buffers, as the coder's program always had them.
 constexpr DWORD QueueSize = 1024;
@@ -69,12 +70,12 @@ std::string Unsent(std::size_t unsent) {
 
 } // namespace
 
-EComPort PortError(const std::string& port, const std::string& action, unsigned long code) {
+EComPort PortError(const std::string& port, Action action, unsigned long code) {
     const std::string system = SystemErrorText(code);
     // The words here are ctcss-upload's; the window words the kind itself, beside the
     // system's own text.
     EComPort error = [&] {
-        if (action == "open") {
+        if (action == Action::Open) {
             switch (code) {
             case ERROR_FILE_NOT_FOUND:
             case ERROR_PATH_NOT_FOUND:
@@ -93,7 +94,7 @@ EComPort PortError(const std::string& port, const std::string& action, unsigned 
                 break;
             }
         }
-        if (action != "open" && DeviceGoneCode(code)) {
+        if (action != Action::Open && DeviceGoneCode(code)) {
             return EComPort(Kind::DeviceGone, port, action,
                             "the device is no longer available; was the adapter unplugged? (" +
                                 system + ")");
@@ -169,7 +170,7 @@ public:
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
         ReapAbandoned();
         const auto size = static_cast<DWORD>(bytes.size());
-        Request& write = Fresh(m_write, "write");
+        Request& write = Fresh(m_write, Action::Write);
         bool cancelled = false;
         if (!m_api.WriteFile(m_handle, bytes.data(), size, &write.overlapped)) {
             const DWORD code = m_api.GetLastError();
@@ -212,7 +213,7 @@ public:
         DWORD errors = 0;
         COMSTAT status{};
         if (!m_api.ClearCommError(m_handle, &errors, &status)) {
-            throw PortError(m_name, "query", m_api.GetLastError());
+            throw PortError(m_name, Action::ReadQueue, m_api.GetLastError());
         }
         return static_cast<int>(std::min<DWORD>(status.cbOutQue, INT_MAX));
     }
@@ -220,7 +221,7 @@ public:
     void PurgeOutput() override {
         // Aborts the writes still pending too.
         if (!m_api.PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR)) {
-            throw PortError(m_name, "purge", m_api.GetLastError());
+            throw PortError(m_name, Action::Purge, m_api.GetLastError());
         }
         m_unconfirmed = false;
         ReapAbandoned();
@@ -295,19 +296,20 @@ public:
         Release(std::move(m_write));
         Release(std::move(m_wait));
         if (!closed) {
-            throw PortError(m_name, "close", code);
+            throw PortError(m_name, Action::Close, code);
         }
     }
 
 private:
     EComPort WriteFailure(DWORD code, DWORD unsent) const {
-        const EComPort failure = PortError(m_name, "write", code);
-        return EComPort(failure.kind(), m_name, "write", failure.reason() + "; " + Unsent(unsent))
+        const EComPort failure = PortError(m_name, Action::Write, code);
+        return EComPort(failure.kind(), m_name, Action::Write,
+                        failure.reason() + "; " + Unsent(unsent))
             .WithSystemReason(failure.systemReason());
     }
 
     // The request in `slot`, made if there is none, with its event reset.
-    Request& Fresh(std::unique_ptr<Request>& slot, const char* action) {
+    Request& Fresh(std::unique_ptr<Request>& slot, Action action) {
         if (!slot) {
             auto request = std::make_unique<Request>();
             request->overlapped.hEvent = m_api.CreateEventW();
@@ -333,7 +335,7 @@ private:
         case WAIT_TIMEOUT:
             return false;
         default:
-            throw PortError(m_name, "write", m_api.GetLastError());
+            throw PortError(m_name, Action::Write, m_api.GetLastError());
         }
     }
 
@@ -388,7 +390,7 @@ private:
                 return;
             }
         }
-        Request& wait = Fresh(m_wait, "query");
+        Request& wait = Fresh(m_wait, Action::Drain);
         if (m_api.WaitCommEvent(m_handle, &wait.events, &wait.overlapped)) {
             NoteEvents(wait.events); // came back at once
             return;
@@ -434,7 +436,7 @@ private:
 void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name) {
     const auto check = [&](BOOL ok) {
         if (!ok) {
-            throw PortError(name, "configure", api.GetLastError());
+            throw PortError(name, Action::Configure, api.GetLastError());
         }
     };
     check(api.SetupComm(handle, QueueSize, QueueSize));
@@ -490,7 +492,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     const HANDLE handle = m_api.CreateFileW(PortDevicePath(name).c_str(),
                                             GENERIC_READ | GENERIC_WRITE, 0, FILE_FLAG_OVERLAPPED);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw PortError(name, "open", m_api.GetLastError());
+        throw PortError(name, Action::Open, m_api.GetLastError());
     }
     auto device = std::make_unique<Win32SerialDevice>(m_api, m_clock, name, handle);
     device->SetIdentity(

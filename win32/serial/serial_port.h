@@ -53,4 +53,4 @@ std::wstring PortDevicePath(const std::string& name);
 // The one place that turns a Win32 error code into EComPort: the kind, and a reason that
 // says in words what happened (missing port, port held by another program, vanished
 // device) followed by the system's own text.
-EComPort PortError(const std::string& port, const std::string& action, unsigned long code);
+EComPort PortError(const std::string& port, EComPort::Action action, unsigned long code);

@@ -195,7 +195,7 @@ TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
     const auto error = Failure([&] { port.Close(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::TimedOut) << error->what();
-    EXPECT_EQ(error->action(), "close");
+    EXPECT_EQ(error->action(), EComPort::Action::Close);
     EXPECT_NE(std::string(error->what()).find("still held 7 bytes"), std::string::npos)
         << error->what();
     EXPECT_FALSE(port.Connected());

@@ -192,7 +192,7 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndNameThePort) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind) << error->what();
         EXPECT_EQ(error->port(), c.name);
-        EXPECT_EQ(error->action(), "open");
+        EXPECT_EQ(error->action(), EComPort::Action::Open);
         const std::string message = error->what();
         if (!c.name.empty()) {
             EXPECT_NE(message.find("\"" + c.name + "\""), std::string::npos) << message;
@@ -346,7 +346,7 @@ TEST_F(SerialPortTest, WritingToAClosedPortFails) {
     const auto error = Failure([&] { port.WriteStr("#"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::NotOpen);
-    EXPECT_EQ(error->action(), "write");
+    EXPECT_EQ(error->action(), EComPort::Action::Write);
     EXPECT_NE(std::string(error->what()).find(pty->SlavePath()), std::string::npos);
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }

@@ -139,7 +139,8 @@ void TestControls::standardErrorDisplay() {
     Connect(app, &emitter, &Emitter::fired, &handler, &Handler::Run);
 
     handler.action = [] {
-        throw EComPort(EComPort::Kind::NotFound, "ttyS9", "open", "ttyS9 does not exist");
+        throw EComPort(EComPort::Kind::NotFound, "ttyS9", EComPort::Action::Open,
+                       "ttyS9 does not exist");
     };
     emit emitter.fired(1);
     QCOMPARE(shown.size(), 1);
