@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on QtSerialPort: TComPort opens the device through QSerialPort, and the
-// open device's calls go to the POSIX helpers of serial_port_posix.cpp. The skeleton around
-// them (rename, open state, the write's time-out, the drain before a close) is
-// core/serial_port_base.cpp.
-#include "serial_port.h"
+// open device's calls go to the POSIX helpers of serial_port_posix.cpp, whose error codes
+// PortError (at the end) turns into EComPort. The skeleton around them (rename, open state,
+// the write's time-out, the drain before a close) is core/serial_port_base.cpp.
+#include "qt/serial/serial_port.h"
 
-#include <algorithm>
+#include "core/line_settings.h"
+#include "qt/serial/serial_platform.h"
+
+#include <QSerialPort>
+
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -24,56 +30,13 @@ static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits
 static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
 static_assert(!CoderLine.dtr && !CoderLine.rts);
 
-std::string ToStd(const QString& text) {
-    return text.toStdString();
-}
-
-std::string Unsent(qint64 unsent) {
+std::string Unsent(std::size_t unsent) {
     return unsent == 1 ? std::string("the byte was not sent")
                        : std::to_string(unsent) + " bytes were not sent";
 }
 
 std::string Gone(const std::string& reason) {
     return "the device is no longer available" + (reason.empty() ? "" : " (" + reason + ")");
-}
-
-// The one place that turns a failure of QSerialPort into EComPort.
-EComPort MakeError(const std::string& name, Action action, QSerialPort::SerialPortError error,
-                   const QString& qtReason) {
-    if (action == Action::Open) {
-        auto failure = serial_platform::ExplainOpenFailure(name, error, qtReason);
-        return EComPort(failure.kind, name, action, std::move(failure.reason))
-            .WithSystemReason(std::move(failure.system))
-            .WithOwnerGroup(std::move(failure.group))
-            .WithHolder(std::move(failure.holder));
-    }
-    const std::string reason = ToStd(qtReason);
-    const auto make = [&](Kind kind, std::string words) {
-        return EComPort(kind, name, action, std::move(words)).WithSystemReason(reason);
-    };
-    switch (error) {
-    case QSerialPort::ResourceError:
-        return make(Kind::DeviceGone, Gone(reason));
-    case QSerialPort::TimeoutError:
-        return make(Kind::TimedOut, reason);
-    case QSerialPort::NotOpenError:
-        return EComPort(Kind::NotOpen, name, action, "the port is not open");
-    case QSerialPort::DeviceNotFoundError:
-        return make(Kind::NotFound, reason);
-    case QSerialPort::PermissionError:
-        return make(Kind::PermissionDenied, reason);
-    default:
-        return make(Kind::Other, reason);
-    }
-}
-
-// An errno of a call on the open device, as EComPort.
-EComPort SystemError(const std::string& name, Action action, int code) {
-    const std::string reason = std::strerror(code);
-    if (code == EIO || code == ENXIO || code == ENODEV) {
-        return EComPort(Kind::DeviceGone, name, action, Gone(reason)).WithSystemReason(reason);
-    }
-    return EComPort(Kind::Other, name, action, reason).WithSystemReason(reason);
 }
 
 // The device QSerialPort opened, used through its descriptor.
@@ -85,56 +48,39 @@ public:
     }
 
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
-        const auto result = serial_platform::WriteBounded(*m_serial, bytes, timeout);
-        using Status = serial_platform::WriteResult::Status;
-        switch (result.status) {
-        case Status::Written:
-            return {result.written, false};
-        case Status::TimedOut:
-            return {result.written, true};
-        case Status::DeviceGone:
-            // Reported, not closed: the window closes the port on its own thread.
-            throw EComPort(Kind::DeviceGone, m_name, Action::Write, Gone(result.reason))
-                .WithSystemReason(result.reason);
-        case Status::Failed:
-            break;
+        std::size_t written = 0;
+        const int code = serial_platform::WriteBounded(*m_serial, bytes, timeout, written);
+        if (code == 0 || code == ETIMEDOUT) {
+            return {written, code == ETIMEDOUT};
         }
-        throw EComPort(Kind::Other, m_name, Action::Write,
-                       result.reason + "; " +
-                           Unsent(static_cast<qint64>(bytes.size() - result.written)))
-            .WithSystemReason(result.reason);
+        // Reported, not closed: the window closes the port on its own thread.
+        const EComPort failure = serial_platform::PortError(m_name, Action::Write, code);
+        throw EComPort(failure.kind(), m_name, Action::Write,
+                       failure.reason() + "; " + Unsent(bytes.size() - written))
+            .WithSystemReason(failure.systemReason());
     }
 
     int OutputQueued() override {
         // A negative count is the driver's own (unknown) figure, not a vanished device.
         int queued = 0;
-        if (!serial_platform::OutputQueued(*m_serial, queued)) {
-            throw EComPort(Kind::DeviceGone, m_name, Action::ReadQueue, Gone(std::strerror(errno)));
+        if (const int code = serial_platform::OutputQueued(*m_serial, queued); code != 0) {
+            throw serial_platform::PortError(m_name, Action::ReadQueue, code);
         }
         return queued;
     }
 
     void PurgeOutput() override {
-        if (!serial_platform::PurgeOutput(*m_serial)) {
-            throw SystemError(m_name, Action::Purge, errno);
+        if (const int code = serial_platform::PurgeOutput(*m_serial); code != 0) {
+            throw serial_platform::PortError(m_name, Action::Purge, code);
         }
     }
 
     bool WaitUntilSent(std::chrono::milliseconds bound) override {
-        std::string reason;
-        using Sent = serial_platform::SentResult;
-        switch (serial_platform::WaitUntilSent(*m_serial, bound, reason)) {
-        case Sent::Sent:
-            return true;
-        case Sent::TimedOut:
-            return false;
-        case Sent::DeviceGone:
-            throw EComPort(Kind::DeviceGone, m_name, Action::Drain, Gone(reason))
-                .WithSystemReason(reason);
-        case Sent::Failed:
-            break;
+        const int code = serial_platform::WaitUntilSent(*m_serial, bound);
+        if (code == 0 || code == ETIMEDOUT) {
+            return code == 0;
         }
-        throw EComPort(Kind::Other, m_name, Action::Drain, reason).WithSystemReason(reason);
+        throw serial_platform::PortError(m_name, Action::Drain, code);
     }
 
     void Close() override {
@@ -152,18 +98,10 @@ private:
 // TIOCEXCL does not bind) is refused. A device that cannot be locked at all (a file system
 // without locks) is used unlocked: only another holder of the lock refuses it.
 void LockDevice(QSerialPort& serial, const std::string& name) {
-    if (serial_platform::LockDevice(serial)) {
-        return;
+    const int code = serial_platform::LockDevice(serial);
+    if (code == EWOULDBLOCK || code == EAGAIN) {
+        throw serial_platform::PortError(name, Action::Open, code);
     }
-    const int code = errno;
-    if (code != EWOULDBLOCK && code != EAGAIN) {
-        return;
-    }
-    const std::string reason = std::strerror(code);
-    throw EComPort(Kind::InUse, name, Action::Open,
-                   "the device is already open, in another program or under another name (" +
-                       reason + ")")
-        .WithSystemReason(reason);
 }
 
 // Holds DTR and RTS inactive on the freshly opened port. A device without modem lines (a
@@ -175,7 +113,8 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
             return;
         }
         if (serial.error() != QSerialPort::UnsupportedOperationError) {
-            throw MakeError(name, Action::Configure, serial.error(), serial.errorString());
+            throw serial_platform::PortError(name, Action::Configure, serial.error(),
+                                             serial.errorString());
         }
         serial.clearError();
     };
@@ -200,7 +139,8 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // once its device vanishes. QSerialPort opens exclusively (lock file and TIOCEXCL on
     // Unix, no sharing on Windows) and applies the settings above while it opens.
     if (!serial->open(QIODevice::WriteOnly)) {
-        throw MakeError(name, Action::Open, serial->error(), serial->errorString());
+        throw serial_platform::PortError(name, Action::Open, serial->error(),
+                                         serial->errorString());
     }
     try {
         LockDevice(*serial, name);
@@ -219,3 +159,57 @@ void TComPort::ConnectionChanged(bool connected) {
 std::string DefaultPortName() {
     return "ttyS0";
 }
+
+namespace serial_platform {
+
+bool DeviceGoneCode(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV;
+}
+
+EComPort PortError(const std::string& name, Action action, int code) {
+    const std::string reason = std::strerror(code);
+    const auto make = [&](Kind kind, std::string words) {
+        return EComPort(kind, name, action, std::move(words)).WithSystemReason(reason);
+    };
+    if (action == Action::Open && (code == EWOULDBLOCK || code == EAGAIN)) {
+        return make(Kind::InUse,
+                    "the device is already open, in another program or under another name (" +
+                        reason + ")");
+    }
+    if (action != Action::Open && DeviceGoneCode(code)) {
+        // The device itself says it is gone (a hung-up terminal, an unplugged adapter).
+        return make(Kind::DeviceGone, Gone(reason));
+    }
+    return make(Kind::Other, reason);
+}
+
+EComPort PortError(const std::string& name, Action action, QSerialPort::SerialPortError error,
+                   const QString& qtReason) {
+    if (action == Action::Open) {
+        auto failure = ExplainOpenFailure(name, error, qtReason);
+        return EComPort(failure.kind, name, action, std::move(failure.reason))
+            .WithSystemReason(std::move(failure.system))
+            .WithOwnerGroup(std::move(failure.group))
+            .WithHolder(std::move(failure.holder));
+    }
+    const std::string reason = qtReason.toStdString();
+    const auto make = [&](Kind kind, std::string words) {
+        return EComPort(kind, name, action, std::move(words)).WithSystemReason(reason);
+    };
+    switch (error) {
+    case QSerialPort::ResourceError:
+        return make(Kind::DeviceGone, Gone(reason));
+    case QSerialPort::TimeoutError:
+        return make(Kind::TimedOut, reason);
+    case QSerialPort::NotOpenError:
+        return EComPort(Kind::NotOpen, name, action, "the port is not open");
+    case QSerialPort::DeviceNotFoundError:
+        return make(Kind::NotFound, reason);
+    case QSerialPort::PermissionError:
+        return make(Kind::PermissionDenied, reason);
+    default:
+        return make(Kind::Other, reason);
+    }
+}
+
+} // namespace serial_platform

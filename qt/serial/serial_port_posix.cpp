@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX side of the Qt serial port: why an open failed, the bounded write, the driver's
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
-#include "serial_port.h"
+#include "qt/serial/serial_platform.h"
 
+#include "core/serial_port_base.h"
 #include "qt/serial/linux_devices.h"
 
 #include <QDir>
@@ -185,31 +186,27 @@ int InterruptSignal() {
     return chosen;
 }
 
-bool GoneCode(int code) {
-    return code == EIO || code == ENXIO || code == ENODEV;
-}
-
 } // namespace
 
-SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std::string& reason) {
+int WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound) {
     const int fd = port.handle();
     const int signal = InterruptSignal();
     if (signal < 0) {
         // Nothing could cut tcdrain() short, so only the driver's count is asked.
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        int queued = 0;
-        for (bool read = OutputQueued(port, queued); !read || queued > 0;
-             read = OutputQueued(port, queued)) {
-            if (!read) {
-                reason = std::strerror(errno);
-                return SentResult::DeviceGone;
+        for (;;) {
+            int queued = 0;
+            if (const int code = OutputQueued(port, queued); code != 0) {
+                return code;
+            }
+            if (queued <= 0) {
+                return 0;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                return SentResult::TimedOut;
+                return ETIMEDOUT;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return SentResult::Sent;
     }
     // The driver's own wait (the kernel's wait_until_sent) has no time-out of its own.
     HelperCall drain([fd](const std::atomic<bool>& abandoned) {
@@ -224,71 +221,63 @@ SentResult WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound, std
         return EINTR;
     });
     if (const auto result = drain.WaitFor(bound)) {
-        if (*result == 0) {
-            return SentResult::Sent;
-        }
-        reason = std::strerror(*result);
-        return GoneCode(*result) ? SentResult::DeviceGone : SentResult::Failed;
+        return *result;
     }
     drain.Abandon([signal](pthread_t helper) { ::pthread_kill(helper, signal); },
                   std::chrono::milliseconds(500));
-    return SentResult::TimedOut;
+    return ETIMEDOUT;
 }
 
-WriteResult WriteBounded(QSerialPort& port, std::string_view bytes,
-                         std::chrono::milliseconds timeout) {
+int WriteBounded(QSerialPort& port, std::string_view bytes, std::chrono::milliseconds timeout,
+                 std::size_t& written) {
     using Clock = std::chrono::steady_clock;
-    using Status = WriteResult::Status;
-    WriteResult result;
+    written = 0;
     const int fd = port.handle();
     const auto deadline = Clock::now() + timeout;
-    while (result.written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + result.written, bytes.size() - result.written);
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
-            result.written += static_cast<std::size_t>(n);
+            written += static_cast<std::size_t>(n);
             continue;
         }
         const int code = n == 0 ? EAGAIN : errno;
-        if (GoneCode(code)) {
-            // The device itself says it is gone (a hung-up terminal, an unplugged adapter).
-            return {Status::DeviceGone, result.written, std::strerror(code)};
-        }
         if (code != EAGAIN && code != EWOULDBLOCK && code != EINTR) {
-            return {Status::Failed, result.written, std::strerror(code)};
+            // The device's own answer: gone (a hung-up terminal, an unplugged adapter), or
+            // another refusal.
+            return code;
         }
         // The driver is full (or the line is held off): wait for room, within the time-out.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            result.status = Status::TimedOut;
-            return result;
+            return ETIMEDOUT;
         }
         pollfd waiting{fd, POLLOUT, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
         if (ready == -1 && errno != EINTR) {
-            return {Status::Failed, result.written, std::strerror(errno)};
+            return errno;
         }
         if (ready == 1 && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
             (waiting.revents & POLLOUT) == 0) {
             // A hung-up terminal answers every further write with EIO: give the system's
             // words for that, in its language, rather than a sentence of our own.
-            return {Status::DeviceGone, result.written, std::strerror(EIO)};
+            return EIO;
         }
     }
-    return result;
+    return 0;
 }
 
-bool OutputQueued(QSerialPort& port, int& queued) {
+int OutputQueued(QSerialPort& port, int& queued) {
     queued = 0;
-    return ::ioctl(port.handle(), TIOCOUTQ, &queued) != -1;
+    return ::ioctl(port.handle(), TIOCOUTQ, &queued) == -1 ? errno : 0;
 }
 
-bool PurgeOutput(QSerialPort& port) {
-    return ::tcflush(port.handle(), TCOFLUSH) == 0;
+int PurgeOutput(QSerialPort& port) {
+    return ::tcflush(port.handle(), TCOFLUSH) == 0 ? 0 : errno;
 }
 
-bool LockDevice(QSerialPort& port) {
-    return ::flock(port.handle(), LOCK_EX | LOCK_NB) == 0;
+int LockDevice(QSerialPort& port) {
+    return ::flock(port.handle(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 std::string DeviceNumber(QSerialPort& port) {

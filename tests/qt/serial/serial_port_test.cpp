@@ -3,6 +3,7 @@
 // line settings, bytes that pass exactly, the close, renaming, failures, a vanished device.
 
 #include "core/window_messages.h"
+#include "qt/serial/serial_platform.h"
 #include "qt/serial/serial_port.h"
 
 #include "tests/support/port_failure.h"
@@ -399,6 +400,51 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedAndTheOwnerClosesThePort) {
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
     EXPECT_EQ(Failure([&] { port.WriteStr("#"); })->kind(), Kind::NotOpen);
+}
+
+// The system's error codes, as every call on the device answers them: a device that has
+// gone once the port is open, a lock held elsewhere while it opens, any other refusal.
+TEST(PortError, SaysWhichOfGoneHeldAndRefusedTheSystemsCodeIs) {
+    using Action = EComPort::Action;
+    const struct {
+        Action action;
+        int code;
+        Kind kind;
+    } cases[] = {
+        {Action::Write, EIO, Kind::DeviceGone},
+        {Action::Write, ENXIO, Kind::DeviceGone},
+        {Action::Write, ENODEV, Kind::DeviceGone},
+        {Action::ReadQueue, EIO, Kind::DeviceGone},
+        {Action::Purge, ENXIO, Kind::DeviceGone},
+        {Action::Drain, ENODEV, Kind::DeviceGone},
+        {Action::Close, EIO, Kind::DeviceGone},
+        {Action::Write, EINVAL, Kind::Other},
+        {Action::ReadQueue, ENOTTY, Kind::Other},
+        {Action::Drain, EBADF, Kind::Other},
+        // Before the port is open nothing has gone: no device answers at all.
+        {Action::Open, EIO, Kind::Other},
+        {Action::Open, EWOULDBLOCK, Kind::InUse},
+        {Action::Write, EWOULDBLOCK, Kind::Other},
+    };
+    for (const auto& c : cases) {
+        const EComPort e = serial_platform::PortError("ttyUSB0", c.action, c.code);
+        const std::string what = e.what();
+        EXPECT_EQ(e.kind(), c.kind) << what;
+        EXPECT_EQ(e.action(), c.action) << what;
+        EXPECT_EQ(e.systemReason(), std::strerror(c.code)) << what;
+        EXPECT_NE(what.find("\"ttyUSB0\""), std::string::npos) << what;
+        EXPECT_NE(what.find(std::strerror(c.code)), std::string::npos) << what;
+        EXPECT_EQ(what.find("no longer available") != std::string::npos, c.kind == Kind::DeviceGone)
+            << what;
+    }
+    // QSerialPort's own errors, on a port that has opened.
+    const auto qt = [](QSerialPort::SerialPortError error) {
+        return serial_platform::PortError("ttyUSB0", Action::Configure, error, "its text").kind();
+    };
+    EXPECT_EQ(qt(QSerialPort::ResourceError), Kind::DeviceGone);
+    EXPECT_EQ(qt(QSerialPort::NotOpenError), Kind::NotOpen);
+    EXPECT_EQ(qt(QSerialPort::PermissionError), Kind::PermissionDenied);
+    EXPECT_EQ(qt(QSerialPort::UnknownError), Kind::Other);
 }
 
 TEST_F(SerialPortTest, AFullDriverMakesTheWriteWaitNotFail) {
