@@ -3,6 +3,8 @@
 // records left open.
 #include "coder_link.h"
 
+#include "drain_stall.h"
+
 #include "line_settings.h"
 #include "load_state.h"
 #include "wire.h"
@@ -16,10 +18,6 @@ using Clock = std::chrono::steady_clock;
 // At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
 // every few milliseconds keeps the count current without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
-
-// A count that has stood still this long above 0 once the line's time has passed is asked
-// no more: the driver's own drain says whether everything has gone.
-constexpr std::chrono::milliseconds StillBeforeAskingDriver{20};
 
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
@@ -118,8 +116,7 @@ void CoderLink::ReportLeft(Send& send, std::size_t left, const UploadProgressFn&
 void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
     // The "no change" clock restarts whenever the count moves: a slow line that keeps
     // moving is not stuck; the deadline bounds it all the same.
-    auto lastChange = m_clock.Now();
-    std::optional<int> lastQueued;
+    DrainStall stall;
     for (;;) {
         const int queued = m_port.OutputQueued();
         Report(send, queued, progress);
@@ -130,26 +127,20 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         if (queued <= 0 && now >= lineDone) {
             break;
         }
-        if (queued != lastQueued) {
-            lastQueued = queued;
-            lastChange = now;
-        } else if (queued > 0) {
-            const auto still = now - lastChange;
-            if (still >= DrainTimeout) {
-                Fail(Bytes(static_cast<std::size_t>(queued)) +
-                     " of the bytes written did not leave the port within " +
-                     std::to_string(DrainTimeout.count()) + " ms");
-            }
-            if (still >= StillBeforeAskingDriver && now >= send.LineDone() && now < send.deadline) {
-                // The line's time has passed and the count stands still: some drivers'
-                // counts stop above 0. The driver's own drain decides, for at most the rest
-                // of the no-change time; a count that moves meanwhile starts that again.
-                const auto bound =
-                    std::min(CeilMs(DrainTimeout - still), CeilMs(send.deadline - now));
-                if (m_port.WaitUntilSent(bound)) {
-                    ReportLeft(send, send.written, progress);
-                    return;
-                }
+        stall.Note(queued, now);
+        if (stall.Stuck(now)) {
+            Fail(Bytes(static_cast<std::size_t>(queued)) +
+                 " of the bytes written did not leave the port within " +
+                 std::to_string(DrainTimeout.count()) + " ms");
+        }
+        if (const auto rest = stall.DriverBound(now);
+            rest && now >= send.LineDone() && now < send.deadline) {
+            // The line's time has passed and the count stands still: some drivers' counts
+            // stop above 0. The driver's own drain decides, for at most the rest of the
+            // no-change time; a count that moves meanwhile starts that again.
+            if (m_port.WaitUntilSent(std::min(*rest, CeilMs(send.deadline - now)))) {
+                ReportLeft(send, send.written, progress);
+                return;
             }
         }
         if (now >= send.deadline) {

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial port's skeleton shared by the platforms (see serial_port_base.h), and the
-// helper thread that bounds a blocking system call.
+// The serial port's skeleton shared by the platforms (see serial_port_base.h).
 #include "serial_port_base.h"
 
+#include "drain_stall.h"
 #include "line_settings.h"
 
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -18,10 +16,6 @@ using Action = EComPort::Action;
 // At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
 // every few milliseconds follows it closely without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
-
-// A count that has stood still above 0 this long is asked about no more: the driver's drain
-// is.
-constexpr std::chrono::milliseconds StillBeforeAskingDriver{20};
 
 std::string Unsent(std::size_t unsent) {
     return unsent == 1 ? std::string("the byte was not sent")
@@ -169,12 +163,12 @@ void SerialPortBase::DrainForClose() {
             .WithSystemReason(e.systemReason());
     };
     try {
+        DrainStall stall;
         int queued = m_device->OutputQueued();
-        int lastQueued = queued;
-        auto lastChange = m_clock.Now();
+        stall.Note(queued, m_clock.Now());
         while (queued > 0) {
-            const auto still = m_clock.Now() - lastChange;
-            if (still >= DrainTimeout) {
+            const auto now = m_clock.Now();
+            if (stall.Stuck(now)) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 m_device->PurgeOutput();
@@ -183,21 +177,16 @@ void SerialPortBase::DrainForClose() {
                                    std::to_string(DrainTimeout.count()) +
                                    " ms without progress; they were discarded");
             }
-            if (still >= StillBeforeAskingDriver) {
+            if (const auto rest = stall.DriverBound(now)) {
                 // Some drivers' counts stop above 0 once everything has gone: the driver's
                 // own drain decides, for at most the rest of the no-change time.
-                const auto rest =
-                    std::chrono::ceil<std::chrono::milliseconds>(DrainTimeout - still);
-                if (m_device->WaitUntilSent(rest)) {
+                if (m_device->WaitUntilSent(*rest)) {
                     return;
                 }
             }
             m_clock.SleepFor(QueuePollInterval);
             queued = m_device->OutputQueued();
-            if (queued != lastQueued) {
-                lastQueued = queued;
-                lastChange = m_clock.Now();
-            }
+            stall.Note(queued, m_clock.Now());
         }
         // The count reads empty; the driver may still be sending (its transmitter, or a
         // count that reads 0 all the time).
@@ -217,63 +206,4 @@ void SerialPortBase::DrainForClose() {
         }
         throw;
     }
-}
-
-// The helper's state, shared with the helper thread so that it can outlive the caller.
-struct HelperCall::Shared {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    int result = 0;
-    std::atomic<bool> abandoned{false};
-};
-
-HelperCall::HelperCall(std::function<int(const std::atomic<bool>& abandoned)> call)
-    : m_shared(std::make_shared<Shared>()) {
-    m_thread = std::thread([shared = m_shared, call = std::move(call)] {
-        const int result = call(shared->abandoned);
-        std::lock_guard lock(shared->mutex);
-        shared->result = result;
-        shared->done = true;
-        shared->ended.notify_all();
-    });
-}
-
-HelperCall::~HelperCall() {
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
-
-std::optional<int> HelperCall::WaitFor(std::chrono::milliseconds bound) {
-    std::unique_lock lock(m_shared->mutex);
-    if (!m_shared->ended.wait_for(lock, bound, [this] { return m_shared->done; })) {
-        return std::nullopt;
-    }
-    return m_shared->result;
-}
-
-bool HelperCall::Abandon(const std::function<void(std::thread::native_handle_type)>& interrupt,
-                         std::chrono::milliseconds grace) {
-    m_shared->abandoned = true;
-    constexpr std::chrono::milliseconds retry{5};
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    for (;;) {
-        {
-            std::unique_lock lock(m_shared->mutex);
-            if (m_shared->done) {
-                break;
-            }
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // It will not be cut short; it ends when the driver lets it, on its own.
-            m_thread.detach();
-            return false;
-        }
-        interrupt(m_thread.native_handle());
-        std::unique_lock lock(m_shared->mutex);
-        m_shared->ended.wait_for(lock, retry, [this] { return m_shared->done; });
-    }
-    m_thread.join();
-    return true;
 }

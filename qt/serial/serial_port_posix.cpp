@@ -3,7 +3,7 @@
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "qt/serial/serial_platform.h"
 
-#include "core/serial_port_base.h"
+#include "core/helper_call.h"
 #include "qt/serial/linux_devices.h"
 
 #include <QDir>

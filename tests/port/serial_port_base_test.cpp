@@ -5,6 +5,7 @@
 
 #include "core/serial_port_base.h"
 
+#include "core/drain_stall.h"
 #include "core/line_settings.h"
 
 #include <gtest/gtest.h>
@@ -296,3 +297,28 @@ TEST(SerialPortBase, DestroyingAnOpenPortDrainsFlushesAndClosesItSilently) {
 }
 
 } // namespace
+
+// The no-progress rule both drains keep: the clock runs only while the count stands still
+// above 0, the driver is asked after a little while for the rest of DrainTimeout, and then
+// the bytes count as stuck.
+TEST(DrainStall, RunsWhileTheCountStandsStillAboveZero) {
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    DrainStall stall;
+    stall.Note(10, t0);
+    EXPECT_FALSE(stall.DriverBound(t0 + 19ms));
+    EXPECT_EQ(stall.DriverBound(t0 + 20ms), DrainTimeout - 20ms);
+    EXPECT_FALSE(stall.Stuck(t0 + DrainTimeout - 1ms));
+    // A count that moves starts the clock again; one that stays does not.
+    stall.Note(9, t0 + 1500ms);
+    stall.Note(9, t0 + 1600ms);
+    EXPECT_FALSE(stall.Stuck(t0 + DrainTimeout + 1400ms));
+    EXPECT_TRUE(stall.Stuck(t0 + DrainTimeout + 1500ms));
+    EXPECT_FALSE(stall.DriverBound(t0 + DrainTimeout + 1500ms));
+    // An empty (or nonsense) count is never stuck.
+    for (const int queued : {0, -1}) {
+        DrainStall empty;
+        empty.Note(queued, t0);
+        EXPECT_FALSE(empty.Stuck(t0 + 1h));
+        EXPECT_FALSE(empty.DriverBound(t0 + 1h));
+    }
+}
