@@ -131,12 +131,12 @@ public:
     Times Cycle() {
         Times times{};
         times.open = Timed([this] { m_form1.Button6Click(); });
-        times.load = Timed([this] { m_form1.Panel3Click(); });
+        times.load = Timed([this] { m_form1.PanelClick(CategoryId::VHF); });
         if (m_form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Ready) {
             Fail("the load click did not load the file");
         }
         times.upload = Timed([this] {
-            m_form1.Panel3Click();
+            m_form1.PanelClick(CategoryId::VHF);
             // Blocks until the worker posts: with a time limit, processEvents would poll
             // the event loop without sleeping for the whole line time.
             while (m_form1.Cycle().Busy()) {

@@ -168,7 +168,7 @@ int RunWindow(const std::string& portPath, const std::filesystem::path& file) {
         [chosen](const QString&, const QString&) { return std::optional<QString>(chosen); });
     WaitExposed(form1);
     form1.Button6Click();
-    form1.Panel3Click();
+    form1.PanelClick(CategoryId::VHF);
     if (!form1.ComPort1().Connected() ||
         form1.Cycle().StateOf(CategoryId::VHF) != PanelCycle::State::Ready) {
         throw std::runtime_error("the window did not open the port and load the file");
@@ -176,7 +176,7 @@ int RunWindow(const std::string& portPath, const std::filesystem::path& file) {
 
     const double start = MonotonicSeconds();
     CALLGRIND_START_INSTRUMENTATION;
-    form1.Panel3Click();
+    form1.PanelClick(CategoryId::VHF);
     WaitForUpload(form1.Cycle());
     CALLGRIND_STOP_INSTRUMENTATION;
     const double seconds = MonotonicSeconds() - start;

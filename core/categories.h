@@ -13,7 +13,24 @@
 // panels on the main window, top to bottom.
 enum class CategoryId : std::size_t { VHF = 0, UHF = 1, RH = 2, DV = 3 };
 
-inline constexpr std::size_t CategoryCount = 4;
+// DV is the last: every table of the categories has this many rows.
+inline constexpr std::size_t CategoryCount = static_cast<std::size_t>(CategoryId::DV) + 1;
+
+// true when `table` has one row per category in CategoryId order: row i is category i's, as
+// its member `id` says. Each table of the categories asserts it, so that a row missing,
+// added or out of place fails to compile.
+template <typename Row, std::size_t Rows>
+constexpr bool OneRowPerCategory(const std::array<Row, Rows>& table, CategoryId Row::*id) {
+    if (Rows != CategoryCount) {
+        return false;
+    }
+    for (std::size_t i = 0; i < Rows; ++i) {
+        if (static_cast<std::size_t>(table[i].*id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct DataCategory {
     CategoryId id;
@@ -26,7 +43,7 @@ struct DataCategory {
 };
 
 // Captions are UTF-8; the two captions of a row differ in their spaces on purpose.
-inline constexpr std::array<DataCategory, CategoryCount> Categories{{
+inline constexpr auto Categories = std::to_array<DataCategory>({
     {CategoryId::VHF, "vhf", "VHF  \u00e1tj\u00e1tsz\u00f3k", " VHF \u00e1tj\u00e1tsz\u00f3k ",
      "VHF files (*.vhf)|*.vhf", "vhf", '<'},
     {CategoryId::UHF, "uhf", "UHF  \u00e1tj\u00e1tsz\u00f3k", " UHF \u00e1tj\u00e1tsz\u00f3k ",
@@ -35,7 +52,8 @@ inline constexpr std::array<DataCategory, CategoryCount> Categories{{
      " RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k ", "RH files (*.rhx)|*.rhx", "rhx", '['},
     {CategoryId::DV, "dvs", "DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k",
      " DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k ", "DIGIT files (*.dvs)|*.dvs", "dvs", ']'},
-}};
+});
+static_assert(OneRowPerCategory(Categories, &DataCategory::id));
 
 inline constexpr const DataCategory& CategoryOf(CategoryId id) {
     return Categories[static_cast<std::size_t>(id)];

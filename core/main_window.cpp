@@ -70,11 +70,9 @@ void MainWindow::Wire(IUploadRunner& uploads, const Controls& controls, IMessage
     PortChanged();
 }
 
-void MainWindow::PanelClick(std::string_view panel) {
-    if (const std::optional<CategoryId> category = CategoryOfPanel(panel)) {
-        const PortShownAfterwards shown(*this);
-        m_cycle->Click(*category);
-    }
+void MainWindow::PanelClick(CategoryId category) {
+    const PortShownAfterwards shown(*this);
+    m_cycle->Click(category);
 }
 
 void MainWindow::Exit() {

@@ -26,14 +26,16 @@ struct CategoryControlNames {
     std::string_view panel;
     std::string_view label;
 };
-inline constexpr std::array<CategoryControlNames, CategoryCount> CategoryControls{{
+inline constexpr auto CategoryControls = std::to_array<CategoryControlNames>({
     {CategoryId::VHF, "Panel3", "Label1"},
     {CategoryId::UHF, "Panel4", "Label2"},
     {CategoryId::RH, "Panel2", "Label3"},
     {CategoryId::DV, "Panel1", "Label4"},
-}};
+});
+static_assert(OneRowPerCategory(CategoryControls, &CategoryControlNames::category));
 
-// The category whose panel is `panel` ("Panel1"), if any.
+// The category whose panel is `panel` ("Panel1"), if any: for the window to bind each
+// panel's click to its category as it is wired.
 std::optional<CategoryId> CategoryOfPanel(std::string_view panel);
 
 // What the logic asks of the window itself.
@@ -69,8 +71,8 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // A click on the category panel named `panel` in the design.
-    void PanelClick(std::string_view panel);
+    // A click on the panel of `category`.
+    void PanelClick(CategoryId category);
     // The exit button: the close mark, the port closed, the program ended.
     void Exit();
     // The port toggle: opens the port under `chosenName`, or closes an open one.

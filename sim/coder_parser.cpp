@@ -19,12 +19,13 @@ struct CoderMark {
     const char* name;
 };
 
-constexpr std::array<CoderMark, 4> Marks{{
+constexpr auto Marks = std::to_array<CoderMark>({
     {'<', CategoryId::VHF, "VHF"},
     {'>', CategoryId::UHF, "UHF"},
     {'[', CategoryId::RH, "RH"},
     {']', CategoryId::DV, "DV"},
-}};
+});
+static_assert(OneRowPerCategory(Marks, &CoderMark::category));
 
 std::string Hex(char byte) {
     char hex[8];

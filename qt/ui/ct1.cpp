@@ -43,8 +43,11 @@ TForm1::TForm1(TApplication& app, IComPort& port, QWidget* parent)
 
     std::array<PanelCycle::Controls, CategoryCount> categories{};
     for (const CategoryControlNames& names : CategoryControls) {
-        categories[static_cast<std::size_t>(names.category)] = {Named<TPanel>(this, names.panel),
+        auto* panel = Named<TPanel>(this, names.panel);
+        categories[static_cast<std::size_t>(names.category)] = {panel,
                                                                 Named<TLabel>(this, names.label)};
+        connect(panel, &TPanel::clicked, this,
+                [this, category = names.category] { m_app.Guard([&] { PanelClick(category); }); });
     }
     m_main = std::make_unique<MainWindow>(
         m_port,
@@ -54,10 +57,6 @@ TForm1::TForm1(TApplication& app, IComPort& port, QWidget* parent)
         MainWindow::Controls{categories, *m_ui->Button6, *m_ui->ComLed1, m_darken, m_openDialog1},
         static_cast<IMainView&>(*this), m_app, m_app);
 
-    Connect(m_app, m_ui->Panel1, &TPanel::clicked, this, &TForm1::Panel1Click);
-    Connect(m_app, m_ui->Panel2, &TPanel::clicked, this, &TForm1::Panel2Click);
-    Connect(m_app, m_ui->Panel3, &TPanel::clicked, this, &TForm1::Panel3Click);
-    Connect(m_app, m_ui->Panel4, &TPanel::clicked, this, &TForm1::Panel4Click);
     Connect(m_app, m_ui->Button5, &TButton::clicked, this, &TForm1::Button5Click);
     Connect(m_app, m_ui->Button6, &TButton::clicked, this, &TForm1::Button6Click);
     Connect(m_app, m_ui->Button7, &TButton::clicked, this, &TForm1::Button7Click);
@@ -77,20 +76,8 @@ TComComboBox& TForm1::ComComboBox1() {
     return *m_ui->ComComboBox1;
 }
 
-void TForm1::Panel1Click() {
-    m_main->PanelClick("Panel1");
-}
-
-void TForm1::Panel2Click() {
-    m_main->PanelClick("Panel2");
-}
-
-void TForm1::Panel3Click() {
-    m_main->PanelClick("Panel3");
-}
-
-void TForm1::Panel4Click() {
-    m_main->PanelClick("Panel4");
+void TForm1::PanelClick(CategoryId category) {
+    m_main->PanelClick(category);
 }
 
 void TForm1::Button5Click() {

@@ -40,10 +40,9 @@ public:
     TComComboBox& ComComboBox1();
     const PanelCycle& Cycle() const { return m_main->Cycle(); }
 
-    void Panel1Click();
-    void Panel2Click();
-    void Panel3Click();
-    void Panel4Click();
+    // A click on the panel of `category`; each panel's click is bound to its category as the
+    // window is wired.
+    void PanelClick(CategoryId category);
     void Button5Click();
     void Button6Click();
     void Button7Click();

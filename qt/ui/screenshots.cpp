@@ -90,16 +90,16 @@ int DemoPicture(TApplication& application, const char* file) {
     });
 
     application.Guard([&] { form1.Button6Click(); });
-    const std::pair<void (TForm1::*)(), const char*> steps[] = {
-        {&TForm1::Panel3Click, "sample-repeaters.vhf"},
-        {&TForm1::Panel4Click, "sample-repeaters.uhf"},
-        {&TForm1::Panel2Click, "sample-repeaters.rhx"},
-        {&TForm1::Panel1Click, "sample-repeaters.dvs"},
+    const std::pair<CategoryId, const char*> steps[] = {
+        {CategoryId::VHF, "sample-repeaters.vhf"},
+        {CategoryId::UHF, "sample-repeaters.uhf"},
+        {CategoryId::RH, "sample-repeaters.rhx"},
+        {CategoryId::DV, "sample-repeaters.dvs"},
     };
-    for (const auto& [click, name] : steps) {
+    for (const auto& [category, name] : steps) {
         next = QDir(samples).filePath(QString::fromLatin1(name));
-        application.Guard([&, click = click] { (form1.*click)(); });
-        application.Guard([&, click = click] { (form1.*click)(); });
+        application.Guard([&, category = category] { form1.PanelClick(category); });
+        application.Guard([&, category = category] { form1.PanelClick(category); });
         if (!RunUntil([&] { return !form1.Cycle().Busy(); })) {
             failed = true;
         }

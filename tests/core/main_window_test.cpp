@@ -69,11 +69,11 @@ protected:
     }
 
     // Loads a file for the panel, opens the port and starts the upload.
-    void StartUpload(const char* panel = "Panel3") {
+    void StartUpload() {
         dialog.answers.push_back(dir.Write("data.vhf", "AB$"));
-        window->PanelClick(panel);
+        window->PanelClick(CategoryId::VHF);
         window->Toggle("ttyUSB0");
-        window->PanelClick(panel);
+        window->PanelClick(CategoryId::VHF);
         ASSERT_TRUE(uploads.Running());
     }
 
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, EachPanelLoadsItsOwnCategoryIntoItsOwnLabel) {
     for (const CategoryControlNames& names : CategoryControls) {
         const DataCategory& category = CategoryOf(names.category);
         dialog.answers.push_back(dir.Write("data." + std::string(category.extension), "AB$"));
-        window->PanelClick(names.panel);
+        window->PanelClick(names.category);
         EXPECT_EQ(dialog.filter, category.filter) << names.panel;
         // Its panel and label show it, and no other label.
         for (std::size_t i = 0; i < CategoryCount; ++i) {
@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, EachPanelLoadsItsOwnCategoryIntoItsOwnLabel) {
         EXPECT_EQ(window->Cycle().StateOf(names.category), PanelCycle::State::Ready);
         // Sent, so that the next panel is free to load.
         window->Toggle("ttyUSB0");
-        window->PanelClick(names.panel);
+        window->PanelClick(names.category);
         uploads.Finish({true, 4, 4, false, std::nullopt});
         window->Toggle("ttyUSB0");
     }
@@ -124,9 +124,7 @@ TEST_F(MainWindowTest, EachPanelLoadsItsOwnCategoryIntoItsOwnLabel) {
     EXPECT_EQ(CategoryOfPanel("Panel3"), CategoryId::VHF);
     EXPECT_EQ(CategoryOfPanel("Label1"), std::nullopt);
 
-    const int runs = dialog.runs;
-    window->PanelClick("Panel5"); // no such panel: nothing
-    EXPECT_EQ(dialog.runs, runs);
+    EXPECT_EQ(CategoryOfPanel("Panel5"), std::nullopt); // no such panel: no category
 }
 
 TEST_F(MainWindowTest, InputIsDroppedOnlyWhileAnUploadRuns) {
@@ -136,7 +134,7 @@ TEST_F(MainWindowTest, InputIsDroppedOnlyWhileAnUploadRuns) {
     uploads.Finish(Failed(EComPort::Kind::TimedOut));
     EXPECT_FALSE(window->DropsInput()); // a failed upload leaves the window usable
 
-    window->PanelClick("Panel3"); // sends again
+    window->PanelClick(CategoryId::VHF); // sends again
     EXPECT_TRUE(window->DropsInput());
     uploads.Finish({true, 4, 4, false, std::nullopt});
     EXPECT_FALSE(window->DropsInput());
@@ -159,8 +157,8 @@ TEST_F(MainWindowTest, CloseDuringAnUploadIsPutOffUntilItHasEnded) {
 
     // An upload that ends with no close asked for closes nothing.
     dialog.answers.push_back(dir.Write("data.vhf", "AB$"));
-    window->PanelClick("Panel3");
-    window->PanelClick("Panel3");
+    window->PanelClick(CategoryId::VHF);
+    window->PanelClick(CategoryId::VHF);
     ASSERT_TRUE(uploads.Running());
     uploads.Finish({true, 4, 4, false, std::nullopt});
     EXPECT_EQ(view.closes, 1);

@@ -9,7 +9,6 @@
 #include "info.h"
 #include "label.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -21,14 +20,6 @@ constexpr int ComComboBox1Id = 101;
 constexpr int Button5Id = 105;
 constexpr int Button6Id = 106;
 constexpr int Button7Id = 107;
-
-// The designer's handler of each category panel.
-constexpr std::array<std::pair<std::string_view, void (TForm1::*)()>, CategoryCount> PanelClicks{{
-    {"Panel1", &TForm1::Panel1Click},
-    {"Panel2", &TForm1::Panel2Click},
-    {"Panel3", &TForm1::Panel3Click},
-    {"Panel4", &TForm1::Panel4Click},
-}};
 
 // A function handed over by the upload's worker; lParam owns it.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
@@ -50,14 +41,11 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
         switch (design.kind) {
         case forms::Kind::TPanel: {
             const std::optional<CategoryId> category = CategoryOfPanel(name);
-            const auto click =
-                std::find_if(PanelClicks.begin(), PanelClicks.end(),
-                             [name](const auto& handler) { return handler.first == name; });
-            if (!category || click == PanelClicks.end()) {
+            if (!category) {
                 throw std::logic_error("The panel " + std::string(name) + " has no category");
             }
-            auto panel = std::make_unique<TPanel>(
-                *this, design, [this, handler = click->second] { (this->*handler)(); });
+            auto panel =
+                std::make_unique<TPanel>(*this, design, [this, id = *category] { PanelClick(id); });
             categories[static_cast<std::size_t>(*category)].panel = panel.get();
             m_panels.push_back(std::move(panel));
             break;
@@ -229,20 +217,8 @@ void TForm1::Command(int id, int code, HWND) {
     }
 }
 
-void TForm1::Panel1Click() {
-    m_main->PanelClick("Panel1");
-}
-
-void TForm1::Panel2Click() {
-    m_main->PanelClick("Panel2");
-}
-
-void TForm1::Panel3Click() {
-    m_main->PanelClick("Panel3");
-}
-
-void TForm1::Panel4Click() {
-    m_main->PanelClick("Panel4");
+void TForm1::PanelClick(CategoryId category) {
+    m_main->PanelClick(category);
 }
 
 void TForm1::Button5Click() {

@@ -35,10 +35,9 @@ public:
 
     bool PreTranslate(MSG& message) override;
 
-    void Panel1Click();
-    void Panel2Click();
-    void Panel3Click();
-    void Panel4Click();
+    // A click on the panel of `category`; each panel's click is bound to its category as the
+    // window is wired.
+    void PanelClick(CategoryId category);
     void Button5Click();
     void Button6Click();
     void Button7Click();

@@ -112,12 +112,12 @@ void TestStallingLine::Start(std::size_t stallAfter,
     file.close();
     m_form1->OpenDialog1().SetRunner(
         [path](const QString&, const QString&) { return std::optional<QString>(path); });
-    m_form1->Panel3Click();
+    m_form1->PanelClick(CategoryId::VHF);
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::VHF), PanelCycle::State::Ready);
 }
 
 void TestStallingLine::UploadAndWait() {
-    m_form1->Panel3Click();
+    m_form1->PanelClick(CategoryId::VHF);
     QVERIFY(m_form1->Cycle().Busy());
     QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 15000);
 }
