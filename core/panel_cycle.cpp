@@ -8,6 +8,10 @@
 
 #include <string>
 
+std::string CountCaption(std::int32_t dataCount) {
+    return std::to_string(dataCount - 1);
+}
+
 PanelCycle::PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog,
                        CoderLink& link, IUploadRunner& uploads, IMessageBox& messages,
                        IApplication& app)
@@ -48,7 +52,7 @@ void PanelCycle::Load(CategoryId category) {
     m_state.LoadedFlag(category) = 1;
     c.panel->SetColor(ReadyColor);
     c.panel->SetCaption(ReadyCaption);
-    c.label->SetCaption(std::to_string(m_state.DataCount - 1));
+    c.label->SetCaption(CountCaption(m_state.DataCount));
     c.label->SetVisible(true);
     c.label->Repaint();
     SetOthersEnabled(category, false);
@@ -66,8 +70,9 @@ void PanelCycle::Upload(CategoryId category) {
     std::string bytes = UploadBytes(category, m_state);
     if (retry) {
         // The count starts over with the file's own count, as at the first upload: the
-        // last attempt's number says nothing about this one.
-        c.label->SetCaption(std::to_string(bytes.size() - 2));
+        // last attempt's number says nothing about this one. The bytes are the start mark,
+        // then the file's stored bytes.
+        c.label->SetCaption(CountCaption(static_cast<std::int32_t>(bytes.size()) - 1));
         c.label->Repaint();
     }
     m_state.DataCount = 0;
@@ -85,7 +90,7 @@ void PanelCycle::Progress(CategoryId category, std::size_t left) {
     }
     m_state.DataCount = static_cast<std::int32_t>(left - 1);
     const Controls& c = ControlsOf(category);
-    c.label->SetCaption(std::to_string(m_state.DataCount - 1));
+    c.label->SetCaption(CountCaption(m_state.DataCount));
     c.label->Repaint();
 }
 

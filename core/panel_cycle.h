@@ -12,8 +12,15 @@
 #include "upload_runner.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+
+// What a category's count label says for `dataCount` (LoadState::DataCount): after a load,
+// the number of data bytes before the "$"; while an upload runs, the index of the last data
+// byte that has gone out.
+std::string CountCaption(std::int32_t dataCount);
 
 // The two-click cycle of the four category panels: the first click loads a data file
 // into the single buffer, the second sends it to the coder. While one category holds the
