@@ -245,8 +245,9 @@ TEST_F(PortConnectionTest, ThePortIsShownChangedBeforeTheUserIsAskedOrTold) {
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
-    connection.SetPortChangedHandler(
-        [&] { seen.push_back({port.Connected(), messages.shown.size()}); });
+    connection.SetPortChangedHandler([&] {
+        seen.push_back({port.Connected(), messages.shown.size()});
+    });
     port.devices = {{"COM3", "adapter A"}};
     connection.Toggle("COM3");
     port.failWritesAfter = 3;
