@@ -604,6 +604,9 @@ private:
                 m_queue.back().append(data, taken);
             }
         }
+        if (m_queued == 0 && taken > 0) {
+            m_busySince = Clock::now();
+        }
         m_queued += taken;
         return taken;
     }
@@ -649,7 +652,10 @@ private:
                 lastControl = now;
                 ReadControl();
             }
-            const double elapsed = std::chrono::duration<double>(now - last).count();
+            // Bytes that came into an idle queue between two rounds start on the line when
+            // they came, not at the round before: an overslept round would carry them early.
+            const double elapsed =
+                std::chrono::duration<double>(now - std::max(last, m_busySince)).count();
             last = now;
             const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
             if (m_queued == 0 || stalled || m_gone || m_lineFd < 0) {
@@ -746,6 +752,7 @@ private:
     termios m_settings{};
     bool m_hasSettings = false;
     Clock::time_point m_start = Clock::now();
+    Clock::time_point m_busySince{}; // when the last bytes came into an empty queue
     std::thread m_line;
 };
 
