@@ -202,3 +202,11 @@ TEST_F(RegisteredPortDevice, FriendlyNameNamesItsPort) {
     EXPECT_EQ(DescribePorts({"COM231", "COM2"}, names),
               (std::vector<PortInfo>{{"COM2", ""}, {"COM231", "Test Serial Port (COM231)"}}));
 }
+
+TEST_F(RegisteredPortDevice, AdapterIdIsTheDeviceInstanceOfThePortWhateverItsCase) {
+    std::string id = PortAdapterId("com231");
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_NE(id.find("CTCSSTESTPORT"), std::string::npos) << id;
+    EXPECT_EQ(PortAdapterId("COM232"), "");
+}

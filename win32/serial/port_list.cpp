@@ -59,18 +59,17 @@ std::wstring FriendlyName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     return name;
 }
 
-} // namespace
-
-std::map<std::string, std::string> PortFriendlyNames() {
-    std::map<std::string, std::string> names;
+// Calls `visit(devices, device, portName)` for each present device of the Ports class that
+// names its port, until `visit` returns false.
+template <typename Visit> void ForEachPortDevice(Visit visit) {
     HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (devices == INVALID_HANDLE_VALUE) {
-        return names;
+        return;
     }
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof(device);
     for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
-        // The port name is in the device's own key; the friendly name in its properties.
+        // The port name is in the device's own key.
         HKEY key =
             SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
         if (key == INVALID_HANDLE_VALUE) {
@@ -78,34 +77,33 @@ std::map<std::string, std::string> PortFriendlyNames() {
         }
         const std::wstring port = StringValue(key, L"PortName");
         RegCloseKey(key);
-        const std::wstring friendly = FriendlyName(devices, device);
-        if (!port.empty() && !friendly.empty()) {
-            names.emplace(WideToUtf8(port), WideToUtf8(friendly));
+        if (!port.empty() && !visit(devices, device, port)) {
+            break;
         }
     }
     SetupDiDestroyDeviceInfoList(devices);
+}
+
+} // namespace
+
+std::map<std::string, std::string> PortFriendlyNames() {
+    std::map<std::string, std::string> names;
+    ForEachPortDevice([&](HDEVINFO devices, SP_DEVINFO_DATA& device, const std::wstring& port) {
+        const std::wstring friendly = FriendlyName(devices, device);
+        if (!friendly.empty()) {
+            names.emplace(WideToUtf8(port), WideToUtf8(friendly));
+        }
+        return true;
+    });
     return names;
 }
 
 std::string PortAdapterId(const std::string& comName) {
     const std::string wanted = AsciiUpper(comName);
     std::string found;
-    HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (devices == INVALID_HANDLE_VALUE) {
-        return found;
-    }
-    SP_DEVINFO_DATA device{};
-    device.cbSize = sizeof(device);
-    for (DWORD i = 0; found.empty() && SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
-        HKEY key =
-            SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
-        if (key == INVALID_HANDLE_VALUE) {
-            continue;
-        }
-        const std::wstring port = StringValue(key, L"PortName");
-        RegCloseKey(key);
-        if (port.empty() || AsciiUpper(WideToUtf8(port)) != wanted) {
-            continue;
+    ForEachPortDevice([&](HDEVINFO devices, SP_DEVINFO_DATA& device, const std::wstring& port) {
+        if (AsciiUpper(WideToUtf8(port)) != wanted) {
+            return true;
         }
         DWORD length = 0;
         SetupDiGetDeviceInstanceIdW(devices, &device, nullptr, 0, &length);
@@ -115,8 +113,8 @@ std::string PortAdapterId(const std::string& comName) {
             id.resize(wcsnlen(id.c_str(), id.size()));
             found = WideToUtf8(id);
         }
-    }
-    SetupDiDestroyDeviceInfoList(devices);
+        return found.empty();
+    });
     return found;
 }
 
