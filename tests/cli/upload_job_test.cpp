@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -228,13 +229,9 @@ private:
     IComPort& m_port;
 };
 
-// The line stalls inside the upload and stays stalled: the record cannot be ended. The run
-// says so on a line of its own, with what to do, and fails with 5; the upload's count is
-// what reached the coder, and nothing of it is lost at the close.
-TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
-    Sample s;
-    FakeClock clock;
-    DriverPort port(clock, DriverPort::Mode().StallingAfter(3));
+// ctcss-upload sends the sample's VHF file through `port` on the fake clock, its standard
+// error not a terminal: its exit code and what it said there.
+std::pair<int, std::string> UploadOnDriver(const Sample& s, DriverPort& port, FakeClock& clock) {
     UploadPlatform platform;
     platform.makePort = [&] { return std::make_unique<PortRef>(port); };
     platform.stderrIsTerminal = [] { return false; };
@@ -242,7 +239,17 @@ TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
 
     testing::internal::CaptureStderr();
     const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
-    const std::string err = testing::internal::GetCapturedStderr();
+    return {code, testing::internal::GetCapturedStderr()};
+}
+
+// The line stalls inside the upload and stays stalled: the record cannot be ended. The run
+// says so on a line of its own, with what to do, and fails with 5; the upload's count is
+// what reached the coder, and nothing of it is lost at the close.
+TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
+    Sample s;
+    FakeClock clock;
+    DriverPort port(clock, DriverPort::Mode().StallingAfter(3));
+    const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
     EXPECT_EQ(port.FarEnd(), "<AB");
@@ -266,14 +273,7 @@ TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
     FakeClock clock;
     DriverPort port(clock, DriverPort::Mode().DroppingAtClose().Holding(1).StallingAfter(
                                2, std::chrono::milliseconds(2500)));
-    UploadPlatform platform;
-    platform.makePort = [&] { return std::make_unique<PortRef>(port); };
-    platform.stderrIsTerminal = [] { return false; };
-    platform.clock = &clock;
-
-    testing::internal::CaptureStderr();
-    const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
     EXPECT_EQ(port.FarEnd(), "<A$") << err;
@@ -290,14 +290,7 @@ TEST(UploadCliOnADriver, AFigureFromTheClockAloneSaysAtMost) {
                                .Counting(DriverPort::Count::AlwaysZero)
                                .DrainingWithTheLine()
                                .StallingAfter(3));
-    UploadPlatform platform;
-    platform.makePort = [&] { return std::make_unique<PortRef>(port); };
-    platform.stderrIsTerminal = [] { return false; };
-    platform.clock = &clock;
-
-    testing::internal::CaptureStderr();
-    const int code = RunUploadCli({"ctcss-upload", "--port", "ttyCODER", s.vhf.string()}, platform);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
     EXPECT_EQ(port.FarEnd(), "<AB");
