@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder-sim: a coder on a pseudo-terminal that reports everything it is sent.
 
+#include "core/standard_streams.h"
 #include "ctcss_version.h"
 #include "sim/simulated_coder.h"
 
@@ -52,6 +53,11 @@ void PrintLine(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the pseudo-terminal is made: its descriptor must not stand in for a closed
+    // standard output, or the event lines would go into the line.
+    if (!OpenStandardStreams()) {
+        return 1;
+    }
     SimulatedCoder::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

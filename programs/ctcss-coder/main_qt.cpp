@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
+#include "core/standard_streams.h"
 #include "ctcss_version.h"
 #include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
@@ -72,6 +73,11 @@ bool AsksOnlyForText(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: the port must not take the place of a closed standard
+    // stream, or Qt's messages would go into the coder.
+    if (!OpenStandardStreams()) {
+        return 1;
+    }
     const Options options;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);
