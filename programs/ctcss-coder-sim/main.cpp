@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder-sim: a coder on a pseudo-terminal that reports everything it is sent.
 
-#include "core/standard_streams.h"
 #include "ctcss_version.h"
+#include "programs/standard_streams_posix.h"
 #include "sim/simulated_coder.h"
 
 #include <csignal>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
-#include "core/standard_streams.h"
 #include "ctcss_version.h"
+#include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/info.h"

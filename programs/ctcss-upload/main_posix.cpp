@@ -6,7 +6,7 @@
 #include "cli/cli.h"
 #include "cli/terminal.h"
 #include "cli/upload_job.h"
-#include "core/standard_streams.h"
+#include "programs/standard_streams_posix.h"
 #include "qt/serial/port_list.h"
 #include "qt/serial/serial_port.h"
 

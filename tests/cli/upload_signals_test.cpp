@@ -169,10 +169,8 @@ TEST_F(UploadSignals, AStopSignalEndsTheRecordUnderWayAndExitsWithTheSignal) {
         const char* buffer;
     };
     const Case cases[] = {
-        {SIGINT, "SIGINT", "buffer=64"},
-        {SIGTERM, "SIGTERM", "buffer=64"},
-        {SIGHUP, "SIGHUP", "buffer=64"},
-        {SIGQUIT, "SIGQUIT", "buffer=64"},
+        {SIGINT, "SIGINT", "buffer=64"},   {SIGTERM, "SIGTERM", "buffer=64"},
+        {SIGHUP, "SIGHUP", "buffer=64"},   {SIGQUIT, "SIGQUIT", "buffer=64"},
         {SIGINT, "SIGINT", "buffer=4096"},
     };
     for (const Case& c : cases) {
