@@ -263,6 +263,7 @@ void CoderLink::RememberOpenRecord() {
 
 void CoderLink::AssumeRecordOpenHere() {
     if (m_port.Connected()) {
+        m_openRecords.clear();
         RememberOpenRecord();
     }
 }

@@ -100,8 +100,9 @@ public:
     // them. Empty when the port is closed.
     std::vector<std::string> OpenRecordsElsewhere() const;
 
-    // The user says that the coder on the port open now may be one left inside a record:
-    // its record counts as open here, so a "$" goes out first.
+    // The user says that the coder on the port open now is the one left inside a record:
+    // its record counts as open here alone, so a "$" goes out first here, and the devices
+    // the records were cut on get none (another coder may be behind them by now).
     void AssumeRecordOpenHere();
 
     // Asked before each byte of an upload is written (from the thread that runs it): a
