@@ -99,7 +99,8 @@ std::string HolderText(const std::string& port, const PortHolder& holder);
 // cut short ("A COM1 porton ..."): what happened and what the user does about it.
 std::string OpenRecordText(const std::vector<std::string>& ports);
 // The question when `port` opens while records cut on `others` (other devices) may still be
-// open: is the coder on `port` the same one? Yes ends the record there with "$" first.
+// open: is the coder on `port` the same one? Yes moves the record to `port`, where a "$" ends
+// it first; the devices it was cut on are then no longer thought to be inside it.
 std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port);
 
 // --- The demo window ---------------------------------------------------------------------
