@@ -165,6 +165,7 @@ TEST_F(UploadSignals, AStopSignalEndsTheRecordUnderWayAndExitsWithTheSignal) {
         {SIGINT, "SIGINT", "buffer=64"},
         {SIGTERM, "SIGTERM", "buffer=64"},
         {SIGHUP, "SIGHUP", "buffer=64"},
+        {SIGQUIT, "SIGQUIT", "buffer=64"},
         {SIGINT, "SIGINT", "buffer=4096"},
     };
     for (const Case& c : cases) {
@@ -192,6 +193,27 @@ TEST_F(UploadSignals, AStopSignalEndsTheRecordUnderWayAndExitsWithTheSignal) {
         EXPECT_EQ(data, first.data.substr(0, data.size())) << "bytes other than the first file's";
         EXPECT_EQ(received.find('#'), std::string::npos) << "a close mark after the stop";
     }
+}
+
+// Ctrl-Z, then fg, while the driver still sends the whole upload it holds, stopped for longer
+// than the upload may take: the time the program did not run is no failure. The upload and
+// the close mark go out, with no "$" between them.
+TEST_F(UploadSignals, AStopAndContinueDuringTheDrainIsNoFailure) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    Child child({"--port", pty->SlavePath(), firstPath.string()}, Emulation("buffer=4096"), err);
+    ::close(err);
+    std::string received = pty->Read(300, 10s);
+    ASSERT_GE(received.size(), 300u) << "the upload did not begin";
+    child.Signal(SIGSTOP);
+    std::this_thread::sleep_for(5s); // the upload's bound is under 4 s
+    child.Signal(SIGCONT);
+    const Exit end = child.Wait();
+    received += pty->ReadUntilQuiet(300ms);
+    const std::string said = ReadFile(errPath);
+    EXPECT_TRUE(end.exited) << "killed by signal " << end.status;
+    EXPECT_EQ(end.status, 0) << said;
+    EXPECT_EQ(received, "<" + first.data + "$#") << said;
 }
 
 // The "$" that would end the record cannot leave (the line stalls): a second signal ends
