@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -531,18 +532,25 @@ TEST(FaultsOnTheCoder, ADeviceBackUnderItsOldNumberHearsTheCutRecordEndedFirst) 
     EXPECT_TRUE(program.messages.asked.empty()) << program.messages.asked[0].text;
     program.cycle->Click(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
-    // The cut record and the whole upload.
-    ASSERT_TRUE(coder.WaitForEvents(2, 5s, SimEvent::Kind::Upload));
+    // What the line carried of the cut record before the failure threw the rest away (on a
+    // pseudo-terminal that may be nothing), then its "$", then the whole upload.
+    const auto wholeArrived = [&] {
+        const auto events = coder.Events();
+        return !events.empty() && events.back().kind == SimEvent::Kind::Upload &&
+               events.back().data == data && events.back().endedWithTerminator;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         !wholeArrived() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(10ms);
+    }
     const std::string got = coder.Received();
+    ASSERT_TRUE(wholeArrived()) << got;
     const std::string whole = "$[" + data + "$";
-    ASSERT_GT(got.size(), whole.size()) << got;
+    ASSERT_GE(got.size(), whole.size()) << got;
     EXPECT_EQ(got.substr(got.size() - whole.size()), whole);
     const std::string cut = got.substr(0, got.size() - whole.size());
-    EXPECT_EQ(cut, ("[" + data).substr(0, cut.size())) << "only the cut record came before";
-    const auto events = coder.Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().data, data);
-    EXPECT_TRUE(events.back().endedWithTerminator);
+    EXPECT_EQ(cut, ("[" + data).substr(0, std::min<std::size_t>(cut.size(), 102)))
+        << "only the cut record came before";
 }
 
 TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
