@@ -128,7 +128,8 @@ private:
     // Reads the clock into `now`. When more time passed since the last look than the calls
     // in between `mayTake` (and a margin), the program did not run for the rest: the send's
     // deadline moves on by it, and it is returned; zero otherwise.
-    std::chrono::steady_clock::duration Look(Send& send, std::chrono::steady_clock::duration mayTake,
+    std::chrono::steady_clock::duration Look(Send& send,
+                                             std::chrono::steady_clock::duration mayTake,
                                              std::chrono::steady_clock::time_point& now);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);

@@ -262,8 +262,8 @@ TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
     const Case cases[] = {
         {"stopped in the drain, the count reads 0 after it", Mode(), 20, true},
         {"stopped at the drain's end", Mode(), 140, true},
-        {"stopped in the drain, a count of whole buffers", Mode().Counting(DriverCount::Coarse),
-         20, true},
+        {"stopped in the drain, a count of whole buffers", Mode().Counting(DriverCount::Coarse), 20,
+         true},
         {"stopped while the writes wait for room", Mode().Holding(64), 100, true},
         {"stopped in the drain of a stalled line", Mode().StallingAfter(300), 20, false},
     };
