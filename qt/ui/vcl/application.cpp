@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <stdexcept>
+
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
 }
@@ -45,7 +47,6 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         try {
             std::rethrow_exception(error);
-        } catch (const EAbort&) {
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {
