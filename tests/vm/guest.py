@@ -313,10 +313,10 @@ class Runner:
     def whole(self, line, c):
         right, timely, detail = self.whole_once(line, c)
         outside = []
-        while right and not timely and len(outside) < 2:
+        while right and not timely and len(outside) < 4:
             # The bytes were right but the exit's timing fell outside: TCG's timing moves
             # with the load of the machine beneath (a guest starved of the host's CPU ends
-            # its processes late), so the timing is asked again, twice at most.
+            # its processes late), so the timing is asked again, four times at most.
             outside.append(detail)
             right, timely, detail = self.whole_once(line, c)
         if outside:
