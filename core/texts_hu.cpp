@@ -518,3 +518,54 @@ std::string OpenRecordText(const std::vector<std::string>& ports) {
                              : ": a kódoló még a félbemaradt adatokat várhatja.\nKapcsolja ki, "
                                "majd be a kódolót, és töltse fel újra az adatfájlt.");
 }
+
+std::string DemoPortText(const std::string& port) {
+    return "port: " + port;
+}
+
+std::string DemoLineText(int baudRate, int dataBits, char parity, int stopBits,
+                         DemoFlowControl flow) {
+    std::string text = "vonal: ";
+    text += baudRate != 0 ? std::to_string(baudRate) : std::string("(ismeretlen sebesség)");
+    text += " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
+    switch (flow) {
+    case DemoFlowControl::None:
+        return text + ", forgalomvezérlés nélkül";
+    case DemoFlowControl::RtsCts:
+        return text + ", RTS/CTS forgalomvezérléssel";
+    case DemoFlowControl::XonXoff:
+        return text + ", XON/XOFF forgalomvezérléssel";
+    case DemoFlowControl::Both:
+        break;
+    }
+    return text + ", RTS/CTS és XON/XOFF forgalomvezérléssel";
+}
+
+std::string DemoUploadText(const std::string& category, std::size_t dataBytes, DemoCut cut,
+                           long long silenceMs) {
+    const std::string what = category + ", " + std::to_string(dataBytes) + " adatbájt";
+    switch (cut) {
+    case DemoCut::None:
+        return "feltöltés: " + what + ", „$” jellel lezárva";
+    case DemoCut::LineGone:
+        return "megszakadt feltöltés: " + what + " (a „$” előtt bezárult a vonal)";
+    case DemoCut::LineSetAgain:
+        return "megszakadt feltöltés: " + what + " (a „$” előtt újra beállították a vonalat)";
+    case DemoCut::Silence:
+        break;
+    }
+    return "megszakadt feltöltés: " + what + " (a „$” előtt " + std::to_string(silenceMs) +
+           " ms-ig nem jött adat)";
+}
+
+std::string DemoViolationText(const std::string& byte, const std::string& cutCategory) {
+    if (cutCategory.empty()) {
+        return "váratlan bájt: " + byte + ", feltöltésen kívül";
+    }
+    return "váratlan bájt: " + byte + " a megszakadt " + cutCategory +
+           " feltöltés után, a lezáró „$” előtt";
+}
+
+std::string DemoRecordClosedText(const std::string& category) {
+    return "lezárás: „$” a megszakadt " + category + " feltöltés után";
+}

@@ -4,6 +4,7 @@
 
 #include "demo_window.h"
 
+#include "core/texts_hu.h"
 #include "qt/serial/serial_port.h"
 #include "vcl/open_dialog.h"
 #include "vcl/window_frame.h"
@@ -19,7 +20,7 @@
 #include <algorithm>
 
 DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidget(this)) {
-    setWindowTitle(QStringLiteral(" Simulated coder"));
+    setWindowTitle(QString::fromUtf8(DemoTitle));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
