@@ -437,8 +437,7 @@ void TestControls::ledFollowsPort() {
     TComLed led;
     TTimer darken;
     PortLight light(led, darken, port);
-    QObject::connect(&port, &TComPort::connectionChanged, &led,
-                     [&light](bool connected) { light.Follow(connected); });
+    port.SetConnectionListener([&light](bool connected) { light.Follow(connected); });
     QSignalSpy changes(&led, &TComLed::OnChange);
     QVERIFY(!led.Lit());
 
