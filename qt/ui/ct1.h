@@ -2,9 +2,9 @@
 // The main window on Qt.
 #pragma once
 
-#include "core/main_window.h"
 #include "controls/open_dialog.h"
 #include "controls/timer.h"
+#include "core/main_window.h"
 
 #include <QWidget>
 

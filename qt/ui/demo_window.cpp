@@ -4,9 +4,9 @@
 
 #include "demo_window.h"
 
-#include "qt/serial/serial_port.h"
 #include "controls/open_dialog.h"
 #include "controls/window_frame.h"
+#include "qt/serial/serial_port.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 #include "controls/button.h"
 #include "controls/com_combo_box.h"
 #include "controls/com_led.h"
-#include "core/main_window.h"
 #include "controls/form.h"
 #include "controls/graphic_control.h"
 #include "controls/open_dialog.h"
 #include "controls/panel.h"
 #include "controls/timer.h"
+#include "core/main_window.h"
 
 #include <functional>
 #include <memory>
