@@ -223,12 +223,14 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     } catch (const EComPort&) {
         // The device has gone: nothing more can be said than what was seen.
     }
+    bool discarded = true;
     try {
         m_port.PurgeOutput();
         // Some drivers' flushes discard nothing: what they still count may reach the coder
         // yet, behind which the next bytes will go.
         if (queued && *queued > 0) {
             if (const int after = m_port.OutputQueued(); after > 0) {
+                discarded = false;
                 const EComPort& e = *result.error;
                 result.error = EComPort(e.kind(), e.port(), e.action(),
                                         e.reason() +
@@ -257,7 +259,10 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     // Once the start mark was written and the line could have carried it, the coder may be
     // inside the record: no count proves that nothing left (a count of whole buffers, or one
     // that reads a byte too many, equals what was written while bytes are leaving).
-    result.startMayHaveLeft = send.written > 0 && send.Carried(now) > 0;
+    // Bytes the hardware holds beyond the flush's reach, or a flush that discarded nothing,
+    // still go out: a start mark written is then on its way.
+    result.startMayHaveLeft =
+        send.written > 0 && (send.Carried(now) > 0 || send.driver.uncounted > 0 || !discarded);
     return result;
 }
 
