@@ -145,7 +145,8 @@ void SerialPortBase::ClosePort(bool announce) {
     const bool allSent = DrainForClose(failure);
     std::unique_ptr<SerialDevice> device = std::move(m_device);
     try {
-        if (allSent) {
+        // A device that has gone sends nothing more, at whatever rate.
+        if (allSent || (failure && failure->kind() == Kind::DeviceGone)) {
             device->Close();
         } else {
             // Bytes may still be queued (a flush that discarded nothing, a FIFO beyond the
