@@ -29,6 +29,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -130,6 +131,35 @@ bool ParseNumber(std::string_view text, long long& value) {
     return end != nullptr && *end == '\0';
 }
 
+// The settings that take one of two words: the key, the word that sets it, the other one.
+struct Switch {
+    std::string_view key;
+    std::string_view on;
+    std::string_view off;
+    bool Config::*member;
+};
+constexpr Switch Switches[] = {
+    {"close", "drop", "wait", &Config::dropAtClose},
+    {"drain", "line", "count", &Config::drainWaitsForLine},
+    {"flush", "none", "discard", &Config::flushDiscardsNothing},
+    {"fifo_at_close", "drop", "send", &Config::fifoDropsAtClose},
+    {"drain_when_gone", "sent", "error", &Config::drainSaysSentWhenGone},
+};
+
+struct SwitchSetting {
+    std::string_view on;
+    std::string_view off;
+    bool* value;
+};
+std::optional<SwitchSetting> SwitchOf(std::string_view key, Config& config) {
+    for (const Switch& s : Switches) {
+        if (s.key == key) {
+            return SwitchSetting{s.on, s.off, &(config.*s.member)};
+        }
+    }
+    return std::nullopt;
+}
+
 bool ParseConfig(std::string_view text, Config& config) {
     while (!text.empty()) {
         const auto end = text.find(';');
@@ -159,31 +189,12 @@ bool ParseConfig(std::string_view text, Config& config) {
             } else {
                 return false;
             }
-        } else if (key == "close") {
-            if (value != "drop" && value != "wait") {
+        } else if (const auto flag = SwitchOf(key, config)) {
+            // Each switch takes one of its two words; the first sets it.
+            if (value != flag->on && value != flag->off) {
                 return false;
             }
-            config.dropAtClose = value == "drop";
-        } else if (key == "drain") {
-            if (value != "line" && value != "count") {
-                return false;
-            }
-            config.drainWaitsForLine = value == "line";
-        } else if (key == "flush") {
-            if (value != "none" && value != "discard") {
-                return false;
-            }
-            config.flushDiscardsNothing = value == "none";
-        } else if (key == "fifo_at_close") {
-            if (value != "drop" && value != "send") {
-                return false;
-            }
-            config.fifoDropsAtClose = value == "drop";
-        } else if (key == "drain_when_gone") {
-            if (value != "sent" && value != "error") {
-                return false;
-            }
-            config.drainSaysSentWhenGone = value == "sent";
+            *flag->value = value == flag->on;
         } else if (key == "driver") {
             config.driver = value;
         } else if (key == "log") {
