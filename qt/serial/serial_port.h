@@ -15,13 +15,12 @@
 // - a vanished adapter (EIO, ENXIO, ENODEV) reported as gone.
 //
 // Only a real adapter confirms (the tests run on pseudo-terminals, alone and beneath the
-// driver emulation; docs/testing.md keeps the same list):
-// - which queue count its driver gives (exact, always 0, in whole buffers) and that tcdrain
-//   returns once the last byte has left;
-// - what its close does with bytes still queued;
-// - the errors it gives when pulled out while open;
-// - that DTR and RTS stay low at the connector from the open on;
-// - the line's real pace (a pseudo-terminal has no baud rate).
+// driver emulation, and in a virtual machine against the kernel's cdc-acm, 8250, ch341 and
+// ftdi_sio drivers: docs/kernel-drivers.md; docs/testing.md keeps the same list):
+// - a real chip's own FIFO, timing and firmware answers, a real 16550's transmitter and a
+//   real CDC device's buffer;
+// - PL2303 and CP210x adapters;
+// - that DTR and RTS stay low at the connector from the open on.
 
 #include "core/serial_port_base.h"
 
