@@ -5,12 +5,12 @@
 #include "ctcss_version.h"
 #include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
+#include "qt/ui/controls/application.h"
+#include "qt/ui/controls/com_combo_box.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/demo_window.h"
 #include "qt/ui/info.h"
 #include "qt/ui/session_end.h"
-#include "qt/ui/vcl/application.h"
-#include "qt/ui/vcl/com_combo_box.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 
 #include "core/helper_call.h"
 #include "core/texts_en.h"
-#include "qt/serial/linux_devices.h"
+#include "qt/serial/device_list.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 
 #include "session_end.h"
 
+#include "controls/application.h"
 #include "ct1.h"
-#include "vcl/application.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,13 +3,13 @@
 // driver beneath the window that records what reached the coder: never a record cut without
 // its "$", and what happened said on the way out.
 
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "ct1.h"
 #include "session_end.h"
 #include "tests/fakes/driver_port.h"
-#include "vcl/application.h"
-#include "vcl/com_combo_box.h"
 
 #include <QFile>
 #include <QTemporaryDir>
