@@ -6,7 +6,7 @@
 #include "win32/common/system_reason.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
-#include "win32/ui/application.h"
+#include "win32/ui/controls/application.h"
 #include "win32/ui/ct1.h"
 #include "win32/ui/demo_window.h"
 #include "win32/ui/info.h"
@@ -63,7 +63,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         Application.SetMainWindow(form1.Handle());
         if (demoWindow) {
             TDemoWindow* window = demoWindow.get();
-            comPort1.SetConnectionCallback([window](bool open) { window->PortOpened(open); });
+            comPort1.SetConnectionListener([window](bool open) { window->PortOpened(open); });
             form1.ComComboBox1().Select(DemoPortName);
             form1.OpenDialog1().SetInitialDir(ProgramFolder());
         }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The info window on Win32.
+// The info window on Win32 (TForm2), made from res/info.ui; its Qt twin is qt/ui/info.h.
 #pragma once
 
-#include "bevel.h"
-#include "button.h"
-#include "form.h"
-#include "graphic_control.h"
-#include "label.h"
+#include "controls/bevel.h"
+#include "controls/button.h"
+#include "controls/form.h"
+#include "controls/graphic_control.h"
+#include "controls/label.h"
 
 #include <memory>
 #include <string>
