@@ -5,7 +5,9 @@
 // implements, and EComPort, the error every port throws.
 
 #include "core/device_identity.h"
+#include "core/failure_kinds.h"
 #include "core/port_diagnosis.h"
+#include "core/serial_driver.h"
 
 #include <chrono>
 #include <optional>
@@ -17,28 +19,8 @@
 // The error of the serial port: which port, what was attempted, and the system's reason.
 class EComPort : public std::runtime_error {
 public:
-    enum class Kind {
-        Other,
-        NotFound,         // no such device
-        PermissionDenied, // the user may not open it
-        InUse,            // another program holds it
-        NotASerialPort,   // a plain file, /dev/null, ...
-        TimedOut,         // a write did not finish within the write time-out
-        DeviceGone,       // the device vanished while open
-        NotOpen,          // written to while closed
-    };
-
-    // What was attempted on the port when it failed.
-    enum class Action {
-        Open,      // opening the device
-        Configure, // setting the coder's line on the device just opened
-        Write,     // handing bytes to the driver
-        ReadQueue, // reading the driver's count of bytes not yet sent
-        Purge,     // throwing away what waits in the driver's output queue
-        Drain,     // waiting for the driver to send everything written
-        Close,     // closing, with the drain before it
-        List,      // reading the system's list of ports (the port names that list)
-    };
+    using Kind = PortFailureKind;
+    using Action = PortAction;
 
     EComPort(Kind kind, std::string port, Action action, std::string reason);
 
@@ -100,6 +82,9 @@ public:
     // The device the open port reaches, taken when it opened (see DeviceIdentity). A port
     // that knows no more of its device gives its name.
     virtual DeviceIdentity Identity() const { return NameIdentity(Port()); }
+    // The driver of the open port, as far as the program knows it (see SerialDriver):
+    // nothing outside its count when it is not known or the port is closed.
+    virtual SerialDriver Driver() const { return {}; }
     // Renames the port. If it is open and the name differs, it is closed (nothing is sent)
     // and opened again under the new name; a failing reopen throws and leaves it closed.
     virtual void SetPort(const std::string& name) = 0;
@@ -107,9 +92,14 @@ public:
     virtual bool Connected() const = 0;
     // true opens the port, false closes it; nothing happens when it already is so.
     // A close first waits for the output queue to empty, for at most DrainTimeout without
-    // a change of the queue (the clock restarts at each change). If bytes remain then, it
-    // reads how many, throws them away, closes all the same and throws EComPort
-    // (Kind::TimedOut, Action::Close) saying how many bytes were discarded.
+    // a change of the queue (the clock restarts at each change), and for the bytes the
+    // driver's hardware may still hold where its drain does not see them. If bytes remain
+    // then, it reads how many, throws them away, closes all the same and throws EComPort
+    // (Kind::TimedOut, Action::Close) saying how many bytes were discarded, or that the
+    // driver's flush discarded nothing. Only a close whose every byte is known to have left
+    // may set the device back as it was found: otherwise it stays on the coder's line, so
+    // that a byte still queued never leaves at another rate, and the driver's own close
+    // holds the program for at most ClosingBound.
     virtual void SetConnected(bool connected) = 0;
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -133,8 +123,9 @@ public:
     virtual void PurgeOutput() = 0;
 
     // Asks the driver to wait until everything written has been transmitted, for at most
-    // `bound`; the call may block that long. true: the driver said so; false: the bound ran
-    // out first (nothing is discarded). true when the port is closed. Throws EComPort
-    // (Kind::DeviceGone) when the device no longer answers.
+    // `bound`; the call may block that long. true: the driver said so and the device still
+    // answers afterwards (a driver's drain also ends when its device is removed); false:
+    // the bound ran out first (nothing is discarded). true when the port is closed. Throws
+    // EComPort (Kind::DeviceGone) when the device no longer answers.
     virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
 };
