@@ -280,16 +280,25 @@ TEST(SerialPortBase, OnlyACloseThatSentEverythingMaySetTheDeviceBack) {
 // no earlier than a slow line has carried that buffer; one whose drain does wait, at once.
 // A drain that ends because the device went is no confirmation.
 TEST(SerialPortBase, TheCloseWaitsForWhatTheHardwareHoldsWhereTheDrainDoesNotSeeIt) {
-    for (const bool drainSees : {false, true}) {
-        SCOPED_TRACE(drainSees ? "drain sees the buffer" : "drain does not see it");
+    struct Case {
+        bool drainSees;
+        std::string written;
+        std::size_t held; // what the hardware may still hold when the driver confirms
+    };
+    for (const Case& c : {Case{false, std::string(100, 'h'), 64}, Case{false, "abc", 3},
+                          Case{false, "", 0}, Case{true, std::string(100, 'h'), 0}}) {
+        SCOPED_TRACE(std::to_string(c.written.size()) + " bytes written, the drain " +
+                     (c.drainSees ? "sees" : "does not see") + " the buffer");
         ManualClock clock;
         DeviceLog log;
         ScriptedPort port(clock, log);
         port.Open();
-        port.device->SetDriver({"chip", 64, drainSees});
+        port.device->SetDriver({"chip", 64, c.drainSees});
+        if (!c.written.empty()) {
+            port.WriteStr(c.written);
+        }
         port.Close();
-        const auto hardware = std::chrono::ceil<std::chrono::milliseconds>(AtSlowRate(64));
-        EXPECT_EQ(log.closedAt, drainSees ? 0ms : hardware);
+        EXPECT_EQ(log.closedAt, std::chrono::ceil<std::chrono::milliseconds>(AtSlowRate(c.held)));
     }
     ManualClock clock;
     DeviceLog log;
