@@ -60,8 +60,10 @@ std::chrono::milliseconds SendBound(std::size_t bytes);
 // A record is open from its start mark until its "$" is known to have left; while it is
 // open, a "$" goes out first, before any start mark or "#" on that device (also after the
 // port was closed and opened again, under any name that reaches the same device: see
-// DeviceIdentity). A record whose start mark is known not to have left (the driver still
-// held every byte written when it was thrown away) is not open. A device that was never
+// DeviceIdentity). A record is open as soon as the driver has taken its start mark: a byte
+// the driver holds may leave at any moment, and no count proves that it did not. Only an
+// upload whose start mark was never taken (its write failed, or a stop came first) leaves
+// no record open. A device that was never
 // inside a record gets no "$" unless the user says that the coder now on it is one left
 // inside a record (AssumeRecordOpenHere).
 //
@@ -100,8 +102,9 @@ public:
     // them. Empty when the port is closed.
     std::vector<std::string> OpenRecordsElsewhere() const;
 
-    // The user says that the coder on the port open now may be one left inside a record:
-    // its record counts as open here, so a "$" goes out first.
+    // The user says that the coder on the port open now is the one left inside a record:
+    // its record counts as open here alone, so a "$" goes out first here, and the devices
+    // the records were cut on get none (another coder may be behind them by now).
     void AssumeRecordOpenHere();
 
     // Asked before each byte of an upload is written (from the thread that runs it): a
@@ -122,6 +125,12 @@ private:
     };
     SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress,
                          bool stoppable = false);
+    // Reads the clock into `now`. When more time passed since the last look than the calls
+    // in between `mayTake` (and a margin), the program did not run for the rest: the send's
+    // deadline moves on by it, and it is returned; zero otherwise.
+    std::chrono::steady_clock::duration Look(Send& send,
+                                             std::chrono::steady_clock::duration mayTake,
+                                             std::chrono::steady_clock::time_point& now);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);

@@ -78,5 +78,6 @@ std::string OpenRecordText(const std::vector<std::string>& ports);
 inline constexpr const char* OpenRecordCaption = "F\u00e9lbemaradt felt\u00f6lt\u00e9s";
 
 // The question when `port` opens while records cut on `others` (other devices) may still be
-// open: is the coder on `port` the same one? Yes ends the record there with "$" first.
+// open: is the coder on `port` the same one? Yes moves the record to `port`, where a "$" ends
+// it first; the devices it was cut on are then no longer thought to be inside it.
 std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port);

@@ -1,11 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Puts the licence's SPDX line at the top of every tracked source file that lacks it:
+# Puts the licence's SPDX line at the top of every source file of the tree that lacks it:
 #   // SPDX-License-Identifier: GPL-3.0-or-later   C++ sources and headers
 #   # SPDX-License-Identifier: GPL-3.0-or-later    CMake files, shell and Python scripts
 # after a "#!" line and a Python encoding line where there is one. A file that names an
 # SPDX licence in its first lines is left alone, so running it again changes nothing. Data,
-# pictures, designer forms, manual pages and documents are not touched.
+# pictures, designer forms, manual pages and documents are not touched. The files are those
+# scripts/tree_files.py finds (no git needed: build trees and what .gitignore excludes are
+# left out); PYTHON names the interpreter that runs it (default: python3).
 #   scripts/add-spdx.sh           add the line where it is missing, and list those files
 #   scripts/add-spdx.sh --check   only list the files that lack it; exit status 1 if any do
 set -eu
@@ -21,7 +23,7 @@ case ${1:-} in
   ;;
 esac
 
-top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 # The comment that starts the line in FILE, or nothing when it is not a source file.
@@ -39,10 +41,17 @@ comment_of() {
 }
 
 tmp=$(mktemp "${TMPDIR:-/tmp}/add-spdx.XXXXXX")
-trap 'rm -f "$tmp" "$tmp.list"' EXIT
+trap 'rm -f "$tmp" "$tmp.list" "$tmp.files"' EXIT
+
+# The list is read whole first: a walk that fails stops the script here, not with an empty list.
+"${PYTHON:-python3}" scripts/tree_files.py "$top" >"$tmp.files"
+grep -qx 'scripts/add-spdx.sh' "$tmp.files" || {
+  echo "$0: the walk of $top did not find this script; is it the source tree?" >&2
+  exit 2
+}
 
 cr=$(printf '\r')
-git ls-files | while IFS= read -r file; do
+while IFS= read -r file; do
   [ -f "$file" ] && [ ! -L "$file" ] || continue
   comment=$(comment_of "$file")
   [ -n "$comment" ] || continue
@@ -74,9 +83,8 @@ git ls-files | while IFS= read -r file; do
   } >"$tmp"
   # Written over the file, not moved onto it: its mode and owner stay.
   cat "$tmp" >"$file"
-done >"$tmp.list"
+done <"$tmp.files" >"$tmp.list"
 
-# The loop ran in a pipeline's subshell; its list tells whether anything was missing.
 cat "$tmp.list"
 if [ "$check" -eq 1 ] && [ -s "$tmp.list" ]; then
   exit 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The house's layers, read from the #include lines of every tracked C++ file.
+"""The house's layers, read from the #include lines of every C++ file of the source tree.
 
 Each folder sits on a floor; a file may include its own folder's files and those of the
 floors below it, never a floor above, a neighbour on its own floor (sim/ and cli/, the two
@@ -16,9 +16,10 @@ in a circle.
 """
 
 import os
-import subprocess
 import sys
 from collections import defaultdict
+
+from tree_files import tree_files
 
 ROOT = os.environ.get("CTCSS_TREE") or os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
@@ -37,10 +38,8 @@ FLOORS = [
 SEARCH = ["", "qt/ui/", "win32/ui/", "win32/res/", "bench/"]
 
 
-def tracked_sources():
-    out = subprocess.run(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"], check=True,
-                         capture_output=True, text=True).stdout
-    return [line for line in out.splitlines() if line]
+def tree_sources():
+    return [path for path in tree_files(ROOT) if path.endswith((".cpp", ".h"))]
 
 
 def unit_of(path):
@@ -79,7 +78,7 @@ def resolve(path, name, files):
         candidate = os.path.normpath(os.path.join(base, name)) if base else os.path.normpath(name)
         if candidate in files:
             return candidate
-    # Found through a target's include directory: the one tracked file of that name.
+    # Found through a target's include directory: the one file of that name in the tree.
     named = [f for f in files if os.path.basename(f) == os.path.basename(name) and f.endswith(name)]
     return named[0] if len(named) == 1 else None  # else generated in the build folder
 
@@ -124,7 +123,10 @@ def circles(edges):
 
 def main():
     quiet = "--quiet" in sys.argv[1:]
-    files = set(tracked_sources())
+    files = set(tree_sources())
+    if not any(path.startswith("core/") for path in files):
+        print(f"{ROOT}: no C++ file of the core found; is this the top of the source tree?")
+        return 1
     wrong = []
     module_edges = defaultdict(set)
     lines_of = {}

@@ -2,6 +2,7 @@
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
 #include "ctcss_version.h"
+#include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/info.h"
@@ -72,6 +73,11 @@ bool AsksOnlyForText(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: the port must not take the place of a closed standard
+    // stream, or Qt's messages would go into the coder.
+    if (!OpenStandardStreams()) {
+        return 1;
+    }
     const Options options;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);

@@ -190,7 +190,8 @@ TEST_F(PortConnectionTest, ARecordCutUnderOneNameIsEndedUnderAnyNameOfItsDevice)
 
 // Another device behind the name of a cut record (or any other device opened while a record
 // is open) may or may not hold that coder: the user is asked as the port opens, and only a
-// yes sends it a "$".
+// yes sends it a "$". A yes moves the record: the coder is here now, so whatever later takes
+// the old name gets no "$" and the exit tells of no record left open.
 TEST_F(PortConnectionTest, AnotherDeviceIsAskedAboutAtOpenAndGetsADollarOnlyOnYes) {
     struct Case {
         const char* opened; // the name the user opens next
@@ -230,9 +231,21 @@ TEST_F(PortConnectionTest, AnotherDeviceIsAskedAboutAtOpenAndGetsADollarOnlyOnYe
 
         EXPECT_EQ(line.Received("adapter B"), c.received);
         EXPECT_EQ(line.Received("adapter A"), "<AB");
-        // The record on the first adapter is still open: it may still be there.
-        EXPECT_EQ(coder.OpenRecordPorts(), std::vector<std::string>{"COM3"});
         EXPECT_EQ(asked.asked.size(), 1u) << "asked once, not again at the close";
+        if (!c.yes) {
+            // The record on the first adapter is still open: it may still be there.
+            EXPECT_EQ(coder.OpenRecordPorts(), std::vector<std::string>{"COM3"});
+            continue;
+        }
+        EXPECT_TRUE(coder.OpenRecordPorts().empty());
+
+        // A third adapter takes the old name, and the program ends.
+        line.devices = {{"COM3", "adapter C"}};
+        connection2.Toggle("COM3");
+        connection2.Exit();
+        EXPECT_EQ(line.Received("adapter C"), "#");
+        EXPECT_EQ(asked.asked.size(), 1u) << "nothing left to ask about";
+        EXPECT_EQ(asked.shown.size(), 1u) << "no record is left open at the exit";
     }
 }
 
