@@ -86,8 +86,8 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
     }
     if (kind != std::filesystem::file_type::regular) {
-        LoadResult refused =
-            Refuse(state, LoadStatus::CannotOpen, file, "not a regular file (" + KindOf(kind) + ")");
+        LoadResult refused = Refuse(state, LoadStatus::CannotOpen, file,
+                                    "not a regular file (" + KindOf(kind) + ")");
         refused.notAFile = kind;
         return refused;
     }

@@ -5,10 +5,10 @@
 #include "core/load_state.h"
 #include "core/loader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
