@@ -233,6 +233,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         }
         Drain(send, progress);
         result.left = send.reported;
+        result.mostLeft = send.reported;
         return result;
     } catch (const EComPort& e) {
         result.error = e;
@@ -264,6 +265,8 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     }
     result.left = left;
     result.leftByTimeOnly = !send.counted && left > 0;
+    // The byte on the line when the queue was thrown away still arrives.
+    result.mostLeft = std::max(left, std::min(send.written, send.Carried(now) + 1));
     // Once the driver has taken the start mark, the coder may be inside the record: a byte
     // the driver holds can go out at any moment, whatever the clock says, and no count
     // proves that nothing left (a count of whole buffers, or one that reads a byte too many,
@@ -358,6 +361,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
 
     SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
+    outcome.mostLeft = sent.mostLeft;
     if (!sent.error) {
         outcome.ok = true;
         return outcome;

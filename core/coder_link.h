@@ -34,6 +34,11 @@ struct UploadOutcome {
     // After a failure: `left` rests on the line's time alone (the driver's count never read
     // above 0), so it is the most that can have left, not what did.
     bool leftByTimeOnly = false;
+    // The most of the upload's bytes that can have left: every byte the driver took that the
+    // line could have carried. `total` on success. After a failure it may be more than
+    // `left`: a count in whole buffers, or one a byte too high, holds back bytes that have
+    // gone.
+    std::size_t mostLeft = 0;
 };
 
 // Called as bytes leave for the line: how many of the upload's bytes have left, of how many.
@@ -120,6 +125,7 @@ private:
     struct SendResult {
         std::size_t left = 0; // known to have left, as reported
         bool leftByTimeOnly = false;
+        std::size_t mostLeft = 0;
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left
     };

@@ -4,6 +4,7 @@
 #include "qt/serial/serial_platform.h"
 
 #include "core/helper_call.h"
+#include "core/texts_en.h"
 #include "qt/serial/linux_devices.h"
 
 #include <QDir>

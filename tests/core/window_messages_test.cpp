@@ -3,48 +3,17 @@
 // unknown failure: the port, what to do, and the system's reason as the system gave it.
 #include "core/com_port.h"
 #include "core/system_reason.h"
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
-
-TEST(WindowMessages, ArticleAsTheNameIsReadOut) {
-    const struct {
-        const char* name;
-        const char* article;
-    } cases[] = {
-        {"COM5", "a"},
-        {"ttyUSB0", "a"},
-        {"/dev/ttyS0", "a"},
-        {"dialout", "a"},
-        {"LPT1", "az"},
-        {"rfcomm0", "az"},
-        {"uucp", "az"},
-        {"ACM0", "az"},
-        {"Ősz", "az"},
-        {"5", "az"},
-        {"2", "a"},
-        {"", "a"},
-        // Group names read as words, though their first letter's name starts with a vowel.
-        {"serial", "a"},
-        {"lock", "a"},
-        {"netdev", "a"},
-        {"sys", "a"},
-        {"Info", "az"},
-        {"ébred", "az"},
-        {"x", "az"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Article(c.name), c.article) << c.name;
-    }
-    EXPECT_EQ(Article("COM5", true), "A");
-    EXPECT_EQ(Article("LPT1", true), "Az");
-}
 
 TEST(WindowMessages, PortFailuresSayWhatHappenedWhatToDoAndTheSystemsReason) {
     const struct {
@@ -162,16 +131,13 @@ TEST(WindowMessages, WindowSystemAndUnknownFailures) {
     EXPECT_EQ(WindowText(std::runtime_error("")), "Váratlan hiba történt.");
 }
 
-TEST(WindowMessages, SystemReasonIsTheSystemsOwnText) {
-#ifdef _WIN32
-    // FormatMessageW's words for the Win32 error, not the C runtime's English strerror.
-    EXPECT_NE(SystemReasonText(ENOENT), std::strerror(ENOENT));
-    EXPECT_FALSE(SystemReasonText(ENOENT).empty());
-    EXPECT_NE(SystemReasonText(EACCES), SystemReasonText(ENOENT));
-#else
+TEST(WindowMessages, SystemReasonIsStrerrorUnlessThePlatformWordsIt) {
     EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
-#endif
-    // An error number without a Win32 twin keeps the C library's text.
-    EXPECT_EQ(SystemReasonText(EDOM), std::strerror(EDOM));
     EXPECT_EQ(SystemReasonText(0), "");
+
+    SetSystemReasonWording([](int errnoValue) { return "words for " + std::to_string(errnoValue); });
+    EXPECT_EQ(SystemReasonText(ENOENT), "words for " + std::to_string(ENOENT));
+    EXPECT_EQ(SystemReasonText(0), "");
+    SetSystemReasonWording(nullptr);
+    EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
 }

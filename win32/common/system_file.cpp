@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The core's FileKind on Windows: the C runtime's _wstat64, whose error numbers the core's
-// SystemReasonText words. Linked into the core by win32/CMakeLists.txt.
+// What a file is on Windows: the C runtime's _wstat64, whose error numbers the core's
+// SystemReasonText words.
+#include "win32/common/system_file.h"
+
 #include "core/system_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-std::filesystem::file_type FileKind(const std::filesystem::path& file, int& error) {
+std::filesystem::file_type WindowsFileKind(const std::filesystem::path& file, int& error) {
     using std::filesystem::file_type;
     struct _stat64 status {};
     if (_wstat64(file.c_str(), &status) != 0) {
@@ -27,4 +29,8 @@ std::filesystem::file_type FileKind(const std::filesystem::path& file, int& erro
     default:
         return file_type::unknown;
     }
+}
+
+void UseWindowsFileKinds() {
+    SetFileKindLookup(&WindowsFileKind);
 }

@@ -4,11 +4,14 @@
 
 #include "application.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
+
+#include <stdexcept>
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
@@ -23,8 +26,8 @@ bool TApplication::Ask(const std::string& text, const std::string& caption) {
     }
     QMessageBox box(message.icon, message.caption, message.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    QPushButton* yes = box.addButton(QStringLiteral("Igen"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nem"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QString::fromUtf8(YesCaption), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8(NoCaption), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
@@ -44,7 +47,6 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         try {
             std::rethrow_exception(error);
-        } catch (const EAbort&) {
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {
