@@ -16,6 +16,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -127,9 +128,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::EndProgram(const std::string& reason, std::function<void(bool)> closed) {
+    m_main->StopUploads(reason);
+    m_closed = std::move(closed);
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    const bool recordWasOpen = !m_main->Cycle().Busy() && m_main->RecordOpenHere();
     if (m_main->CloseRequested()) {
         event->accept();
+        if (auto closed = std::exchange(m_closed, nullptr)) {
+            closed(recordWasOpen && !m_main->RecordOpenHere());
+        }
     } else {
         event->ignore();
     }

@@ -8,7 +8,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TForm1;
@@ -48,6 +50,12 @@ public:
     void Button7Click();
     void ComLed1Change(bool lit);
 
+    // The program is asked to end (a signal: the session ends): an upload under way stops
+    // before its next byte with `reason`, and the window closes as by its title bar, once
+    // that upload has ended; `closed` is called as it closes, with whether the close ended a
+    // record that was open with its "$".
+    void EndProgram(const std::string& reason, std::function<void(bool recordEnded)> closed);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +70,7 @@ private:
     TOpenDialog m_openDialog1;
     TTimer m_darken;
     TForm2* m_info = nullptr;
+    std::function<void(bool)> m_closed;
     // Last, so that it goes first: its upload worker stops before the controls go.
     std::unique_ptr<MainWindow> m_main;
 };
