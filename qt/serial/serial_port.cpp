@@ -142,8 +142,7 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 
 } // namespace
 
-TComPort::TComPort(QObject* parent)
-    : QObject(parent), SerialPortBase(DefaultPortName(), SystemClock()) {}
+TComPort::TComPort() : SerialPortBase(DefaultPortName(), SystemClock()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     auto serial = std::make_unique<QSerialPort>();
@@ -168,10 +167,6 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
         throw;
     }
     return std::make_unique<QtSerialDevice>(name, std::move(serial));
-}
-
-void TComPort::ConnectionChanged(bool connected) {
-    emit connectionChanged(connected);
 }
 
 std::string DefaultPortName() {

@@ -4,13 +4,13 @@
 
 #include "ct1.h"
 
+#include "controls/application.h"
+#include "controls/look.h"
+#include "controls/window_frame.h"
 #include "info.h"
 #include "qt/serial/port_list.h"
 #include "resources.h"
 #include "ui_ct1.h"
-#include "controls/application.h"
-#include "controls/look.h"
-#include "controls/window_frame.h"
 
 #include <QCloseEvent>
 
