@@ -4,6 +4,7 @@
 #include "core/port_diagnosis.h"
 
 #include "core/article.h"
+#include "core/printable.h"
 
 #include <algorithm>
 #include <set>
@@ -161,8 +162,10 @@ bool IsModemManager(const PortHolder& holder) {
     return holder.program == "ModemManager";
 }
 
+// The name as the system gave it may be any bytes (a process names itself): shown written
+// out where it is no printable text.
 std::string Program(const PortHolder& holder) {
-    return holder.program + " (PID " + std::to_string(holder.pid) + ")";
+    return PrintableName(holder.program) + " (PID " + std::to_string(holder.pid) + ")";
 }
 
 // What is wrong, in the list's few words and in English.
@@ -366,7 +369,8 @@ std::string AdapterAdviceText(const AdapterFault& fault) {
 
 std::string HolderText(const std::string& port, const PortHolder& holder) {
     const std::string thePort = Article(port, true) + " " + port + " portot";
-    const std::string program = ProgramArticle(holder.program) + " " + Program(holder);
+    const std::string program =
+        ProgramArticle(PrintableName(holder.program)) + " " + Program(holder);
     if (IsModemManager(holder)) {
         const std::string probe =
             holder.evidence == PortHolder::Evidence::Running
