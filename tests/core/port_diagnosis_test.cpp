@@ -258,12 +258,9 @@ TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
         {"cut\xc3", "cut\\xC3"},             // a sequence cut by the 15 bytes
         {"\xe2\x80\xae"
          "gpj.exe",
-         "\\u202Egpj.exe"},     // turns the writing direction
-        {"a\\x41", "a\\\\x41"}, // a backslash cannot fake an escape
-        {"\xc3\x81"
-         "d\xc3\xa1m",
-         "\xc3\x81"
-         "d\xc3\xa1m"}, // "Ádám": kept
+         "\\u202Egpj.exe"},                   // turns the writing direction
+        {"a\\x41", "a\\\\x41"},               // a backslash cannot fake an escape
+        {"\u00c1d\u00e1m", "\u00c1d\u00e1m"}, // kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
