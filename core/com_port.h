@@ -70,6 +70,13 @@ public:
         return *this;
     }
 
+    // InUse: a file under the port's lock name that names no process that runs.
+    const std::optional<LockFileTrouble>& lockTrouble() const { return m_lockTrouble; }
+    EComPort& WithLockTrouble(std::optional<LockFileTrouble> trouble) {
+        m_lockTrouble = std::move(trouble);
+        return *this;
+    }
+
 private:
     Kind m_kind;
     std::string m_port;
@@ -78,6 +85,7 @@ private:
     std::string m_systemReason;
     std::string m_ownerGroup;
     std::optional<PortHolder> m_holder;
+    std::optional<LockFileTrouble> m_lockTrouble;
 };
 
 // The serial port as the program uses it.

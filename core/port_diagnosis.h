@@ -58,6 +58,25 @@ struct PortHolder {
     bool operator==(const PortHolder&) const = default;
 };
 
+// A file under a port's lock name ("/var/lock/LCK..ttyUSB0") that names no process that runs,
+// so it says nothing of who holds the port: the port is left alone until the user clears it.
+struct LockFileTrouble {
+    enum class What {
+        Empty,       // nothing in it (maybe a program is just writing it)
+        NoProcessId, // no process id as the convention writes one
+        NotAFile,    // a named pipe, a folder, a device: no regular file
+        Link,        // a symbolic link
+        TooLarge,    // far larger than any lock file
+        Unreadable,  // the system refused to read it
+        Unremovable, // it names a process that has ended, but could not be removed
+    };
+    std::string file;
+    What what = What::Empty;
+    int pid = 0;             // Unremovable: the process it names
+    std::string reason = {}; // Unreadable, Unremovable: the system's words
+    bool operator==(const LockFileTrouble&) const = default;
+};
+
 // Where a platform reads the records from; tests fill one of their own.
 class IDeviceSource {
 public:
@@ -92,6 +111,11 @@ std::string AdapterEnglishText(const AdapterFault& fault);
 std::string HolderText(const std::string& port, const PortHolder& holder);
 // "fldigi (PID 4711) has it open", for the English reason.
 std::string HolderEnglishText(const PortHolder& holder);
+
+// What is in the way of the port's lock and how to clear it, for the window.
+std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble);
+// The same in English, for the English reason.
+std::string LockTroubleEnglishText(const LockFileTrouble& trouble);
 
 // An entry of the port list that stands for an adapter without a port was chosen to open.
 class EUnusableAdapter : public std::runtime_error {

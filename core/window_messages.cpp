@@ -101,6 +101,10 @@ std::string PortText(const EComPort& e) {
             }
             break;
         case Kind::InUse:
+            if (e.lockTrouble()) {
+                text = LockTroubleText(port, *e.lockTrouble());
+                break;
+            }
             if (e.holder()) {
                 text = HolderText(port, *e.holder());
                 break;

@@ -6,6 +6,7 @@
 #include "qt/serial/serial_port.h"
 
 #include "core/line_settings.h"
+#include "qt/serial/lock_files.h"
 #include "qt/serial/serial_platform.h"
 
 #include <QSerialPort>
@@ -125,9 +126,13 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 } // namespace
 
 TComPort::TComPort(QObject* parent)
-    : QObject(parent), SerialPortBase(DefaultPortName(), SystemClock()) {}
+    : QObject(parent), SerialPortBase(DefaultPortName(), SystemClock()),
+      m_lockFolders(LockFolders()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+    // Before QSerialPort takes its lock: it would remove a live lock of another format as
+    // stale, and read whatever lies under the lock's name.
+    serial_platform::CheckLocks(name, m_lockFolders);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(name));
     serial->setBaudRate(CoderLine.baudRate);

@@ -8,8 +8,11 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The one serial port of the program, on QtSerialPort: the shared skeleton
 // (core/serial_port_base.h) over a device that QSerialPort opens write-only and exclusive
@@ -22,6 +25,12 @@ class TComPort : public QObject, public SerialPortBase {
 public:
     explicit TComPort(QObject* parent = nullptr);
 
+    // The folders whose lock files are looked at before the port opens: the system's usual
+    // ones, unless a test gives its own.
+    void SetLockFolders(std::vector<std::filesystem::path> folders) {
+        m_lockFolders = std::move(folders);
+    }
+
 signals:
     // Emitted after the port has opened (true) or closed (false).
     void connectionChanged(bool connected);
@@ -29,6 +38,9 @@ signals:
 protected:
     std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
     void ConnectionChanged(bool connected) override;
+
+private:
+    std::vector<std::filesystem::path> m_lockFolders;
 };
 
 // The system's first serial port, "ttyS0", which TComPort and the window start with.
