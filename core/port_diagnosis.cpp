@@ -420,40 +420,41 @@ std::string ShellWord(const std::string& path) {
     return quoted + "'";
 }
 
+// What lies under the lock's name, in both languages.
+StateWords Words(const LockFileTrouble& trouble) {
+    using What = LockFileTrouble::What;
+    switch (trouble.what) {
+    case What::Empty:
+        return {"\u00fcres", "it is empty"};
+    case What::NoProcessId:
+        return {"nem egy program azonos\u00edt\u00f3ja \u00e1ll benne", "it holds no process id"};
+    case What::NotAFile:
+        return {"nem k\u00f6z\u00f6ns\u00e9ges f\u00e1jl", "it is no regular file"};
+    case What::Link:
+        return {"szimbolikus hivatkoz\u00e1s", "it is a symbolic link"};
+    case What::TooLarge:
+        return {"t\u00fal nagy egy z\u00e1rol\u00f3f\u00e1jlhoz",
+                "it is too large for a lock file"};
+    case What::Unreadable:
+        return {"nem olvashat\u00f3", "it cannot be read (" + trouble.reason + ")"};
+    case What::Unremovable:
+        break;
+    }
+    const std::string pid = std::to_string(trouble.pid);
+    return {"egy m\u00e1r befejez\u0151d\u00f6tt folyamat\u00e9 (PID " + pid +
+                "), de a program nem tudta t\u00f6r\u00f6lni",
+            "it names process " + pid + ", which has ended, and cannot be removed (" +
+                trouble.reason + ")"};
+}
+
 } // namespace
 
 std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble) {
-    using What = LockFileTrouble::What;
-    std::string what;
-    switch (trouble.what) {
-    case What::Empty:
-        what = "\u00fcres";
-        break;
-    case What::NoProcessId:
-        what = "nem egy program azonos\u00edt\u00f3ja \u00e1ll benne";
-        break;
-    case What::NotAFile:
-        what = "nem k\u00f6z\u00f6ns\u00e9ges f\u00e1jl";
-        break;
-    case What::Link:
-        what = "szimbolikus hivatkoz\u00e1s";
-        break;
-    case What::TooLarge:
-        what = "t\u00fal nagy egy z\u00e1rol\u00f3f\u00e1jlhoz";
-        break;
-    case What::Unreadable:
-        what = "nem olvashat\u00f3";
-        break;
-    case What::Unremovable:
-        what = "egy m\u00e1r befejez\u0151d\u00f6tt folyamat\u00e9 (PID " +
-               std::to_string(trouble.pid) + "), de a program nem tudta t\u00f6r\u00f6lni";
-        break;
-    }
     const std::string file = ShellWord(trouble.file);
     return Article(port, true) + " " + port +
            " portot egy z\u00e1rol\u00f3f\u00e1jl tartja foglalva, amely nem nevez meg "
            "fut\u00f3 programot: a " +
-           file + " " + what +
+           file + " " + Words(trouble).hungarian +
            ".\nHa m\u00e1s program nem haszn\u00e1lja a portot, t\u00f6r\u00f6lje a "
            "f\u00e1jlt (rm " +
            file + "; ha m\u00e1s felhaszn\u00e1l\u00f3\u00e9, sudo rm " + file +
@@ -461,34 +462,8 @@ std::string LockTroubleText(const std::string& port, const LockFileTrouble& trou
 }
 
 std::string LockTroubleEnglishText(const LockFileTrouble& trouble) {
-    using What = LockFileTrouble::What;
-    std::string what;
-    switch (trouble.what) {
-    case What::Empty:
-        what = "it is empty";
-        break;
-    case What::NoProcessId:
-        what = "it holds no process id";
-        break;
-    case What::NotAFile:
-        what = "it is no regular file";
-        break;
-    case What::Link:
-        what = "it is a symbolic link";
-        break;
-    case What::TooLarge:
-        what = "it is too large for a lock file";
-        break;
-    case What::Unreadable:
-        what = "it cannot be read (" + trouble.reason + ")";
-        break;
-    case What::Unremovable:
-        what = "it names process " + std::to_string(trouble.pid) +
-               ", which has ended, and cannot be removed (" + trouble.reason + ")";
-        break;
-    }
     const std::string file = ShellWord(trouble.file);
-    return "the lock file " + file + " names no running program: " + what +
+    return "the lock file " + file + " names no running program: " + Words(trouble).english +
            "; if no other program uses the port, delete it (rm " + file +
            ", with sudo if another user owns it) and try again";
 }
