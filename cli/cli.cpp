@@ -87,6 +87,17 @@ int WriteLineBytes(const LoadedUploads& loaded) {
     return Exit(UploadExit::Ok);
 }
 
+// How many bytes went out, from those known to have gone and the most that can have.
+std::string SentFigure(std::size_t known, std::size_t most) {
+    if (most <= known) {
+        return std::to_string(known);
+    }
+    if (known == 0) {
+        return "at most " + std::to_string(most);
+    }
+    return "between " + std::to_string(known) + " and " + std::to_string(most);
+}
+
 // Sends the loaded files to `portName` with the progress on standard error, and says how
 // it ended; a stop request is said first and decides the exit status.
 int Send(const UploadPlatform& platform, const std::string& portName, const LoadedUploads& loaded,
@@ -111,25 +122,38 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
             return stop ? "stopped by " + stop->name : std::string();
         },
         endRecord);
-    if (const auto stop = stopRequested()) {
+    const std::string cutAndEnded =
+        outcome.endedRecord.empty()
+            ? std::string()
+            : "the upload of " + outcome.endedRecord +
+                  " was cut short and ended with its \"$\" end mark; send it again";
+    const auto stopSeen = stopRequested();
+    if (const auto& stop = stopSeen) {
         // Said first and on its own, so that it is read whatever follows.
+        const std::string stopped = "stopped by " + stop->name;
         if (outcome.code == UploadExit::Ok) {
-            Fail("stopped by " + stop->name + " after every byte had gone out");
-        } else if (!outcome.endedRecord.empty()) {
-            Fail("stopped by " + stop->name + ": the upload of " + outcome.endedRecord +
-                 " was cut short and ended with its \"$\" end mark; send it again");
-        } else if (outcome.openRecord.empty()) {
-            Fail("stopped by " + stop->name + " between uploads");
+            Fail(stopped + " after every byte had gone out");
+        } else if (!cutAndEnded.empty()) {
+            Fail(stopped + ": " + cutAndEnded);
+        } else if (!outcome.openRecord.empty()) {
+            Fail(stopped + " during the upload of " + outcome.file);
+        } else if (!outcome.file.empty()) {
+            Fail(stopped + " before any byte of " + outcome.file + " was sent");
+        } else {
+            Fail(stopped);
         }
     }
     if (outcome.code != UploadExit::Ok) {
         Fail(outcome.message);
+        if (!cutAndEnded.empty() && !stopSeen) {
+            Fail(cutAndEnded);
+        }
         if (!outcome.openRecord.empty()) {
             Fail(outcome.openRecord);
         }
         if (outcome.code == UploadExit::SendFailure) {
-            Fail((outcome.bytesSentAtMost ? "at most " : "") + std::to_string(outcome.bytesSent) +
-                 " of " + std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
+            Fail(SentFigure(outcome.bytesSent, outcome.bytesSentMost) + " of " +
+                 std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
         } else {
             Fail("nothing was sent");
         }

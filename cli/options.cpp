@@ -21,9 +21,11 @@ constexpr const char* Description =
     "  3  a file was refused (nothing sent)\n"
     "  4  the port could not be opened (nothing sent)\n"
     "  5  sending failed part-way, or the port failed to close\n"
-    "  129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the upload\n"
-    "     under way stops, its record is ended with its \"$\" end mark, and no\n"
-    "     close mark is sent; a second signal ends the program at once";
+    "  129, 130, 131, 143  stopped by SIGHUP, SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\)\n"
+    "     or SIGTERM: the upload under way stops and its record is ended with its\n"
+    "     \"$\" end mark; the close mark goes out only when the signal came after\n"
+    "     the last file's bytes had all been written; a second signal ends the\n"
+    "     program at once";
 
 constexpr const char* OptionsHelp =
     "Options:\n"

@@ -11,11 +11,11 @@
 // Whether standard error is a terminal, so progress can be drawn as a bar.
 bool StderrIsTerminal();
 
-// From here on the signals that ask the program to stop (SIGINT, SIGTERM and SIGHUP;
-// Ctrl-C, Ctrl-Break and the console's close on Windows) no longer end it: the first is
-// kept for StopRequested(), so that the upload under way can end its record with its "$";
-// a second ends the program at once, saying so on standard error. SIGPIPE is ignored: a
-// closed standard output or error never cuts a record.
+// From here on the signals that ask the program to stop (SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT; Ctrl-C, Ctrl-Break and the console's close on Windows) no longer end it: the
+// first is kept for StopRequested(), so that the upload under way can end its record with
+// its "$"; a second ends the program at once, saying so on standard error. SIGPIPE is
+// ignored: a closed standard output or error never cuts a record.
 void CatchStopSignals();
 
 // The first stop signal caught since CatchStopSignals(); empty while none has come.

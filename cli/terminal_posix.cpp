@@ -39,7 +39,7 @@ void CatchStopSignals() {
     ::sigemptyset(&action.sa_mask);
     // Calls that a signal interrupts start again: the upload looks at the flag between bytes.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::sigaction(signal, &action, nullptr);
     }
     struct sigaction ignore {};
@@ -59,6 +59,8 @@ std::optional<StopRequest> StopRequested() {
         return StopRequest{"SIGTERM", 128 + signal};
     case SIGHUP:
         return StopRequest{"SIGHUP", 128 + signal};
+    case SIGQUIT:
+        return StopRequest{"SIGQUIT", 128 + signal};
     default:
         return StopRequest{"signal " + std::to_string(signal), 128 + signal};
     }

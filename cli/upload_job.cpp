@@ -102,14 +102,16 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
                     progress(file, current, left, total);
                 }
             });
-            outcome.bytesSent += sent.left;
-            outcome.bytesSentAtMost = outcome.bytesSentAtMost || sent.leftByTimeOnly;
+            // A figure from the line's time alone is only the most that left.
+            outcome.bytesSent += sent.leftByTimeOnly ? 0 : sent.left;
+            outcome.bytesSentMost += sent.mostLeft;
             if (!sent.ok) {
                 throw *sent.error;
             }
         }
         link.SendCloseMark();
         ++outcome.bytesSent;
+        ++outcome.bytesSentMost;
         port.Close();
         return outcome;
     } catch (const std::exception& e) {
@@ -121,8 +123,10 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
     // the port is still ours, and wait until that "$" has left, so that the close cannot
     // drop it. No close mark: the run failed.
     std::string why;
-    const std::string name =
-        current < files.size() ? files[current].path.string() : std::string("the last file");
+    if (current < files.size()) {
+        outcome.file = files[current].path.string();
+    }
+    const std::string name = current < files.size() ? outcome.file : std::string("the last file");
     if (!link.OpenRecordPorts().empty()) {
         try {
             link.EndOpenRecord();

@@ -54,12 +54,16 @@ std::string LineBytes(const std::vector<UploadFile>& files);
 struct SendOutcome {
     UploadExit code = UploadExit::Ok;
     std::string message; // empty on success
-    // Bytes that left the port for the line, close mark included; bytes thrown away after a
-    // failure are not counted, nor the "$" that ended an upload cut short.
+    // Bytes known to have left the port for the line, close mark included; bytes thrown
+    // away after a failure are not counted, nor the "$" that ended an upload cut short.
     std::size_t bytesSent = 0;
-    // bytesSent rests partly on the line's time alone (a driver whose count never read above
-    // 0): it is the most that went out, not what did.
-    bool bytesSentAtMost = false;
+    // The most that can have left: equal to bytesSent on success. After a failure the
+    // driver's count cannot tell what of the bytes it took has gone (it may count whole
+    // buffers, or read nothing at all): what the line could have carried of them counts here.
+    std::size_t bytesSentMost = 0;
+    // The file whose upload failed or was about to begin when the run stopped; empty when
+    // every upload had gone out.
+    std::string file;
     // Set when the run ends with the coder possibly still inside an upload that was cut
     // short, because its "$" could not be sent or was not known to have left: what the
     // user must do about it, in one line.

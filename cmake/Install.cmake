@@ -103,7 +103,8 @@ if(UNIX AND NOT APPLE)
     install(FILES ${hungarian_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1)
   endif()
 
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/using.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian's form of the licence notice; the full text is in /usr/share/common-licenses.
   install(FILES ${PROJECT_SOURCE_DIR}/res/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The package's changelog, in Debian's form and compressed as Debian wants it.
@@ -121,7 +122,7 @@ if(UNIX AND NOT APPLE)
   endif()
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+                ${PROJECT_SOURCE_DIR}/docs/using.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The Hungarian user's guide and the pictures it shows (CTCSS_GUIDE_FILES), beside each

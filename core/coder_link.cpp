@@ -19,6 +19,11 @@ using Clock = std::chrono::steady_clock;
 // every few milliseconds keeps the count current without spinning.
 constexpr std::chrono::milliseconds QueuePollInterval{5};
 
+// A call that comes back this much later than it can take means that the program did not
+// run meanwhile (stopped by Ctrl-Z, the machine suspended, starved of the processor): that
+// time says nothing about the driver or the line.
+constexpr std::chrono::milliseconds NotRunMargin{1000};
+
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
 }
@@ -43,7 +48,8 @@ struct CoderLink::Send {
     // queue is evidence. Without it only the clock speaks.
     bool counted = false;
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
-    Clock::time_point deadline{};
+    Clock::time_point deadline{};  // moved on by the time the program did not run
+    Clock::time_point seen{};      // the last look at the clock
 
     std::chrono::microseconds Since(Clock::time_point now) const {
         return std::chrono::duration_cast<std::chrono::microseconds>(now - lineStart);
@@ -73,8 +79,20 @@ void CoderLink::Fail(const std::string& reason) {
     throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write, reason);
 }
 
+Clock::duration CoderLink::Look(Send& send, Clock::duration mayTake, Clock::time_point& now) {
+    now = m_clock.Now();
+    Clock::duration notRun{};
+    if (send.started && now - send.seen > mayTake + NotRunMargin) {
+        notRun = now - send.seen - mayTake;
+        send.deadline += notRun;
+    }
+    send.seen = now;
+    return notRun;
+}
+
 void CoderLink::WriteByte(Send& send, char byte) {
-    const auto now = m_clock.Now();
+    Clock::time_point now;
+    Look(send, Clock::duration::zero(), now);
     if (!send.started) {
         send.started = true;
         send.lineStart = std::max(now, m_lineFree);
@@ -91,6 +109,7 @@ void CoderLink::WriteByte(Send& send, char byte) {
     }
     ++send.written;
     m_lineFree = send.LineDone();
+    Look(send, WriteTimeout(1), now);
 }
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
@@ -117,10 +136,18 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
     // The "no change" clock restarts whenever the count moves: a slow line that keeps
     // moving is not stuck; the deadline bounds it all the same.
     DrainStall stall;
+    // What the calls since the last look at the clock may take.
+    Clock::duration mayTake{};
     for (;;) {
         const int queued = m_port.OutputQueued();
         Report(send, queued, progress);
-        const auto now = m_clock.Now();
+        Clock::time_point now;
+        if (const auto notRun = Look(send, mayTake, now); notRun > Clock::duration::zero()) {
+            // Neither the count's standing still nor the deadline counts that time; the
+            // count read since decides.
+            stall.Postpone(notRun);
+        }
+        mayTake = {};
         // A driver that has never counted anything gives no evidence: wait for the slowest
         // line the program allows for.
         const auto lineDone = send.counted ? send.LineDone() : send.SlowLineDone();
@@ -138,10 +165,12 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
             // The line's time has passed and the count stands still: some drivers' counts
             // stop above 0. The driver's own drain decides, for at most the rest of the
             // no-change time; a count that moves meanwhile starts that again.
-            if (m_port.WaitUntilSent(std::min(*rest, CeilMs(send.deadline - now)))) {
+            const auto bound = std::min(*rest, CeilMs(send.deadline - now));
+            if (m_port.WaitUntilSent(bound)) {
                 ReportLeft(send, send.written, progress);
                 return;
             }
+            mayTake += bound;
         }
         if (now >= send.deadline) {
             Fail("the bytes written did not leave the port within " +
@@ -151,15 +180,25 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         if (queued <= 0) {
             pause = std::min(pause, CeilMs(lineDone - now));
         }
-        m_clock.SleepFor(std::max(pause, std::chrono::milliseconds(1)));
+        pause = std::max(pause, std::chrono::milliseconds(1));
+        m_clock.SleepFor(pause);
+        mayTake += pause;
     }
     // The driver's own word that it has transmitted everything: a count that read 0 may
-    // still leave bytes in the adapter.
-    const auto now = m_clock.Now();
-    const auto rest = CeilMs(send.deadline - now);
-    if (rest.count() <= 0 || !m_port.WaitUntilSent(rest)) {
-        Fail("the driver did not confirm within " + std::to_string(SendBound(send.total).count()) +
-             " ms that the bytes written had left the port");
+    // still leave bytes in the adapter. A wait that the program did not see through (it
+    // was stopped) is asked again, for the time it has left.
+    Clock::time_point now;
+    Look(send, mayTake, now);
+    for (;;) {
+        const auto rest = CeilMs(send.deadline - now);
+        if (rest.count() > 0 && m_port.WaitUntilSent(rest)) {
+            break;
+        }
+        if (Look(send, rest, now) == Clock::duration::zero()) {
+            Fail("the driver did not confirm within " +
+                 std::to_string(SendBound(send.total).count()) +
+                 " ms that the bytes written had left the port");
+        }
     }
     ReportLeft(send, send.written, progress);
 }
@@ -182,6 +221,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         }
         Drain(send, progress);
         result.left = send.reported;
+        result.mostLeft = send.reported;
         return result;
     } catch (const EComPort& e) {
         result.error = e;
@@ -213,10 +253,13 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     }
     result.left = left;
     result.leftByTimeOnly = !send.counted && left > 0;
-    // Once the start mark was written and the line could have carried it, the coder may be
-    // inside the record: no count proves that nothing left (a count of whole buffers, or one
-    // that reads a byte too many, equals what was written while bytes are leaving).
-    result.startMayHaveLeft = send.written > 0 && send.Carried(now) > 0;
+    // The byte on the line when the queue was thrown away still arrives.
+    result.mostLeft = std::max(left, std::min(send.written, send.Carried(now) + 1));
+    // Once the driver has taken the start mark, the coder may be inside the record: a byte
+    // the driver holds can go out at any moment, whatever the clock says, and no count
+    // proves that nothing left (a count of whole buffers, or one that reads a byte too many,
+    // equals what was written while bytes are leaving).
+    result.startMayHaveLeft = send.written > 0;
     return result;
 }
 
@@ -306,6 +349,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
 
     SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
+    outcome.mostLeft = sent.mostLeft;
     if (!sent.error) {
         outcome.ok = true;
         return outcome;

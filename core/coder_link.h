@@ -34,6 +34,11 @@ struct UploadOutcome {
     // After a failure: `left` rests on the line's time alone (the driver's count never read
     // above 0), so it is the most that can have left, not what did.
     bool leftByTimeOnly = false;
+    // The most of the upload's bytes that can have left: every byte the driver took that the
+    // line could have carried. `total` on success. After a failure it may be more than
+    // `left`: a count in whole buffers, or one a byte too high, holds back bytes that have
+    // gone.
+    std::size_t mostLeft = 0;
 };
 
 // Called as bytes leave for the line: how many of the upload's bytes have left, of how many.
@@ -60,8 +65,10 @@ std::chrono::milliseconds SendBound(std::size_t bytes);
 // A record is open from its start mark until its "$" is known to have left; while it is
 // open, a "$" goes out first, before any start mark or "#" on that device (also after the
 // port was closed and opened again, under any name that reaches the same device: see
-// DeviceIdentity). A record whose start mark is known not to have left (the driver still
-// held every byte written when it was thrown away) is not open. A device that was never
+// DeviceIdentity). A record is open as soon as the driver has taken its start mark: a byte
+// the driver holds may leave at any moment, and no count proves that it did not. Only an
+// upload whose start mark was never taken (its write failed, or a stop came first) leaves
+// no record open. A device that was never
 // inside a record gets no "$" unless the user says that the coder now on it is one left
 // inside a record (AssumeRecordOpenHere).
 //
@@ -118,11 +125,18 @@ private:
     struct SendResult {
         std::size_t left = 0; // known to have left, as reported
         bool leftByTimeOnly = false;
+        std::size_t mostLeft = 0;
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left
     };
     SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress,
                          bool stoppable = false);
+    // Reads the clock into `now`. When more time passed since the last look than the calls
+    // in between `mayTake` (and a margin), the program did not run for the rest: the send's
+    // deadline moves on by it, and it is returned; zero otherwise.
+    std::chrono::steady_clock::duration Look(Send& send,
+                                             std::chrono::steady_clock::duration mayTake,
+                                             std::chrono::steady_clock::time_point& now);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);

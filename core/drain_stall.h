@@ -29,6 +29,10 @@ public:
         }
     }
 
+    // The program did not run for `notRun` (it was stopped): that time is no part of the
+    // count's standing still.
+    void Postpone(std::chrono::steady_clock::duration notRun) { m_since += notRun; }
+
     // The count has stood still above 0 for DrainTimeout by `now`: the bytes will not leave.
     bool Stuck(TimePoint now) const { return Still(now) >= DrainTimeout; }
 

@@ -2,6 +2,7 @@
 // ctcss-coder-sim: a coder on a pseudo-terminal that reports everything it is sent.
 
 #include "ctcss_version.h"
+#include "programs/standard_streams_posix.h"
 #include "sim/simulated_coder.h"
 
 #include <csignal>
@@ -52,6 +53,11 @@ void PrintLine(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the pseudo-terminal is made: its descriptor must not stand in for a closed
+    // standard output, or the event lines would go into the line.
+    if (!OpenStandardStreams()) {
+        return 1;
+    }
     SimulatedCoder::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

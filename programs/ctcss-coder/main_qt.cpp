@@ -2,8 +2,10 @@
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
 #include "ctcss_version.h"
+#include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
+#include "qt/ui/demo_window.h"
 #include "qt/ui/info.h"
 #include "qt/ui/vcl/application.h"
 #include "qt/ui/vcl/com_combo_box.h"
@@ -19,10 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#ifdef CTCSS_WITH_DEMO
-#include "qt/ui/demo_window.h"
-#endif
-
 namespace {
 
 struct Options {
@@ -31,12 +29,10 @@ struct Options {
         QStringLiteral("Adds PATH to the port list, after the system's ports, and selects the "
                        "first one given. May be repeated."),
         QStringLiteral("PATH")};
-#ifdef CTCSS_WITH_DEMO
     QCommandLineOption demo{
         QStringLiteral("demo"),
         QStringLiteral("Starts a simulated coder on a pseudo-terminal, selects its port and "
                        "shows what it receives in a window of its own.")};
-#endif
 
     void AddTo(QCommandLineParser& parser) const {
         parser.setApplicationDescription(
@@ -45,9 +41,7 @@ struct Options {
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(port);
-#ifdef CTCSS_WITH_DEMO
         parser.addOption(demo);
-#endif
     }
 };
 
@@ -72,6 +66,11 @@ bool AsksOnlyForText(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything is opened: the port must not take the place of a closed standard
+    // stream, or Qt's messages would go into the coder.
+    if (!OpenStandardStreams()) {
+        return 1;
+    }
     const Options options;
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);
@@ -101,14 +100,12 @@ int main(int argc, char* argv[]) {
 
     try {
         std::vector<std::string> extraPorts;
-#ifdef CTCSS_WITH_DEMO
         // Made before the main window, so the coder is still there when the port closes.
         std::unique_ptr<DemoWindow> demo;
         if (parser.isSet(options.demo)) {
             demo = std::make_unique<DemoWindow>();
             extraPorts.push_back(demo->PortPath());
         }
-#endif
         for (const QString& port : parser.values(options.port)) {
             extraPorts.push_back(port.toStdString());
         }
@@ -124,13 +121,11 @@ int main(int argc, char* argv[]) {
         }
 
         form1.show();
-#ifdef CTCSS_WITH_DEMO
         if (demo) {
             demo->Attach(form1, form1.OpenDialog1());
             demo->FollowPort(comPort1);
             form1.activateWindow();
         }
-#endif
         return QApplication::exec();
     } catch (const std::exception& e) {
         // A start-up that failed has shown why; the caller learns it from the status too.

@@ -5,6 +5,8 @@
 
 #include "cli/cli.h"
 #include "cli/terminal.h"
+#include "cli/upload_job.h"
+#include "programs/standard_streams_posix.h"
 #include "qt/serial/port_list.h"
 #include "qt/serial/serial_port.h"
 
@@ -13,6 +15,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    if (!OpenStandardStreams()) {
+        return static_cast<int>(UploadExit::PortFailure); // nothing was opened, nothing sent
+    }
     UploadPlatform platform;
     platform.makePort = [] { return std::make_unique<TComPort>(); };
     platform.listPorts = [] {

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/terminal.h"
+#include "win32/common/system_reason.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 int wmain() {
+    // A data file that cannot be read is refused with Windows' own words for why.
+    UseWindowsSystemReasons();
     // --dry-run writes raw bytes: no CR before LF. Messages are UTF-8.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

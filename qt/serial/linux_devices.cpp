@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -162,9 +163,22 @@ std::vector<PortHolder> LinuxDeviceSource::Holders(const std::string& devicePath
         }
     }
 
-    // A link to the node (by-id) and the node itself are the same device.
+    // A process holds the node when a descriptor of it is the node: the same file, whatever
+    // name reached it (a by-id link). The name a descriptor shows is no proof: another
+    // pseudo-terminal instance (a container's, a chroot's) has its own /dev/pts/0, which
+    // /proc shows under the same name. Only where the files cannot be looked at (the node is
+    // gone) does the name decide.
     std::error_code error;
     const fs::path node = fs::weakly_canonical(devicePath, error);
+    struct stat nodeFile {};
+    const bool nodeKnown = ::stat(devicePath.c_str(), &nodeFile) == 0;
+    const auto isNode = [&](const fs::path& descriptor, const fs::path& target) {
+        struct stat open {};
+        if (nodeKnown && ::stat(descriptor.c_str(), &open) == 0) {
+            return open.st_dev == nodeFile.st_dev && open.st_ino == nodeFile.st_ino;
+        }
+        return target == devicePath || (!node.empty() && target == node);
+    };
     const int self = static_cast<int>(::getpid());
     for (const int pid : Processes(proc)) {
         const std::string comm = Comm(proc, pid);
@@ -179,7 +193,7 @@ std::vector<PortHolder> LinuxDeviceSource::Holders(const std::string& devicePath
              !error && it != end; it.increment(error)) {
             std::error_code linkError;
             const fs::path target = fs::read_symlink(it->path(), linkError);
-            if (!linkError && (target == devicePath || (!node.empty() && target == node))) {
+            if (!linkError && isNode(it->path(), target)) {
                 holders.push_back({pid, comm, PortHolder::Evidence::OpenNode});
                 break;
             }

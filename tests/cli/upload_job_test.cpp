@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -145,7 +148,10 @@ TEST(UploadJob, WriteFailureStopsAndClosesWithoutTheCloseMark) {
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_NE(outcome.message.find("timed out"), std::string::npos) << outcome.message;
-    EXPECT_EQ(outcome.bytesSent, 8u);
+    // The port's count reads 0 throughout: of the cut upload only the most that left is
+    // known.
+    EXPECT_EQ(outcome.bytesSent, 6u);
+    EXPECT_EQ(outcome.bytesSentMost, 8u);
     EXPECT_EQ(port.Received("ttyCODER"), "<ABCD$>o");
     // The "$" that would end the cut record could not go out either: it says so, on a line
     // of its own, with what to do.
@@ -177,7 +183,7 @@ TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailureAndTheCutRecordIsEnded) {
     ShortWritePort port(log);
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, port.clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
-    EXPECT_EQ(outcome.bytesSent, 2u) << "the \"$\" that ended the record is not the upload's";
+    EXPECT_EQ(outcome.bytesSentMost, 2u) << "the \"$\" that ended the record is not the upload's";
     // "$" ends the record the coder was left in, and no close mark follows a failed run.
     EXPECT_EQ(port.Received("ttyCODER"), "<A$");
     EXPECT_EQ(outcome.openRecord, "");
@@ -195,6 +201,7 @@ TEST(UploadJob, BytesThrownAwayAfterAFailureAreNotCountedAsSent) {
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
     EXPECT_EQ(outcome.bytesSent, 2u) << "B and C were purged with the queue";
+    EXPECT_EQ(outcome.bytesSentMost, 4u) << "a count cannot prove that B and C had not left";
     EXPECT_EQ(log[log.size() - 2], "port.purge=2");
 }
 
@@ -231,8 +238,11 @@ private:
 
 // ctcss-upload sends the sample's VHF file through `port` on the fake clock, its standard
 // error not a terminal: its exit code and what it said there.
-std::pair<int, std::string> UploadOnDriver(const Sample& s, DriverPort& port, FakeClock& clock) {
+std::pair<int, std::string>
+UploadOnDriver(const Sample& s, DriverPort& port, FakeClock& clock,
+               std::function<std::optional<StopRequest>()> stopRequested = {}) {
     UploadPlatform platform;
+    platform.stopRequested = std::move(stopRequested);
     platform.makePort = [&] { return std::make_unique<PortRef>(port); };
     platform.stderrIsTerminal = [] { return false; };
     platform.clock = &clock;
@@ -262,7 +272,9 @@ TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
                        "coder left on, send it again with --end-record)\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("\nctcss-upload: 3 of 7 bytes went out\n"), std::string::npos) << err;
+    // Six bytes were taken; the stalled driver's count holds three of them.
+    EXPECT_NE(err.find("\nctcss-upload: between 3 and 6 of 7 bytes went out\n"), std::string::npos)
+        << err;
 }
 
 // The record's "$" goes out after the failure and is waited for while the line is still
@@ -278,7 +290,12 @@ TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
     EXPECT_EQ(code, 5) << err;
     EXPECT_EQ(port.FarEnd(), "<A$") << err;
     EXPECT_EQ(err.find("still be inside"), std::string::npos) << err;
-    EXPECT_NE(err.find("\nctcss-upload: 2 of 7 bytes went out\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nctcss-upload: the upload of " + s.vhf.string() +
+                       " was cut short and ended with its \"$\" end mark; send it again\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\nctcss-upload: between 2 and 3 of 7 bytes went out\n"), std::string::npos)
+        << err;
 }
 
 // A driver whose count reads 0 throughout gives only the clock: the figure is the most that
@@ -296,6 +313,85 @@ TEST(UploadCliOnADriver, AFigureFromTheClockAloneSaysAtMost) {
     EXPECT_EQ(port.FarEnd(), "<AB");
     EXPECT_NE(err.find("\nctcss-upload: at most 6 of 7 bytes went out\n"), std::string::npos)
         << err;
+}
+
+// A count of whole buffers holds every byte written while half of them had left when the
+// line stalled: the figure is the most that can have gone, not 0.
+TEST(UploadCliOnADriver, AWholeBufferCountGivesTheMostThatCanHaveGone) {
+    Sample s;
+    s.vhf = s.dir.Write("large.vhf", std::string(1000, 'x') + "$");
+    FakeClock clock;
+    DriverPort port(clock,
+                    DriverPort::Mode().Counting(DriverPort::Count::Coarse).StallingAfter(500));
+    const auto [code, err] = UploadOnDriver(s, port, clock);
+
+    EXPECT_EQ(code, 5) << err;
+    EXPECT_EQ(port.FarEnd().size(), 500u);
+    EXPECT_NE(err.find("\nctcss-upload: at most 1002 of 1003 bytes went out\n"), std::string::npos)
+        << err;
+}
+
+// A stop asked for by a signal is said, with what became of the upload under way.
+TEST(UploadCliOnADriver, AStopSaysWhereItCameAndWhatItLeft) {
+    struct Case {
+        const char* name;
+        DriverPort::Mode mode;
+        // The stop comes once the clock has reached this, or at the `askedBefore`th question.
+        std::optional<std::chrono::milliseconds> after;
+        int askedBefore;
+        std::string farEnd;
+        std::vector<std::string> said; // lines, in this order
+    };
+    Sample s;
+    const std::string file = s.vhf.string();
+    const Case cases[] = {
+        {"before the first byte",
+         DriverPort::Mode(),
+         std::nullopt,
+         2,
+         "",
+         {"stopped by SIGINT before any byte of " + file + " was sent"}},
+        // The driver has taken both bytes, and no time has passed: no count proves that the
+        // start mark did not leave, so a "$" goes out after the two were thrown away.
+        {"after the start mark and a byte",
+         DriverPort::Mode(),
+         std::nullopt,
+         4,
+         "$",
+         {"stopped by SIGINT: the upload of " + file +
+          " was cut short and ended with its \"$\" end mark; send it again"}},
+        {"while a write waits on a stalled line",
+         DriverPort::Mode().Holding(1).StallingAfter(2),
+         std::chrono::milliseconds(100),
+         0,
+         "<A",
+         {"stopped by SIGINT during the upload of " + file,
+          "the coder may still be inside the upload of " + file}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        DriverPort port(clock, c.mode);
+        int asked = 0;
+        const auto start = clock.Now();
+        const auto [code, err] =
+            UploadOnDriver(s, port, clock, [&]() -> std::optional<StopRequest> {
+                ++asked;
+                if ((c.after && clock.Now() - start >= *c.after) ||
+                    (c.askedBefore > 0 && asked >= c.askedBefore)) {
+                    return StopRequest{"SIGINT", 130};
+                }
+                return std::nullopt;
+            });
+        EXPECT_EQ(code, 130) << err;
+        EXPECT_EQ(port.FarEnd(), c.farEnd) << err;
+        EXPECT_EQ(err.find("between uploads"), std::string::npos) << err;
+        std::size_t at = 0;
+        for (const std::string& line : c.said) {
+            at = err.find("ctcss-upload: " + line, at);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << err;
+        }
+    }
 }
 
 } // namespace

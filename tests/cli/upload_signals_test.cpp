@@ -52,7 +52,9 @@ struct Exit {
     std::string err;
 };
 
-// ctcss-upload as a child process with the driver emulation loaded beneath it.
+// ctcss-upload as a child process with the driver emulation loaded beneath it, its standard
+// error on `stderrFd`; with ClosedStreams, started with standard output and error closed.
+constexpr int ClosedStreams = -1;
 class Child {
 public:
     Child(const std::vector<std::string>& args, const std::string& emulation, int stderrFd) {
@@ -76,8 +78,13 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+        if (stderrFd == ClosedStreams) {
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+        }
         const int rc = posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr,
                                    Pointers(argv).data(), Pointers(env).data());
         posix_spawn_file_actions_destroy(&actions);
@@ -162,9 +169,8 @@ TEST_F(UploadSignals, AStopSignalEndsTheRecordUnderWayAndExitsWithTheSignal) {
         const char* buffer;
     };
     const Case cases[] = {
-        {SIGINT, "SIGINT", "buffer=64"},
-        {SIGTERM, "SIGTERM", "buffer=64"},
-        {SIGHUP, "SIGHUP", "buffer=64"},
+        {SIGINT, "SIGINT", "buffer=64"},   {SIGTERM, "SIGTERM", "buffer=64"},
+        {SIGHUP, "SIGHUP", "buffer=64"},   {SIGQUIT, "SIGQUIT", "buffer=64"},
         {SIGINT, "SIGINT", "buffer=4096"},
     };
     for (const Case& c : cases) {
@@ -192,6 +198,27 @@ TEST_F(UploadSignals, AStopSignalEndsTheRecordUnderWayAndExitsWithTheSignal) {
         EXPECT_EQ(data, first.data.substr(0, data.size())) << "bytes other than the first file's";
         EXPECT_EQ(received.find('#'), std::string::npos) << "a close mark after the stop";
     }
+}
+
+// Ctrl-Z, then fg, while the driver still sends the whole upload it holds, stopped for longer
+// than the upload may take: the time the program did not run is no failure. The upload and
+// the close mark go out, with no "$" between them.
+TEST_F(UploadSignals, AStopAndContinueDuringTheDrainIsNoFailure) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    Child child({"--port", pty->SlavePath(), firstPath.string()}, Emulation("buffer=4096"), err);
+    ::close(err);
+    std::string received = pty->Read(300, 10s);
+    ASSERT_GE(received.size(), 300u) << "the upload did not begin";
+    child.Signal(SIGSTOP);
+    std::this_thread::sleep_for(5s); // the upload's bound is under 4 s
+    child.Signal(SIGCONT);
+    const Exit end = child.Wait();
+    received += pty->ReadUntilQuiet(300ms);
+    const std::string said = ReadFile(errPath);
+    EXPECT_TRUE(end.exited) << "killed by signal " << end.status;
+    EXPECT_EQ(end.status, 0) << said;
+    EXPECT_EQ(received, "<" + first.data + "$#") << said;
 }
 
 // The "$" that would end the record cannot leave (the line stalls): a second signal ends
@@ -228,6 +255,20 @@ TEST_F(UploadSignals, AClosedStandardErrorCutsNothing) {
     EXPECT_TRUE(end.exited) << "killed by signal " << end.status;
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(received, "<" + first.data + "$>" + second.data + "$#");
+}
+
+// Started with standard output and error closed (">&- 2>&-", as a script or a service may
+// start it): the descriptors the program opens (the lock file, the port) do not stand in for
+// them, so no message goes into the coder.
+TEST_F(UploadSignals, ClosedStandardStreamsSendNothingIntoThePort) {
+    Child child({"--port", pty->SlavePath(), firstPath.string()}, Emulation("buffer=4096"),
+                ClosedStreams);
+    std::string received = pty->Read(1901 + 1, 20s);
+    const Exit end = child.Wait();
+    received += pty->ReadUntilQuiet(200ms);
+    EXPECT_TRUE(end.exited) << "killed by signal " << end.status;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(received, "<" + first.data + "$#");
 }
 
 } // namespace

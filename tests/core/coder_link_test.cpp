@@ -231,6 +231,64 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCo
     EXPECT_EQ(port.FarEnd(), "");
 }
 
+// A fake clock on which the program is stopped once (Ctrl-Z, then fg) for `stop`, during its
+// `stopAt`th sleep.
+class StoppingClock : public FakeClock {
+public:
+    StoppingClock(int stopAt, std::chrono::milliseconds stop) : m_stopAt(stopAt), m_stop(stop) {}
+    void SleepFor(std::chrono::milliseconds duration) override {
+        FakeClock::SleepFor(duration);
+        if (++m_sleeps == m_stopAt) {
+            now += m_stop;
+        }
+    }
+
+private:
+    int m_stopAt;
+    std::chrono::milliseconds m_stop;
+    int m_sleeps = 0;
+};
+
+// The driver goes on while the program is stopped, longer than the whole send may take:
+// what it says after the stop decides, never the time the program did not run. A line that
+// has stalled still fails, within its bound and the stop.
+TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
+    struct Case {
+        const char* name;
+        DriverPort::Mode mode;
+        int stopAt; // with a large buffer every sleep is the drain's
+        bool ok;
+    };
+    const Case cases[] = {
+        {"stopped in the drain, the count reads 0 after it", Mode(), 20, true},
+        {"stopped at the drain's end", Mode(), 140, true},
+        {"stopped in the drain, a count of whole buffers", Mode().Counting(DriverCount::Coarse), 20,
+         true},
+        {"stopped while the writes wait for room", Mode().Holding(64), 100, true},
+        {"stopped in the drain of a stalled line", Mode().StallingAfter(300), 20, false},
+    };
+    constexpr auto stop = 10s;
+    const std::string bytes = "<" + DataBytes(1332) + "$";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoppingClock clock(c.stopAt, stop);
+        DriverPort port(clock, c.mode);
+        CoderLink link(port, clock);
+        port.Open();
+
+        const auto start = clock.Now();
+        const UploadOutcome outcome = link.Upload(bytes);
+        EXPECT_LE(clock.Now() - start, SendBound(bytes.size()) + WriteTimeout(1) + stop + 10ms);
+        EXPECT_EQ(outcome.ok, c.ok) << (outcome.error ? outcome.error->what() : "");
+        EXPECT_EQ(outcome.recordOpen, !c.ok);
+        if (c.ok) {
+            EXPECT_EQ(outcome.left, bytes.size());
+            link.SendCloseMark();
+            EXPECT_EQ(port.FarEnd(), bytes + "#") << "a \"$\" after a whole record";
+        }
+    }
+}
+
 // A port whose driver sends at once: what was written has left.
 class CutRecordTest : public ::testing::Test {
 protected:
@@ -267,7 +325,10 @@ TEST_F(CutRecordTest, AFailureCountsWhatLeftAndLeavesTheRecordOpenOnThatPortOnly
     EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{});
 }
 
+// The write after the start mark fails at once, before the line could have carried a byte:
+// the driver took the start mark all the same, and may have sent it.
 TEST_F(CutRecordTest, AStartMarkAloneOpensTheRecord) {
+    port.clock = nullptr;
     port.Open();
     port.failWritesAfter = 1;
     const UploadOutcome outcome = link.Upload("<ABC$");

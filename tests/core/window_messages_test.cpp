@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
@@ -162,16 +163,13 @@ TEST(WindowMessages, WindowSystemAndUnknownFailures) {
     EXPECT_EQ(WindowText(std::runtime_error("")), "Váratlan hiba történt.");
 }
 
-TEST(WindowMessages, SystemReasonIsTheSystemsOwnText) {
-#ifdef _WIN32
-    // FormatMessageW's words for the Win32 error, not the C runtime's English strerror.
-    EXPECT_NE(SystemReasonText(ENOENT), std::strerror(ENOENT));
-    EXPECT_FALSE(SystemReasonText(ENOENT).empty());
-    EXPECT_NE(SystemReasonText(EACCES), SystemReasonText(ENOENT));
-#else
+TEST(WindowMessages, SystemReasonIsStrerrorUnlessThePlatformWordsIt) {
     EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
-#endif
-    // An error number without a Win32 twin keeps the C library's text.
-    EXPECT_EQ(SystemReasonText(EDOM), std::strerror(EDOM));
     EXPECT_EQ(SystemReasonText(0), "");
+
+    SetSystemReasonWording([](int errnoValue) { return "words for " + std::to_string(errnoValue); });
+    EXPECT_EQ(SystemReasonText(ENOENT), "words for " + std::to_string(ENOENT));
+    EXPECT_EQ(SystemReasonText(0), "");
+    SetSystemReasonWording(nullptr);
+    EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
 }

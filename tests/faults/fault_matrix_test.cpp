@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -83,7 +84,14 @@ public:
         }
         return n;
     }
-    int OutputQueued() override { return m_port.OutputQueued(); }
+    DeviceIdentity Identity() const override { return m_port.Identity(); }
+    int OutputQueued() override {
+        if (std::exchange(m_reportGone, false)) {
+            throw EComPort(Kind::DeviceGone, Port(), EComPort::Action::ReadQueue,
+                           "the device is no longer available");
+        }
+        return m_port.OutputQueued();
+    }
     void PurgeOutput() override { m_port.PurgeOutput(); }
     bool WaitUntilSent(std::chrono::milliseconds bound) override {
         return m_port.WaitUntilSent(bound);
@@ -96,12 +104,17 @@ public:
         hook = std::move(f);
     }
 
+    // The next read of the queue's count says the device is gone, as a vanished one does,
+    // while the device itself stays: a device that comes back under its own number.
+    void ReportGoneOnce() { m_reportGone = true; }
+
     int hookAfterWrites = 0;
     std::function<void()> hook;
 
 private:
     IComPort& m_port;
     int m_writes = 0;
+    bool m_reportGone = false;
 };
 
 // The main window's logic with stand-in controls on the real serial port.
@@ -522,31 +535,24 @@ TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
 // ---------------------------------------------------------------------------------------
 // Uploading
 
-TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) {
-    SimulatedCoder first;
-    first.Start();
-    Program program;
-    const std::string data = Letters(500);
-    program.Load(CategoryId::RH, data + "$");
-    program.connection->Toggle(first.PortPath());
-    ASSERT_TRUE(program.port.Connected());
-
-    // The device goes after data byte 100 has been written.
-    program.hooked.HookAfterDataByte(100, [&] { first.CloseMaster(); });
+// The upload on `port` that the device's going stops after data byte 100 (`vanish` makes
+// it go): reported once, the port closed, at most what was counted as sent on the line.
+void ExpectTheUploadStoppedOnce(Program& program, const std::string& port,
+                                const std::string& data, const std::function<void()>& vanish,
+                                const std::function<std::string()>& received) {
+    program.hooked.HookAfterDataByte(100, vanish);
     const auto gone = program.Upload(CategoryId::RH);
     ASSERT_TRUE(gone);
     EXPECT_EQ(program.app.errors.size(), 1u);
     EXPECT_EQ(gone->kind(), Kind::DeviceGone) << gone->what();
     // The queue's count, read after each byte, is the first to find it gone.
-    EXPECT_TRUE(Contains(gone->what(), "Cannot read the output queue of serial port \"" +
-                                           first.PortPath() +
+    EXPECT_TRUE(Contains(gone->what(), "Cannot read the output queue of serial port \"" + port +
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
     program.ExpectStoppedUpload(CategoryId::RH, 100, 500);
-    // At most what was counted as sent reached the coder, in order.
     const std::string sent = "[" + data.substr(0, 101);
-    const std::string got = first.Received();
+    const std::string got = received();
     EXPECT_LE(got.size(), sent.size());
     EXPECT_EQ(got, sent.substr(0, got.size()));
 
@@ -554,23 +560,90 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     program.cycle->Click(CategoryId::RH);
     ASSERT_EQ(program.messages.shown.size(), 1u);
     EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
+}
 
+// Which device a record was cut on is known by the device's number, not the name that
+// reached it: here one name (a link, as /dev/serial/by-id/... is) reaches first the device
+// that vanishes, then another one. The other device was made while the first still existed,
+// so their numbers differ whatever numbers the system hands out.
+TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) {
+    SimulatedCoder first;
+    first.Start();
     SimulatedCoder second;
     second.Start();
-    program.connection->Toggle(second.PortPath());
+    ASSERT_NE(first.PortPath(), second.PortPath());
+    TempDir dir;
+    const std::string link = (dir.path() / "coder").string();
+    std::filesystem::create_symlink(first.PortPath(), link);
+
+    Program program;
+    const std::string data = Letters(500);
+    program.Load(CategoryId::RH, data + "$");
+    program.connection->Toggle(link);
+    ASSERT_TRUE(program.port.Connected());
+    ExpectTheUploadStoppedOnce(
+        program, link, data, [&] { first.CloseMaster(); }, [&] { return first.Received(); });
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.PortPath(), link);
+    program.connection->Toggle(link);
     ASSERT_TRUE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
+    // The cut record is elsewhere: the user is asked whether this is the same coder, and
+    // says no.
+    ASSERT_EQ(program.messages.asked.size(), 1u);
+    EXPECT_TRUE(Contains(program.messages.asked[0].text, link)) << program.messages.asked[0].text;
     program.cycle->Click(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
-    // A device back under the same name (the pseudo-terminal's number may come round again,
-    // as an adapter plugged in again gets its old name) first hears the cut record ended.
-    const std::string ended = second.PortPath() == first.PortPath() ? "$" : "";
-    ASSERT_TRUE(second.WaitForReceived(ended.size() + data.size() + 2, 5s));
-    EXPECT_EQ(second.Received(), ended + "[" + data + "$");
+    ASSERT_TRUE(second.WaitForReceived(data.size() + 2, 5s));
+    EXPECT_EQ(second.Received(), "[" + data + "$");
     const auto events = second.Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().data, data);
     EXPECT_TRUE(events.back().endedWithTerminator);
+}
+
+// A device that goes and comes back with its old number (an adapter plugged in again gets
+// its old node) hears the cut record ended before anything else, without a question. A
+// pseudo-terminal cannot be made to come back so (the next one gets the lowest free number,
+// which another process may take first), so the port here says the device is gone while
+// it stays.
+TEST(FaultsOnTheCoder, ADeviceBackUnderItsOldNumberHearsTheCutRecordEndedFirst) {
+    SimulatedCoder coder;
+    coder.Start();
+    Program program;
+    const std::string data = Letters(500);
+    program.Load(CategoryId::RH, data + "$");
+    program.connection->Toggle(coder.PortPath());
+    ASSERT_TRUE(program.port.Connected());
+    ExpectTheUploadStoppedOnce(
+        program, coder.PortPath(), data, [&] { program.hooked.ReportGoneOnce(); },
+        [&] { return coder.Received(); });
+
+    program.connection->Toggle(coder.PortPath());
+    ASSERT_TRUE(program.port.Connected());
+    EXPECT_TRUE(program.messages.asked.empty()) << program.messages.asked[0].text;
+    program.cycle->Click(CategoryId::RH);
+    program.ExpectIdleAfterUpload(CategoryId::RH);
+    // What the line carried of the cut record before the failure threw the rest away (on a
+    // pseudo-terminal that may be nothing), then its "$", then the whole upload.
+    const auto wholeArrived = [&] {
+        const auto events = coder.Events();
+        return !events.empty() && events.back().kind == SimEvent::Kind::Upload &&
+               events.back().data == data && events.back().endedWithTerminator;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         !wholeArrived() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string got = coder.Received();
+    ASSERT_TRUE(wholeArrived()) << got;
+    const std::string whole = "$[" + data + "$";
+    ASSERT_GE(got.size(), whole.size()) << got;
+    EXPECT_EQ(got.substr(got.size() - whole.size()), whole);
+    const std::string cut = got.substr(0, got.size() - whole.size());
+    EXPECT_EQ(cut, ("[" + data).substr(0, std::min<std::size_t>(cut.size(), 102)))
+        << "only the cut record came before";
 }
 
 TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {

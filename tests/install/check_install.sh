@@ -68,6 +68,7 @@ expected_files() {
     echo "share/ctcss-coder/samples/${pair%%:*}"
   done
   echo share/doc/ctcss-coder/README.md
+  echo share/doc/ctcss-coder/using.md
   echo share/doc/ctcss-coder/copyright
   echo "share/doc/ctcss-coder/changelog${man_suffix#.1}"
   for f in utmutato.html main-window.png windows-main-window.png windows-info-window.png \

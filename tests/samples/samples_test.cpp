@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sample data files load as the README says, and are shaped like real data files.
+// The sample data files load as docs/using.md says, and are shaped like real data files.
 
 #include "core/loader.h"
 
@@ -27,13 +27,13 @@ std::string Contents(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The README's table of samples: file name -> the count the window shows once it is loaded.
-std::map<std::string, int> CountsInReadme() {
-    std::istringstream readme(Contents(SourceDir / "README.md"));
+// The table of samples in docs/using.md: file name -> the count the window shows once it is loaded.
+std::map<std::string, int> CountsInUsingGuide() {
+    std::istringstream guide(Contents(SourceDir / "docs" / "using.md"));
     const std::regex row(R"(^\| `(sample-[^`]+)` +\|[^|]*\| +(\d+) +\|)");
     std::map<std::string, int> counts;
     std::smatch match;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(guide, line);) {
         if (std::regex_search(line, match, row)) {
             counts[match[1]] = std::stoi(match[2]);
         }
@@ -41,7 +41,7 @@ std::map<std::string, int> CountsInReadme() {
     return counts;
 }
 
-TEST(Samples, ReadmeListsEverySampleFileOnce) {
+TEST(Samples, UsingGuideListsEverySampleFileOnce) {
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(SamplesDir)) {
         if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
@@ -49,7 +49,7 @@ TEST(Samples, ReadmeListsEverySampleFileOnce) {
         }
     }
     std::set<std::string> listed;
-    for (const auto& [name, count] : CountsInReadme()) {
+    for (const auto& [name, count] : CountsInUsingGuide()) {
         listed.insert(name);
     }
     EXPECT_EQ(files, listed);
@@ -58,9 +58,9 @@ TEST(Samples, ReadmeListsEverySampleFileOnce) {
                                             "sample-repeaters.uhf", "sample-repeaters.vhf"}));
 }
 
-TEST(Samples, LoadToTheCountsInTheReadme) {
-    const std::map<std::string, int> counts = CountsInReadme();
-    ASSERT_FALSE(counts.empty()) << "no sample table found in README.md";
+TEST(Samples, LoadToTheCountsInTheUsingGuide) {
+    const std::map<std::string, int> counts = CountsInUsingGuide();
+    ASSERT_FALSE(counts.empty()) << "no sample table found in docs/using.md";
     for (const auto& [name, count] : counts) {
         SCOPED_TRACE(name);
         LoadState state;
@@ -79,7 +79,7 @@ TEST(Samples, LoadToTheCountsInTheReadme) {
 }
 
 TEST(Samples, AreTextWithCrLfLineEnds) {
-    for (const auto& [name, count] : CountsInReadme()) {
+    for (const auto& [name, count] : CountsInUsingGuide()) {
         SCOPED_TRACE(name);
         const std::string text = Contents(SamplesDir / name);
         ASSERT_FALSE(text.empty());

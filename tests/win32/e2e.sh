@@ -225,13 +225,18 @@ refused)
     start_probe 1
     rc=0
     wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
-        "$(winpath "$CASE_DIR/good.vhf")" "$(winpath "$CASE_DIR/noend.uhf")" || rc=$?
+        "$(winpath "$CASE_DIR/good.vhf")" "$(winpath "$CASE_DIR/noend.uhf")" \
+        "$(winpath "$CASE_DIR/gone.dvs")" || rc=$?
     sleep 0.3 # time for a line change or a byte to show, had there been one
     stop_probe now || true
     show "$CASE_DIR/err"
     show "$CASE_DIR/probe.out"
     [ "$rc" -eq 3 ] || fail "exit status $rc, not 3"
     grep -q 'refused .*noend\.uhf: .*end mark' "$CASE_DIR/err" || fail "the refusal does not name the file"
+    grep -q 'refused .*gone\.dvs: cannot open it: .' "$CASE_DIR/err" ||
+        fail "the missing file's refusal gives no reason"
+    # The reason in Windows' words (FormatMessageW), not the C runtime's English strerror.
+    ! grep -q 'No such file or directory' "$CASE_DIR/err" || fail "the reason is the C runtime's"
     ! grep -q 'good\.vhf' "$CASE_DIR/err" || fail "the good file is named too"
     [ ! -s "$CASE_DIR/received.bin" ] || fail "bytes reached the coder"
     ! grep -q '^line: ' "$CASE_DIR/probe.out" || fail "the port was opened"

@@ -9,6 +9,8 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
+#include "core/system_reason.h"
+#include "win32/common/system_reason.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
@@ -18,8 +20,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -48,6 +52,20 @@ TEST(Text, SystemErrorTextIsTheSystemsOwnWords) {
     EXPECT_NE(text.back(), '\n');
     EXPECT_NE(text.back(), '.');
     EXPECT_EQ(SystemErrorText(0xdead0000UL), "error " + std::to_string(0xdead0000UL));
+}
+
+TEST(Text, DataFileReasonsAreWindowsOwnWordsGivenToTheCore) {
+    // FormatMessageW's words for the Win32 error, not the C runtime's English strerror.
+    EXPECT_NE(WindowsSystemReasonText(ENOENT), std::strerror(ENOENT));
+    EXPECT_FALSE(WindowsSystemReasonText(ENOENT).empty());
+    EXPECT_NE(WindowsSystemReasonText(EACCES), WindowsSystemReasonText(ENOENT));
+    // An error number without a Win32 twin keeps the C runtime's text.
+    EXPECT_EQ(WindowsSystemReasonText(EDOM), std::strerror(EDOM));
+    EXPECT_EQ(WindowsSystemReasonText(0), "");
+
+    UseWindowsSystemReasons();
+    EXPECT_EQ(SystemReasonText(ENOENT), WindowsSystemReasonText(ENOENT));
+    SetSystemReasonWording(nullptr);
 }
 
 TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {

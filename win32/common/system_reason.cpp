@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The core's SystemReasonText on Windows: the Win32 error the C runtime turned into that
-// error number, worded by FormatMessageW in the language of the user's Windows (the C
-// runtime's strerror knows only English). Linked into the core by win32/CMakeLists.txt.
-#include "core/system_reason.h"
+// The system's words for a C runtime error number on Windows (see system_reason.h).
+#include "win32/common/system_reason.h"
 
+#include "core/system_reason.h"
 #include "win32/common/text.h"
 
 #include <windows.h>
@@ -39,11 +38,15 @@ DWORD Win32Error(int errnoValue) {
 
 } // namespace
 
-std::string SystemReasonText(int errnoValue) {
+std::string WindowsSystemReasonText(int errnoValue) {
     if (errnoValue == 0) {
         return {};
     }
     const DWORD code = Win32Error(errnoValue);
     std::string text = code != 0 ? SystemTextOrEmpty(code) : std::string();
     return text.empty() ? std::strerror(errnoValue) : text;
+}
+
+void UseWindowsSystemReasons() {
+    SetSystemReasonWording(&WindowsSystemReasonText);
 }

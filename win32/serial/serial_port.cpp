@@ -2,8 +2,8 @@
 // The serial port on Win32 (see serial_port.h), the explanations of its failures and the
 // system's list of ports.
 //
-// Only a real Windows machine can confirm (Wine and the tests' fake driver cannot; the
-// README keeps the same list):
+// Only a real Windows machine can confirm (Wine and the tests' fake driver cannot;
+// docs/testing.md keeps the same list):
 // - a second open of a port already open is refused (under Wine it succeeds);
 // - the error codes that serial.sys and USB serial drivers give for a pulled-out adapter;
 // - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <stdexcept>
+
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
 }
@@ -44,7 +46,6 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         try {
             std::rethrow_exception(error);
-        } catch (const EAbort&) {
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {

@@ -12,15 +12,8 @@
 
 #include <exception>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-
-// A silent exception: it leaves a handler without any message being shown.
-class EAbort : public std::runtime_error {
-public:
-    EAbort() : std::runtime_error("Operation aborted") {}
-};
 
 // A message box as it is about to be shown.
 struct ShownMessage {
@@ -53,8 +46,8 @@ public:
     // a full stop as the end of a sentence.
     void ShowException(const std::exception& e) override;
 
-    // What the standard error display makes of an exception caught by a handler's guard:
-    // EAbort is dropped, everything else is shown.
+    // Shows an exception caught by a handler's guard in the standard error display; one that
+    // is no std::exception as an unexpected error.
     void HandleException(std::exception_ptr error) noexcept;
 
     // Runs `handler`; an exception escaping it goes to the standard error display and the

@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -307,6 +308,56 @@ TEST_F(SerialPortTest, LocksOfAnotherProgramAreHonouredUnderEitherName) {
     ASSERT_TRUE(error->lockTrouble()) << error->what();
     EXPECT_EQ(error->lockTrouble()->file, pipe.string());
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+// The holder named is the process that has the node open, not one that has another file
+// open under the node's name, as a process in a container or chroot with its own
+// pseudo-terminals does (/proc shows their /dev/pts/N as ours). Here the other file is
+// bound over the name in a mount namespace of its own.
+TEST_F(SerialPortTest, TheHolderNamedHasTheNodeItselfOpenNotAFileOfTheSameName) {
+    TempDir dir;
+    const auto otherFile = dir.Write("not-the-port", "");
+    QStringList unshare{"--mount", "--propagation", "private"};
+    if (::getuid() != 0) {
+        unshare.prepend("--map-root-user");
+    }
+    // Started first, so that it comes first among the processes too.
+    QProcess lookalike;
+    lookalike.start(QStringLiteral("unshare"),
+                    unshare + QStringList{"sh", "-c",
+                                          R"(mount --bind "$1" "$2" && exec 3<"$2" && )"
+                                          R"(echo ready && exec sleep 60)",
+                                          "sh", QString::fromStdString(otherFile.string()),
+                                          QString::fromStdString(pty->SlavePath())});
+    if (!lookalike.waitForReadyRead(10000) ||
+        lookalike.readAllStandardOutput().trimmed() != "ready") {
+        lookalike.waitForFinished(10000);
+        GTEST_SKIP() << "no mount namespace of its own: "
+                     << lookalike.readAllStandardError().toStdString();
+    }
+    struct Ended {
+        QProcess& process;
+        ~Ended() {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    } ended{lookalike};
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--hold-port", QString::fromStdString(pty->SlavePath())});
+    ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "held");
+    const auto holder = static_cast<int>(other.processId());
+
+    TComPort port;
+    port.SetPort(pty->SlavePath());
+    const auto error = Failure([&] { port.Open(); });
+    other.closeWriteChannel();
+    other.waitForFinished(10000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
+    ASSERT_TRUE(error->holder()) << error->what();
+    EXPECT_EQ(error->holder()->pid, holder) << error->what();
 }
 
 // Links reach the device itself: one device is open at most once, under whatever name and

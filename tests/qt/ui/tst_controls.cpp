@@ -149,20 +149,16 @@ void TestControls::standardErrorDisplay() {
     QVERIFY2(shown[0].text.endsWith(QLatin1Char('.')), qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.contains(QLatin1String("ttyS9")), qPrintable(shown[0].text));
 
-    handler.action = [] { throw EAbort(); };
-    emit emitter.fired(2);
-    QCOMPARE(shown.size(), 1);
-
     handler.action = [] { throw 42; };
-    emit emitter.fired(3);
+    emit emitter.fired(2);
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].icon, QMessageBox::Critical);
     QVERIFY(!shown[1].text.isEmpty());
 
     // The program goes on: the next event reaches its handler as usual.
     handler.action = nullptr;
-    emit emitter.fired(4);
-    QCOMPARE(handler.values, (QList<int>{1, 2, 3, 4}));
+    emit emitter.fired(3);
+    QCOMPARE(handler.values, (QList<int>{1, 2, 3}));
     QCOMPARE(shown.size(), 2);
 }
 
