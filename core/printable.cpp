@@ -81,3 +81,19 @@ std::string PrintableName(std::string_view bytes) {
     }
     return shown;
 }
+
+std::string ShellWord(const std::string& path) {
+    const std::string shown = PrintableName(path);
+    const bool plain =
+        !shown.empty() && shown.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                  "0123456789/._-+:@%,=") == std::string::npos;
+    if (plain) {
+        return shown;
+    }
+    std::string quoted = "'";
+    for (const char c : shown) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}

@@ -12,3 +12,7 @@
 // direction as "\u202E", and the backslash itself as "\\"; valid printable UTF-8 (such as
 // "Ádám") is kept as it is.
 std::string PrintableName(std::string_view bytes);
+
+// A path as one word of a shell command the user may copy (PrintableName of it, in single
+// quotes where it holds anything but letters, digits and "/._-+:@%,=").
+std::string ShellWord(const std::string& path);

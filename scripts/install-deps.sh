@@ -9,7 +9,8 @@ PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt
 if [ "${1:-run}" = test ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev xvfb xauth util-linux python3 desktop-file-utils
     groff-base appstream xdotool locales libc-l10n dpkg-dev lintian
-    g++-mingw-w64-x86-64-posix wine wine64 nsis imagemagick"
+    g++-mingw-w64-x86-64-posix wine wine64 nsis imagemagick
+    qemu-system-x86 linux-image-amd64 busybox-static"
 fi
 
 missing=""

@@ -11,6 +11,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure
 
+# Both programs against the kernel's own serial drivers (cdc-acm, the 8250, CH340 through
+# ch341, FT232R through ftdi_sio) in a virtual machine under QEMU, without KVM: it prints
+# what each driver reported and how each case went, and the machine is ended whatever
+# happens. Set CTCSS_SKIP_VM=1 to leave this leg out.
+if [ "${CTCSS_SKIP_VM:-0}" != 1 ]; then
+  python3 tests/vm/run_vm.py --build build --out build/vm
+fi
+
 if [ "${CTCSS_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCTCSS_SANITIZE=ON
   cmake --build build-asan

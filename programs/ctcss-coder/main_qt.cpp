@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
+#include "core/texts_hu.h"
 #include "ctcss_version.h"
 #include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
@@ -92,7 +93,7 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication Application;
-    Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
+    Application.SetTitle(QString::fromUtf8(ProgramTitle));
 
     QCommandLineParser parser;
     options.AddTo(parser);

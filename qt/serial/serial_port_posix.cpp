@@ -5,6 +5,7 @@
 
 #include "core/helper_call.h"
 #include "core/printable.h"
+#include "core/texts_en.h"
 #include "qt/serial/linux_devices.h"
 #include "qt/serial/lock_files.h"
 

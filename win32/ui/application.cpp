@@ -4,6 +4,7 @@
 
 #include "application.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 #include "win32/common/text.h"
 

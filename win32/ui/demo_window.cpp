@@ -9,6 +9,7 @@
 #include "win32/res/resource_ids.h"
 #include "window_class.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ constexpr int Gap = 8;
 } // namespace
 
 std::vector<PortInfo> WithDemoPort(std::vector<PortInfo> ports) {
-    ports.insert(ports.begin(), PortInfo{DemoPortName, "szimulált kódoló, kipróbáláshoz"});
+    ports.insert(ports.begin(), PortInfo{DemoPortName, DemoPortDescription});
     return ports;
 }
 

@@ -4,6 +4,7 @@
 
 #include "open_dialog.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 #include "win32/common/text.h"
 
@@ -37,29 +38,30 @@ void TOpenDialog::SetFileName(const std::filesystem::path& name) {
 
 namespace {
 
-// The common dialogs' error code in Hungarian words, with the number for whoever looks it up.
+// The common dialogs' error code, in the words of texts_hu.h, with the number for whoever
+// looks it up.
 std::string DialogErrorText(DWORD error) {
-    const char* what = nullptr;
+    FileDialogFailure kind = FileDialogFailure::Other;
     switch (error) {
     case CDERR_MEMALLOCFAILURE:
     case CDERR_MEMLOCKFAILURE:
-        what = "elfogyott a memória";
+        kind = FileDialogFailure::OutOfMemory;
         break;
     case CDERR_INITIALIZATION:
-        what = "a fájlválasztót nem sikerült előkészíteni";
+        kind = FileDialogFailure::Initialization;
         break;
     case FNERR_INVALIDFILENAME:
-        what = "érvénytelen fájlnév";
+        kind = FileDialogFailure::InvalidFileName;
         break;
     case FNERR_BUFFERTOOSMALL:
-        what = "túl hosszú fájlnév";
+        kind = FileDialogFailure::FileNameTooLong;
         break;
     default:
         break;
     }
     char code[16];
     std::snprintf(code, sizeof(code), "0x%04lX", static_cast<unsigned long>(error));
-    return std::string("A fájlválasztó hibakódja ") + code + (what ? std::string(": ") + what : "");
+    return FileDialogFailureText(kind, code);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "application.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <QApplication>
@@ -25,8 +26,8 @@ bool TApplication::Ask(const std::string& text, const std::string& caption) {
     }
     QMessageBox box(message.icon, message.caption, message.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    QPushButton* yes = box.addButton(QStringLiteral("Igen"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nem"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QString::fromUtf8(YesCaption), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8(NoCaption), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();

@@ -4,6 +4,8 @@
 
 #include "vcl/com_combo_box.h"
 
+#include "core/texts_hu.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QSignalSpy>
