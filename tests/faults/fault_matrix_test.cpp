@@ -466,9 +466,10 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
 }
 
 // The lock folders are everyone's. What lies under the port's lock name and names no
-// running program (a named pipe, a link to /dev/zero, an empty or a garbled file) neither
-// hangs the open nor eats memory: the port stays closed, and the message names the file and
-// how to clear it. Once it is gone, the port opens.
+// running program (a named pipe, a link, an empty or a garbled file) does not hang the open:
+// the port stays closed, and the message names the file and how to clear it. Once it is
+// gone, the port opens. (A link to /dev/zero, which a reader that follows links reads until
+// memory runs out, is tried in lock folders of the tests' own only: lock_files_test.)
 TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
     const std::string lockPath = LockFileOf(pty->SlavePath());
     ASSERT_FALSE(lockPath.empty()) << "no lock folder may be written to";
@@ -483,7 +484,7 @@ TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
     } cases[] = {
         {"a named pipe", [&] { ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0); },
          LockFileTrouble::What::NotAFile},
-        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", lockPath); },
+        {"a link", [&] { std::filesystem::create_symlink("/etc/hostname", lockPath); },
          LockFileTrouble::What::Link},
         {"an empty file", [&] { std::ofstream{lockPath}; }, LockFileTrouble::What::Empty},
         {"garbage", [&] { std::ofstream{lockPath} << "zzz\n"; },
@@ -537,8 +538,8 @@ TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
 
 // The upload on `port` that the device's going stops after data byte 100 (`vanish` makes
 // it go): reported once, the port closed, at most what was counted as sent on the line.
-void ExpectTheUploadStoppedOnce(Program& program, const std::string& port,
-                                const std::string& data, const std::function<void()>& vanish,
+void ExpectTheUploadStoppedOnce(Program& program, const std::string& port, const std::string& data,
+                                const std::function<void()>& vanish,
                                 const std::function<std::string()>& received) {
     program.hooked.HookAfterDataByte(100, vanish);
     const auto gone = program.Upload(CategoryId::RH);
