@@ -127,9 +127,11 @@ std::string AdapterEnglishText(const AdapterFault& fault) {
     if (!chip.empty()) {
         name = "USB serial adapter (" + chip + ")";
     } else if (d.cdcAcm) {
-        name = "USB serial device (" + (d.systemName.empty() ? "CDC ACM" : d.systemName) + ")";
+        name = "USB serial device (" +
+               (d.systemName.empty() ? "CDC ACM" : PrintableName(d.systemName)) + ")";
     } else {
-        name = "serial port" + (d.systemName.empty() ? "" : " (" + d.systemName + ")");
+        name =
+            "serial port" + (d.systemName.empty() ? "" : " (" + PrintableName(d.systemName) + ")");
     }
     std::string text = name + ": " + StateEnglishText(d);
     if (fault.brltty && d.state != DeviceRecord::State::Problem) {

@@ -437,10 +437,12 @@ std::string AdapterName(const DeviceRecord& device) {
     }
     if (device.cdcAcm) {
         return "USB-soros eszköz (" +
-               (device.systemName.empty() ? std::string("CDC ACM") : device.systemName) + ")";
+               (device.systemName.empty() ? std::string("CDC ACM")
+                                          : PrintableName(device.systemName)) +
+               ")";
     }
     if (!device.systemName.empty()) {
-        return "soros port (" + device.systemName + ")";
+        return "soros port (" + PrintableName(device.systemName) + ")";
     }
     if (!device.portName.empty()) {
         return "soros port (" + device.portName + ")";
