@@ -141,6 +141,9 @@ private:
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);
     void Drain(Send& send, const UploadProgressFn& progress);
+    // The driver has said that everything was sent: done once its hardware has had the
+    // time to send what it may hold.
+    void Confirmed(Send& send, const UploadProgressFn& progress);
     [[noreturn]] void Fail(const std::string& reason);
 
     IComPort& m_port;

@@ -6,7 +6,7 @@
 //   to start, claimed by another program), which the port list offers as entries that cannot
 //   be opened;
 // - the program that holds a port another program cannot open.
-// Each platform reads its own system into the records below (qt/serial/linux_devices.*,
+// Each platform reads its own system into the records below (qt/serial/device_list.*,
 // win32/serial/device_list.*); what they mean is decided here.
 #pragma once
 

@@ -43,16 +43,33 @@ public:
     // false when the bound ran out first. Nothing is discarded.
     virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
 
-    // Closes the device; it is closed even when this throws.
+    // Closes the device once every byte written is known to have left; it may set the
+    // device back as it was found. It is closed even when this throws.
     virtual void Close() = 0;
+
+    // Closes the device while bytes written may still be queued in it: it stays on the
+    // coder's line (set back now, they would leave at another rate), and the driver's own
+    // close may hold the call for at most `bound`, after which what it holds is thrown away.
+    // Returns, in words for the caller's message, what the driver still held or did; empty
+    // when there is nothing to say. It is closed even when this throws.
+    virtual std::string CloseUnsent(std::chrono::milliseconds bound) {
+        (void)bound;
+        Close();
+        return {};
+    }
 
     // The device behind the name it was opened under, as far as the system tells it: set by
     // whoever opened it. Empty when it tells nothing (the name then stands for the device).
     const DeviceIdentity& Identity() const { return m_identity; }
     void SetIdentity(DeviceIdentity identity) { m_identity = std::move(identity); }
 
+    // The device's driver, as far as the system names it: set by whoever opened it.
+    const SerialDriver& Driver() const { return m_driver; }
+    void SetDriver(SerialDriver driver) { m_driver = std::move(driver); }
+
 private:
     DeviceIdentity m_identity;
+    SerialDriver m_driver;
 };
 
 class SerialPortBase : public IComPort {
@@ -63,6 +80,7 @@ public:
 
     std::string Port() const override;
     DeviceIdentity Identity() const override;
+    SerialDriver Driver() const override;
     void SetPort(const std::string& name) override;
     bool Connected() const override;
     void SetConnected(bool connected) override;
@@ -88,7 +106,11 @@ private:
     // the count (the clock starts again at each change), then lets the driver confirm; what
     // remains after that is counted, discarded and reported. Closes in every case.
     void ClosePort(bool announce);
-    void DrainForClose();
+    // true once every byte is known to have left; false when the drain gave up (and threw
+    // away what the driver held), with the reason in `failure`.
+    bool DrainForClose(std::optional<EComPort>& failure);
+    // The device still answers after its driver said that everything was sent.
+    void CheckStillThere(EComPort::Action action);
 
     std::string m_name;
     IClock& m_clock;

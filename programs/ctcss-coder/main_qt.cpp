@@ -8,8 +8,8 @@
 #include "qt/ui/ct1.h"
 #include "qt/ui/demo_window.h"
 #include "qt/ui/info.h"
-#include "qt/ui/vcl/application.h"
-#include "qt/ui/vcl/com_combo_box.h"
+#include "qt/ui/controls/application.h"
+#include "qt/ui/controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -46,6 +46,7 @@ public:
     QtSerialDevice(std::string name, std::unique_ptr<QSerialPort> serial)
         : m_name(std::move(name)), m_serial(std::move(serial)) {
         SetIdentity({serial_platform::DeviceNumber(*m_serial), {}});
+        SetDriver(KnownSerialDriver(serial_platform::DriverName(*m_serial)));
     }
 
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
@@ -88,6 +89,23 @@ public:
         // The skeleton has drained the output already: QSerialPort::close() restores the
         // old line settings at once, which would cut off bytes still on their way out.
         m_serial->close();
+    }
+
+    std::string CloseUnsent(std::chrono::milliseconds bound) override {
+        const int fd = serial_platform::TakeDescriptor(*m_serial);
+        if (fd == -1) {
+            // The line cannot be kept from being set back; what is still queued may leave at
+            // another rate.
+            const std::string reason = std::strerror(errno);
+            m_serial->close();
+            return "the port could not be kept on the coder's line as it closed (" + reason +
+                   ")";
+        }
+        // QSerialPort now sets back and closes /dev/null; the device is closed here.
+        m_serial->close();
+        const std::string closed = serial_platform::CloseHeldDescriptor(fd, bound);
+        return "the port was left on the coder's line rather than set back as it was found" +
+               (closed.empty() ? std::string() : "; " + closed);
     }
 
 private:

@@ -4,10 +4,10 @@
 
 #include "demo_window.h"
 
-#include "look.h"
+#include "controls/look.h"
 #include "win32/common/text.h"
 #include "win32/res/resource_ids.h"
-#include "window_class.h"
+#include "controls/window_class.h"
 
 #include "core/texts_hu.h"
 #include "core/window_messages.h"

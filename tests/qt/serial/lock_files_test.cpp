@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lock files in lock folders of the test's own: each format of the convention, the locks of
 // processes that run and of ended ones, and what hostile files under a lock's name do.
-#include "qt/serial/linux_devices.h"
+#include "qt/serial/device_list.h"
 #include "qt/serial/lock_files.h"
 #include "tests/support/pipe_rescue.h"
 #include "tests/support/temp_dir.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 // The open-file dialog on Qt Widgets (TOpenDialog), with the filter and path conversions it
-// needs; its Win32 twin is win32/ui/open_dialog.h.
+// needs; its Win32 twin is win32/ui/controls/open_dialog.h.
 
 #include "core/control_interfaces.h"
 
@@ -53,7 +53,7 @@ private:
 // "VHF files (*.vhf)|*.vhf" -> "VHF files (*.vhf)". Pairs of description and pattern
 // become Qt filters separated by ";;"; a description without its patterns in parentheses
 // gets them appended, since Qt reads the patterns from there.
-QString QtNameFilter(const QString& vclFilter);
+QString QtNameFilter(const QString& designFilter);
 
 // A path from the dialog as the file system spells it.
 std::filesystem::path ToPath(const QString& name);

@@ -2,7 +2,7 @@
 #pragma once
 
 // The designed look on Qt: fonts, colours and the designer's named colours, turned into what
-// this machine has; its Win32 twin is win32/ui/look.h.
+// this machine has; its Win32 twin is win32/ui/controls/look.h.
 
 #include "core/colors.h"
 

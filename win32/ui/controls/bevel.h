@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The bevel on Win32 (TBevel), a graphic control; its Qt twin is qt/ui/vcl/bevel.h.
+// The bevel on Win32 (TBevel), a graphic control; its Qt twin is qt/ui/controls/bevel.h.
 
 #include "graphic_control.h"
 

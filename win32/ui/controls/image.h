@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The picture control on Win32 (TImage), a graphic control; its Qt twin is qt/ui/vcl/image.h.
+// The picture control on Win32 (TImage), a graphic control; its Qt twin is qt/ui/controls/image.h.
 
 #include "graphic_control.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The push button on Qt Widgets (TButton); its Win32 twin is win32/ui/button.h.
+// The push button on Qt Widgets (TButton); its Win32 twin is win32/ui/controls/button.h.
 
 #include "core/control_interfaces.h"
 

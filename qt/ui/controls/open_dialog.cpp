@@ -10,8 +10,8 @@
 
 #include <type_traits>
 
-QString QtNameFilter(const QString& vclFilter) {
-    const QStringList pieces = vclFilter.split(QLatin1Char('|'));
+QString QtNameFilter(const QString& designFilter) {
+    const QStringList pieces = designFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
         const QString description = pieces[i].trimmed();

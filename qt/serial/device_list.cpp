@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Serial adapters and port holders read from sysfs, /proc and the lock files (see
-// linux_devices.h).
-#include "qt/serial/linux_devices.h"
+// device_list.h).
+#include "qt/serial/device_list.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 
 // What every Qt window of the program shares: the program's icon, and the frame of a
 // fixed-size form with its title bar, centred on the desktop. On Win32 the form class does
-// the same (TForm, win32/ui/form.h).
+// the same (TForm, win32/ui/controls/form.h).
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux device source on a system of the test's own: a sysfs USB tree, a /proc and lock
 // folders in a temporary folder.
-#include "qt/serial/linux_devices.h"
+#include "qt/serial/device_list.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The port list on Qt Widgets (TComComboBox); its Win32 twin is win32/ui/com_combo_box.h.
+// The port list on Qt Widgets (TComComboBox); its Win32 twin is win32/ui/controls/com_combo_box.h.
 
 #include "core/port_list.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The push button on Win32 (TButton); its Qt twin is qt/ui/vcl/button.h.
+// The push button on Win32 (TButton); its Qt twin is qt/ui/controls/button.h.
 
 #include "control_parent.h"
 #include "core/control_interfaces.h"

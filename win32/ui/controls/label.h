@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The text label on Win32 (TLabel), a graphic control; its Qt twin is qt/ui/vcl/label.h.
+// The text label on Win32 (TLabel), a graphic control; its Qt twin is qt/ui/controls/label.h.
 
 #include "core/control_interfaces.h"
 #include "graphic_control.h"

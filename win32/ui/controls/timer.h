@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A one-shot timer of the Win32 message loop for the program's logic; its Qt twin is
-// qt/ui/vcl/timer.h.
+// qt/ui/controls/timer.h.
 #pragma once
 
 #include "control_parent.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The port's light on Win32 (TComLed), a graphic control; its Qt twin is qt/ui/vcl/com_led.h.
+// The port's light on Win32 (TComLed), a graphic control; its Qt twin is qt/ui/controls/com_led.h.
 
 #include "graphic_control.h"
 

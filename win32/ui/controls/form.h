@@ -3,7 +3,7 @@
 
 // The Win32 window built from its design (TForm), on which both windows of the program are
 // made; it implements IControlParent for its controls. Its Qt counterpart is Qt's own widget,
-// given the same frame by qt/ui/vcl/window_frame.h.
+// given the same frame by qt/ui/controls/window_frame.h.
 
 #include "application.h"
 #include "control_parent.h"

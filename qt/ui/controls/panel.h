@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The category panel on Qt Widgets (TPanel); its Win32 twin is win32/ui/panel.h.
+// The category panel on Qt Widgets (TPanel); its Win32 twin is win32/ui/controls/panel.h.
 
 #include "core/control_interfaces.h"
 

@@ -11,7 +11,7 @@
 #include "image.h"
 #include "label.h"
 #include "look.h"
-#include "resources.h"
+#include "win32/ui/resources.h"
 #include "timer.h"
 #include "win32/common/text.h"
 #include "window_class.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The port list on Win32 (TComComboBox); its Qt twin is qt/ui/vcl/com_combo_box.h.
+// The port list on Win32 (TComComboBox); its Qt twin is qt/ui/controls/com_combo_box.h.
 
 #include "control_parent.h"
 #include "core/port_list.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The category panel on Win32 (TPanel), a window of its own; its Qt twin is qt/ui/vcl/panel.h.
+// The category panel on Win32 (TPanel), a window of its own; its Qt twin is qt/ui/controls/panel.h.
 
 #include "control_parent.h"
 #include "core/control_interfaces.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The text label on Qt Widgets (TLabel); its Win32 twin is win32/ui/label.h.
+// The text label on Qt Widgets (TLabel); its Win32 twin is win32/ui/controls/label.h.
 
 #include "core/control_interfaces.h"
 

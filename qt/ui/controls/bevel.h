@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The bevel on Qt Widgets (TBevel); its Win32 twin is win32/ui/bevel.h.
+// The bevel on Qt Widgets (TBevel); its Win32 twin is win32/ui/controls/bevel.h.
 
 #include <QWidget>
 

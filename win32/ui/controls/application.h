@@ -2,7 +2,7 @@
 #pragma once
 
 // The Win32 program's application object (TApplication): its message boxes, the standard
-// error display, and the guard every handler runs in. Its Qt twin is qt/ui/vcl/application.h.
+// error display, and the guard every handler runs in. Its Qt twin is qt/ui/controls/application.h.
 
 #include "core/control_interfaces.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 // The designed look on Win32: dots per inch, scaled geometry, fonts and colours as GDI
-// objects; its Qt twin is qt/ui/vcl/look.h.
+// objects; its Qt twin is qt/ui/controls/look.h.
 
 #include "core/colors.h"
 #include "forms_table.h"

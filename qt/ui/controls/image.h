@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The picture control on Qt Widgets (TImage); its Win32 twin is win32/ui/image.h.
+// The picture control on Qt Widgets (TImage); its Win32 twin is win32/ui/controls/image.h.
 
 #include <QImage>
 #include <QPixmap>

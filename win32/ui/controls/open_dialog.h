@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The open-file dialog on Win32 (TOpenDialog); its Qt twin is qt/ui/vcl/open_dialog.h.
+// The open-file dialog on Win32 (TOpenDialog); its Qt twin is qt/ui/controls/open_dialog.h.
 
 #include "core/control_interfaces.h"
 
