@@ -240,6 +240,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         for (const char byte : bytes) {
             if (stoppable && m_stopCheck) {
                 if (std::string reason = m_stopCheck(); !reason.empty()) {
+                    result.stopped = true;
                     throw EComPort(EComPort::Kind::Other, m_port.Port(), EComPort::Action::Write,
                                    std::move(reason));
                 }
@@ -391,6 +392,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
     SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
     outcome.mostLeft = sent.mostLeft;
+    outcome.stopped = sent.stopped;
     if (!sent.error) {
         outcome.ok = true;
         return outcome;

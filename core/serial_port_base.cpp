@@ -125,6 +125,16 @@ bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
     return true;
 }
 
+void SerialPortBase::SetConnectionListener(ConnectionListener listener) {
+    m_connectionListener = std::move(listener);
+}
+
+void SerialPortBase::TellConnection(bool connected) {
+    if (m_connectionListener) {
+        m_connectionListener(connected);
+    }
+}
+
 void SerialPortBase::OpenPort() {
     if (m_name.empty()) {
         throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
@@ -134,7 +144,7 @@ void SerialPortBase::OpenPort() {
     if (m_identity.device.empty()) {
         m_identity.device = m_name;
     }
-    ConnectionChanged(true);
+    TellConnection(true);
 }
 
 void SerialPortBase::ClosePort(bool announce) {
@@ -170,7 +180,7 @@ void SerialPortBase::ClosePort(bool announce) {
     if (!announce) {
         return;
     }
-    ConnectionChanged(false);
+    TellConnection(false);
     if (failure) {
         // The port is closed either way; the caller must still learn that the tail of what
         // it wrote never reached the line.

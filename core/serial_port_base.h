@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,16 +90,18 @@ public:
     void PurgeOutput() override;
     bool WaitUntilSent(std::chrono::milliseconds bound) override;
 
+    // Told after the port has opened (true) or closed (false), on the thread that opened or
+    // closed it; not when it closes because it is destroyed. One listener at a time (the
+    // demo's window); an empty one tells no one.
+    using ConnectionListener = std::function<void(bool connected)>;
+    void SetConnectionListener(ConnectionListener listener);
+
 protected:
     SerialPortBase(std::string initialName, IClock& clock);
 
     // Opens `name` exclusively with the coder's line. Throws EComPort (Action::Open, or
     // Action::Configure when the line cannot be set) and leaves nothing open when it fails.
     virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
-
-    // Told after the port has opened (true) or closed (false); not when it closes because
-    // it is destroyed.
-    virtual void ConnectionChanged(bool connected) = 0;
 
 private:
     void OpenPort();
@@ -111,9 +114,11 @@ private:
     bool DrainForClose(std::optional<EComPort>& failure);
     // The device still answers after its driver said that everything was sent.
     void CheckStillThere(EComPort::Action action);
+    void TellConnection(bool connected);
 
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
     DeviceIdentity m_identity; // of the open device
+    ConnectionListener m_connectionListener;
 };

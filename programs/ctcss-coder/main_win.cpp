@@ -63,7 +63,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         Application.SetMainWindow(form1.Handle());
         if (demoWindow) {
             TDemoWindow* window = demoWindow.get();
-            comPort1.SetConnectionCallback([window](bool open) { window->PortOpened(open); });
+            comPort1.SetConnectionListener([window](bool open) { window->PortOpened(open); });
             form1.ComComboBox1().Select(DemoPortName);
             form1.OpenDialog1().SetInitialDir(ProgramFolder());
         }

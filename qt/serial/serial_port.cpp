@@ -98,8 +98,7 @@ public:
             // another rate.
             const std::string reason = std::strerror(errno);
             m_serial->close();
-            return "the port could not be kept on the coder's line as it closed (" + reason +
-                   ")";
+            return "the port could not be kept on the coder's line as it closed (" + reason + ")";
         }
         // QSerialPort now sets back and closes /dev/null; the device is closed here.
         m_serial->close();
@@ -143,9 +142,8 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 
 } // namespace
 
-TComPort::TComPort(QObject* parent)
-    : QObject(parent), SerialPortBase(DefaultPortName(), SystemClock()),
-      m_lockFolders(LockFolders()) {}
+TComPort::TComPort()
+    : SerialPortBase(DefaultPortName(), SystemClock()), m_lockFolders(LockFolders()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // Before QSerialPort takes its lock: it would remove a live lock of another format as
@@ -173,10 +171,6 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
         throw;
     }
     return std::make_unique<QtSerialDevice>(name, std::move(serial));
-}
-
-void TComPort::ConnectionChanged(bool connected) {
-    emit connectionChanged(connected);
 }
 
 std::string DefaultPortName() {

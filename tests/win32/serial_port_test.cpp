@@ -168,7 +168,7 @@ TEST_F(MappedPort, IsListedOpensWritesAndDrainsBeforeClosing) {
 
     std::vector<bool> changes;
     TComPort port;
-    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetConnectionListener([&](bool open) { changes.push_back(open); });
     port.SetPort(m_name);
     port.Open();
     ASSERT_TRUE(port.Connected());
@@ -252,7 +252,7 @@ TEST(VanishingPort, WriteReportsTheGoneDeviceWithoutClosingAndTheCloseSaysSo) {
     }
     std::vector<bool> changes;
     TComPort port;
-    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetConnectionListener([&](bool open) { changes.push_back(open); });
     port.SetPort(name);
     port.Open();
     std::optional<EComPort> failure;

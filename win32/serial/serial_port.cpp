@@ -1,20 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial port on Win32 (see serial_port.h), the explanations of its failures and the
-// system's list of ports.
-//
-// Only a real Windows machine can confirm (Wine and the tests' fake driver cannot;
-// docs/testing.md keeps the same list):
-// - a second open of a port already open is refused (under Wine it succeeds);
-// - the error codes that serial.sys and USB serial drivers give for a pulled-out adapter;
-// - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys
-//   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
-// - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
-//   write and a pending WaitCommEvent at once (under Wine it does not end the wait, which
-//   ends when the mask is set again);
-// - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
-// - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
-// - DTR and RTS stay low at the connector from the open on;
-// - both programs load and run on Windows 7 (CancelIoEx is there since Vista).
+// The serial port on Win32 (see serial_port.h, also for what only a real Windows machine
+// confirms) and the explanations of its failures.
 #include "win32/serial/serial_port.h"
 
 #include "core/line_settings.h"
@@ -482,10 +468,6 @@ TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 TComPort::TComPort(CommApi& api, IClock& clock)
     : SerialPortBase("COM1", clock), m_api(api), m_clock(clock) {}
 
-void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
-    m_connectionChanged = std::move(callback);
-}
-
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that
     // no call on the handle waits behind another and every wait has a bound.
@@ -500,10 +482,4 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes
     device->WatchTransmitter();
     return device;
-}
-
-void TComPort::ConnectionChanged(bool connected) {
-    if (m_connectionChanged) {
-        m_connectionChanged(connected);
-    }
 }
