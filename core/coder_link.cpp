@@ -112,8 +112,20 @@ void CoderLink::WriteByte(Send& send, char byte) {
              " were still to be written when the time for them (" +
              std::to_string(SendBound(send.total).count()) + " ms) ran out");
     }
+    int taken = 0;
+    try {
+        taken = m_port.WriteStr(std::string_view(&byte, 1));
+    } catch (const EComPort& e) {
+        if (e.bytesStillHeld()) {
+            // The driver kept it and may send it yet: from here on it may have reached the
+            // coder, as any byte the driver took.
+            ++send.written;
+            m_lineFree = send.LineDone();
+        }
+        throw;
+    }
     // A port that lets its time-out run out without an error has still not taken the byte.
-    if (m_port.WriteStr(std::string_view(&byte, 1)) != 1) {
+    if (taken != 1) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }

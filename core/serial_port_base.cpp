@@ -95,6 +95,15 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
     }
     const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
     const auto written = m_device->Write(bytes, timeout);
+    if (written.held) {
+        throw EComPort(Kind::TimedOut, m_name, Action::Write,
+                       "timed out after " + std::to_string(timeout.count()) +
+                           " ms, and the driver kept the write when it was cancelled: " +
+                           (bytes.size() == 1 ? std::string("the byte")
+                                              : Bytes(static_cast<long long>(bytes.size()))) +
+                           " may still go out")
+            .WithBytesStillHeld();
+    }
     if (written.timedOut) {
         // What the driver took stays queued: only the caller knows whether it may go.
         throw EComPort(Kind::TimedOut, m_name, Action::Write,

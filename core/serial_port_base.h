@@ -29,6 +29,9 @@ public:
     struct Written {
         std::size_t taken = 0; // bytes the driver took
         bool timedOut = false; // the time-out ran out before it took them all
+        // With timedOut: the driver kept the write and did not give it back when it was
+        // cancelled, so it may yet send all of it, at any time.
+        bool held = false;
     };
     // One write of `bytes`, waiting at most `timeout` for the driver to take them. What it
     // took stays queued, also when the time-out ran out.
