@@ -4,6 +4,7 @@
 
 #include "drain_stall.h"
 #include "line_settings.h"
+#include "texts_en.h"
 
 #include <climits>
 #include <utility>
@@ -12,19 +13,6 @@ namespace {
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
-
-// At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
-// every few milliseconds follows it closely without spinning.
-constexpr std::chrono::milliseconds QueuePollInterval{5};
-
-std::string Unsent(std::size_t unsent) {
-    return unsent == 1 ? std::string("the byte was not sent")
-                       : std::to_string(unsent) + " bytes were not sent";
-}
-
-std::string Bytes(long long count) {
-    return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
-}
 
 } // namespace
 
@@ -45,7 +33,15 @@ std::string SerialPortBase::Port() const {
 }
 
 DeviceIdentity SerialPortBase::Identity() const {
-    return m_device ? m_identity : NameIdentity(m_name);
+    if (!m_device) {
+        return NameIdentity(m_name);
+    }
+    // Where the system tells nothing of the device, its name stands for it.
+    DeviceIdentity identity = m_device->Identity();
+    if (identity.device.empty()) {
+        identity.device = m_name;
+    }
+    return identity;
 }
 
 SerialDriver SerialPortBase::Driver() const {
@@ -99,7 +95,7 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
         // What the driver took stays queued: only the caller knows whether it may go.
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) + " ms; " +
-                           Unsent(bytes.size() - written.taken));
+                           UnsentEnglishText(bytes.size() - written.taken));
     }
     return static_cast<int>(written.taken);
 }
@@ -140,10 +136,6 @@ void SerialPortBase::OpenPort() {
         throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
     }
     m_device = OpenDevice(m_name);
-    m_identity = m_device->Identity();
-    if (m_identity.device.empty()) {
-        m_identity.device = m_name;
-    }
     TellConnection(true);
 }
 
@@ -216,7 +208,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
         }
         if (after > 0) {
             return what + "; the driver's flush discarded nothing (it still counted " +
-                   Bytes(after) + "), so they may still go out until the close throws them away";
+                   BytesEnglishText(after) + "), so they may still go out until the close throws them away";
         }
         return what + "; they were discarded";
     };
@@ -239,7 +231,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                               flushed("the driver still held " + Bytes(queued) + " after " +
+                               flushed("the driver still held " + BytesEnglishText(queued) + " after " +
                                        std::to_string(DrainTimeout.count()) +
                                        " ms without progress"));
             }
@@ -264,7 +256,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                            flushed("the driver did not confirm within " +
                                    std::to_string(DrainTimeout.count()) +
                                    " ms that every byte had been sent; it still counted " +
-                                   Bytes(left)));
+                                   BytesEnglishText(left)));
         }
         CheckStillThere(Action::Close);
         hardwareEmpties();
