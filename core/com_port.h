@@ -45,6 +45,13 @@ public:
         return *this;
     }
 
+    // TimedOut on a write: the driver kept the bytes of the write, which may still go out;
+    // they count as written.
+    bool bytesStillHeld() const { return m_bytesStillHeld; }
+    EComPort& WithBytesStillHeld() {
+        m_bytesStillHeld = true;
+        return *this;
+    }
     // InUse: the program that holds the port, where one could be found.
     const std::optional<PortHolder>& holder() const { return m_holder; }
     EComPort& WithHolder(std::optional<PortHolder> holder) {
@@ -60,6 +67,7 @@ private:
     std::string m_systemReason;
     std::string m_ownerGroup;
     std::optional<PortHolder> m_holder;
+    bool m_bytesStillHeld = false;
 };
 
 // The serial port as the program uses it.

@@ -29,6 +29,9 @@ public:
     struct Written {
         std::size_t taken = 0; // bytes the driver took
         bool timedOut = false; // the time-out ran out before it took them all
+        // With timedOut: the driver kept the write and did not give it back when it was
+        // cancelled, so it may yet send all of it, at any time.
+        bool held = false;
     };
     // One write of `bytes`, waiting at most `timeout` for the driver to take them. What it
     // took stays queued, also when the time-out ran out.
@@ -117,10 +120,18 @@ private:
     bool DrainForClose(std::optional<EComPort>& failure);
     // The device still answers after its driver said that everything was sent.
     void CheckStillThere(EComPort::Action action);
+    // The driver has said that everything written was sent: what its hardware may still
+    // hold beyond its drain's sight is at most its buffer, or what was written since.
+    void Confirmed();
     void TellConnection(bool connected);
 
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
+    std::size_t m_writtenSinceConfirmed = 0;
+    // Bytes the hardware may still have held at m_confirmedAt, where its driver's drain
+    // does not see them.
+    std::size_t m_hardwareMayHold = 0;
+    std::chrono::steady_clock::time_point m_confirmedAt{};
     ConnectionListener m_connectionListener;
 };
