@@ -99,7 +99,7 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
                        "timed out after " + std::to_string(timeout.count()) +
                            " ms, and the driver kept the write when it was cancelled: " +
                            (bytes.size() == 1 ? std::string("the byte")
-                                              : Bytes(static_cast<long long>(bytes.size()))) +
+                                              : BytesEnglishText(static_cast<long long>(bytes.size()))) +
                            " may still go out")
             .WithBytesStillHeld();
     }
