@@ -98,8 +98,9 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) +
                            " ms, and the driver kept the write when it was cancelled: " +
-                           (bytes.size() == 1 ? std::string("the byte")
-                                              : BytesEnglishText(static_cast<long long>(bytes.size()))) +
+                           (bytes.size() == 1
+                                ? std::string("the byte")
+                                : BytesEnglishText(static_cast<long long>(bytes.size()))) +
                            " may still go out")
             .WithBytesStillHeld();
     }
