@@ -32,11 +32,15 @@
 #                    an upload (tests/win32/console_event.exe): it says it stopped and that
 #                    the record was ended, exits with 130, and the coder got the record
 #                    ended by its "$" and nothing after it
+#   e2e.sh detached  ctcss-upload.exe started with no console and no standard handles
+#                    (tests/win32/without_handles.exe): the coder gets the upload and the
+#                    close mark and nothing else, and the program exits with 0
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
 # CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
-# CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_DRIVER_EMULATION_LIB.
+# CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_WITHOUT_HANDLES_EXE,
+# CTCSS_DRIVER_EMULATION_LIB.
 set -euo pipefail
 
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
@@ -423,6 +427,25 @@ console)
     [ "${received: -1}" = '$' ] || fail "the record was not ended: ...${received: -20}"
     inner=${received:1:${#received}-2}
     [ "$inner" = "${data:0:${#inner}}" ] || fail "other bytes than the file's"
+    ;;
+
+detached)
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_WITHOUT_HANDLES_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    printf 'one\r\ntwo\r\n$' >"$CASE_DIR/quiet.uhf"
+    start_probe 1
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_WITHOUT_HANDLES_EXE" \
+        "$(winpath "$CTCSS_UPLOAD_EXE")" --port "$PORT" "$(winpath "$CASE_DIR/quiet.uhf")" ||
+        rc=$?
+    probe_rc=0
+    stop_probe || probe_rc=$?
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
+    [ "$probe_rc" -eq 0 ] || fail "the simulated coder saw no close mark"
+    [ "$(cat "$CASE_DIR/received.bin")" = '>onetwo$#' ] ||
+        fail "the coder received $(od -c "$CASE_DIR/received.bin" | head -5)"
     ;;
 
 cleanup)
