@@ -7,6 +7,7 @@
 
 #include "line_settings.h"
 #include "load_state.h"
+#include "texts_en.h"
 #include "wire.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
-// every few milliseconds keeps the count current without spinning.
-constexpr std::chrono::milliseconds QueuePollInterval{5};
-
 // A call that comes back this much later than it can take means that the program did not
 // run meanwhile (stopped by Ctrl-Z, the machine suspended, starved of the processor): that
 // time says nothing about the driver or the line.
@@ -26,10 +23,6 @@ constexpr std::chrono::milliseconds NotRunMargin{1000};
 
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
-}
-
-std::string Bytes(std::size_t n) {
-    return n == 1 ? std::string("1 byte") : std::to_string(n) + " bytes";
 }
 
 } // namespace
@@ -54,6 +47,15 @@ struct CoderLink::Send {
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
     Clock::time_point deadline{};  // moved on by the time the program did not run
     Clock::time_point seen{};      // the last look at the clock
+    // The line carries a byte only once the program has written it: while the program does
+    // not write (starved of the processor), the line falls idle, and the bytes written
+    // after that leave that much later. The present run of bytes on the line, at its own
+    // speed and at the slowest speed allowed: it began at `...Start` with the `...Base`th
+    // byte, every byte before it having left by then.
+    Clock::time_point runStart{};
+    std::size_t runBase = 0;
+    Clock::time_point slowRunStart{};
+    std::size_t slowRunBase = 0;
 
     // Of the written bytes, how many may still be waiting when the driver counts `queued`:
     // those and what its hardware may hold beyond them.
@@ -74,13 +76,29 @@ struct CoderLink::Send {
     // What even a slow line (SlowLineTime) has carried of them by `now`: the most a count
     // that follows the clock may show.
     std::size_t SlowCarried(Clock::time_point now) const {
-        if (!started || now <= lineStart) {
-            return 0;
+        if (!started || now <= slowRunStart) {
+            return slowRunBase;
         }
-        return std::min(written, SlowLineBytesIn(Since(now)));
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
+        return slowRunBase + std::min(written - slowRunBase, SlowLineBytesIn(since));
     }
-    Clock::time_point LineDone() const { return lineStart + LineTime(written); }
-    Clock::time_point SlowLineDone() const { return lineStart + SlowLineTime(written); }
+    Clock::time_point LineDone() const { return runStart + LineTime(written - runBase); }
+    Clock::time_point SlowLineDone() const {
+        return slowRunStart + SlowLineTime(written - slowRunBase);
+    }
+    // One more byte, which the driver had taken by `at`: it starts a new run on a line
+    // that had carried everything before it by then.
+    void Wrote(Clock::time_point at) {
+        if (at > LineDone()) {
+            runStart = at;
+            runBase = written;
+        }
+        if (at > SlowLineDone()) {
+            slowRunStart = at;
+            slowRunBase = written;
+        }
+        ++written;
+    }
 };
 
 CoderLink::CoderLink(IComPort& port, IClock& clock) : m_port(port), m_clock(clock) {}
@@ -106,9 +124,10 @@ void CoderLink::WriteByte(Send& send, char byte) {
     if (!send.started) {
         send.started = true;
         send.lineStart = std::max(now, m_lineFree);
+        send.runStart = send.slowRunStart = send.lineStart;
         send.deadline = now + SendBound(send.total);
     } else if (now >= send.deadline) {
-        Fail(Bytes(send.total - send.written) + " of " + Bytes(send.total) +
+        Fail(BytesEnglishText(send.total - send.written) + " of " + BytesEnglishText(send.total) +
              " were still to be written when the time for them (" +
              std::to_string(SendBound(send.total).count()) + " ms) ran out");
     }
@@ -129,9 +148,9 @@ void CoderLink::WriteByte(Send& send, char byte) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }
-    ++send.written;
-    m_lineFree = send.LineDone();
     Look(send, WriteTimeout(1), now);
+    send.Wrote(now);
+    m_lineFree = send.LineDone();
 }
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
@@ -180,7 +199,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         }
         stall.Note(queued, now);
         if (stall.Stuck(now)) {
-            Fail(Bytes(static_cast<std::size_t>(queued)) +
+            Fail(BytesEnglishText(queued) +
                  " of the bytes written did not leave the port within " +
                  std::to_string(DrainTimeout.count()) + " ms");
         }
@@ -286,7 +305,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
                 result.error = EComPort(e.kind(), e.port(), e.action(),
                                         e.reason() +
                                             "; the driver's flush discarded nothing, so the " +
-                                            Bytes(static_cast<std::size_t>(after)) +
+                                            BytesEnglishText(after) +
                                             " it still counts may yet reach the coder")
                                    .WithSystemReason(e.systemReason())
                                    .WithHolder(e.holder());
