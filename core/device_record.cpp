@@ -2,7 +2,7 @@
 // What is known of the adapters' makers (see device_record.h).
 #include "core/device_record.h"
 
-#include <regex>
+#include <string_view>
 
 std::string AdapterChip(const DeviceRecord& device) {
     switch (device.vendor) {
@@ -81,7 +81,18 @@ bool IsModemManager(const PortHolder& holder) {
 }
 
 std::string SystemNameWithoutPort(const DeviceRecord& device) {
-    static const std::regex port(R"( +\((COM|com)[0-9]+\)$)");
-    const std::string name = std::regex_replace(device.systemName, port, "");
-    return name.empty() ? device.systemName : name;
+    // " (COM" digits ")" at the end, after at least one character of the name itself.
+    const std::string& name = device.systemName;
+    const auto open = name.rfind(" (");
+    if (open == std::string::npos || open == 0 || name.back() != ')') {
+        return name;
+    }
+    const std::string_view inside = std::string_view(name).substr(open + 2, name.size() - open - 3);
+    const bool port = inside.size() > 3 &&
+                      (inside.starts_with("COM") || inside.starts_with("com")) &&
+                      inside.substr(3).find_first_not_of("0123456789") == std::string_view::npos;
+    if (!port) {
+        return name;
+    }
+    return name.substr(0, name.find_last_not_of(' ', open) + 1);
 }

@@ -299,3 +299,23 @@ TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
                         std::string(c.shown) + " (PID 4711) haszn\u00e1lja."));
     }
 }
+
+// Windows' friendly names end with the port; the name in parentheses should not repeat it.
+TEST(PortDiagnosis, FriendlyNameWithoutItsPort) {
+    const struct {
+        const char* system;
+        const char* shown;
+    } cases[] = {
+        {"Kommunikációs port (COM1)", "Kommunikációs port"},
+        {"USB soros eszköz (COM12)", "USB soros eszköz"},
+        {"Arduino Uno (Interface 0)", "Arduino Uno (Interface 0)"},
+        {"Gadget (COM)", "Gadget (COM)"},
+        {"(COM3)", "(COM3)"},
+        {"Plain", "Plain"},
+    };
+    for (const auto& c : cases) {
+        DeviceRecord device;
+        device.systemName = c.system;
+        EXPECT_EQ(SystemNameWithoutPort(device), c.shown) << c.system;
+    }
+}
