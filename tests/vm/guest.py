@@ -27,6 +27,7 @@ DRAIN_TIMEOUT = 2.0   # no change of the queue for this long ends a send
 SAMPLES = ("vhf", "uhf", "rhx", "dvs")
 STALL_AFTER = 300
 STALL_SECONDS = 15.0
+STARTUP = 1.5         # a program's start in this machine, before it opens the port
 
 
 def line_time(n):
@@ -149,6 +150,9 @@ class Line:
         self.udc = udc          # the gadget's controller, for a USB line
         self.fixed = port       # a port that is always there (the 8250's)
         self.port = port
+        # A stall shows on the host side only once the device's own buffer is full: the
+        # g_serial gadget's tty takes about 4 KB, so cdc-acm's stall needs four uploads.
+        self.stall_files = 4 if name == "cdc-acm" else 1
 
     def find_port(self, timeout=10.0):
         if self.fixed:
@@ -247,8 +251,14 @@ class Runner:
 
     @staticmethod
     def said_count(err):
-        m = re.search(r"(at most )?(\d+) of (\d+) bytes went out", err)
-        return int(m.group(2)) if m else None
+        """The bytes the program said were known to have gone out: the lower figure of
+        "between K and M", 0 for "at most M", or the one figure."""
+        m = re.search(r"(between (\d+) and |at most )?(\d+) of (\d+) bytes went out", err)
+        if not m:
+            return None
+        if m.group(2):
+            return int(m.group(2))
+        return 0 if m.group(1) else int(m.group(3))
 
     # --- what the driver reports --------------------------------------------------------
 
@@ -325,17 +335,20 @@ class Runner:
         self.record(line, "whole " + c, right and timely, detail)
 
     def stall(self, line):
-        c = "vhf"
-        expected = self.expected[c]
+        files = ["vhf"] * line.stall_files
+        expected = b"".join(self.expected[c][:-1] for c in files) + b"#"
         line.arm(STALL_AFTER, STALL_SECONDS)
-        proc, t0 = self.start(line, [c])
+        proc, t0 = self.start(line, files)
         rc, t_exit, err = self.finish(proc, timeout=STALL_SECONDS + 30)
         at_exit = line.peek()
         rep = line.wait_quiet()
         said = self.said_count(err)
         got = rep["data"]
         right = rep["count"] - rep["wrong"]
-        bound = cut_bound(len(expected))
+        # The uploads before the cut one take their line time; the program's start in this
+        # machine (Qt's libraries read over 9p) took up to 1 s: 1.5 s are allowed for it.
+        bound = STARTUP + sum(line_time(len(self.expected[c]) - 1) for c in files[:-1]) + \
+            cut_bound(len(self.expected[files[-1]]))
         ok_bytes = expected.startswith(got)
         ok = (rc == 5 and (t_exit - t0) <= bound and said is not None and said <= right and
               ok_bytes and rep["wrong"] == 0 and "may still be inside" in err)
@@ -372,14 +385,19 @@ class Runner:
         t_pull = time.monotonic()
         line.pull()
         rc, t_exit, err = self.finish(proc, timeout=30)
-        rep = line.report()
+        rep = line.wait_quiet()
         said = self.said_count(err)
         line.plug()
-        ok = rc == 5 and said is not None and said <= rep["count"] and \
-            self.expected[c].startswith(rep["data"]) and (t_exit - t_pull) <= 1.5
+        # What the device held when it went (the gadget's tty, the chip's FIFO) is lost with
+        # it: the figure is shown beside what arrived, the check is on the exit, the bytes
+        # and the record known as open.
+        ok = rc == 5 and said is not None and self.expected[c].startswith(rep["data"]) and \
+            (t_exit - t_pull) <= 1.5 and "may still be inside" in err
         self.record(line, "removed mid-upload", ok,
-                    "exit %s %.0f ms after the removal, said %s bytes went out, the far end "
-                    "had %d" % (rc, (t_exit - t_pull) * 1000, said, rep["count"]) +
+                    "exit %s %.0f ms after the removal, said %s bytes were known to have gone "
+                    "out, the far end had %d; record open said: %s" % (
+                        rc, (t_exit - t_pull) * 1000, said, rep["count"],
+                        "may still be inside" in err) +
                     ("" if ok else "; " + err.strip().replace("\n", " | ")))
 
     def two_programs(self, line):
@@ -408,10 +426,11 @@ class Runner:
                                                                           err_link))))
 
     def sigterm(self, line):
-        c = "vhf"
-        record = self.expected[c][:-1]  # the bytes without the close mark
+        # Two files: the driver's buffer takes the whole first one at once, so the signal
+        # comes while its bytes go out and the second must not follow, nor the close mark.
+        record = self.expected["vhf"][:-1]  # the first record, ended by its "$"
         line.arm()
-        proc, t0 = self.start(line, [c])
+        proc, t0 = self.start(line, ["vhf", "uhf"])
         end = time.monotonic() + 10
         while line.peek() < 300 and time.monotonic() < end:
             time.sleep(0.02)
@@ -440,6 +459,7 @@ class Runner:
                 self.whole(line, c)
         if self.want(line, "stall"):
             self.stall(line)
+        if self.want(line, "retry"):
             self.retry(line)
         if line.udc and self.want(line, "removed"):
             self.removal(line)
@@ -557,8 +577,8 @@ def main():
              Line("ftdi_sio", "ftdi_sio", chips["ft232r"], "dummy_udc.2")]
     for line in lines:
         try:
-            if any(runner.want(line, c) for c in ("probe", "whole", "stall", "removed",
-                                                   "two", "sigterm")):
+            if any(runner.want(line, c) for c in ("probe", "whole", "stall", "retry",
+                                                   "removed", "two", "sigterm")):
                 runner.run_line(line)
         except Exception as e:  # a line that cannot be run fails, the others go on
             runner.record(line, "setup", False, "%s: %s" % (type(e).__name__, e))

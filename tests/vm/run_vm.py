@@ -34,7 +34,10 @@ import threading
 import time
 
 LINE_RATE = 1920.0  # bytes a second at 19200 baud, 10 bits a byte
-DEFAULT_CASES = r"probe|whole"
+# The cases run by default: those that hold on today's engine. "stall" (a stall mid-upload
+# given up within the bound, no byte counted that did not arrive, the line's settings kept
+# while bytes are queued) is run by naming it.
+DEFAULT_CASES = r"probe|whole|retry|removed|two|sigterm"
 
 
 def newc_entry(name, mode, data=b"", target=None):
