@@ -7,7 +7,7 @@
 #include "ct1.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "vcl/application.h"
+#include "controls/application.h"
 
 #include <QApplication>
 

@@ -13,8 +13,8 @@
 #include "ct1.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "vcl/application.h"
-#include "vcl/com_combo_box.h"
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QEventLoop>

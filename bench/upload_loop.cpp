@@ -14,10 +14,10 @@
 #include "core/panel_cycle.h"
 #include "ct1.h"
 #include "qt/serial/serial_port.h"
-#include "vcl/application.h"
-#include "vcl/com_combo_box.h"
-#include "vcl/label.h"
-#include "vcl/panel.h"
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
+#include "controls/label.h"
+#include "controls/panel.h"
 
 #include <QApplication>
 #include <QEventLoop>

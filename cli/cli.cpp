@@ -5,6 +5,8 @@
 
 #include "cli.h"
 
+#include "core/texts_en.h"
+
 #include "ctcss_version.h"
 #include "options.h"
 #include "progress.h"

@@ -4,6 +4,8 @@
 // The four categories of data files: each one's panel captions, open-dialog filter, file
 // extension and start mark, in one table.
 
+#include "core/texts_hu.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -42,16 +44,12 @@ struct DataCategory {
     char startMark;                // first byte of an upload on the line
 };
 
-// Captions are UTF-8; the two captions of a row differ in their spaces on purpose.
+// The captions and filters are the designed texts (texts_hu.h).
 inline constexpr auto Categories = std::to_array<DataCategory>({
-    {CategoryId::VHF, "vhf", "VHF  \u00e1tj\u00e1tsz\u00f3k", " VHF \u00e1tj\u00e1tsz\u00f3k ",
-     "VHF files (*.vhf)|*.vhf", "vhf", '<'},
-    {CategoryId::UHF, "uhf", "UHF  \u00e1tj\u00e1tsz\u00f3k", " UHF \u00e1tj\u00e1tsz\u00f3k ",
-     "UHF files (*.uhf)|*.uhf", "uhf", '>'},
-    {CategoryId::RH, "rhx", "RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k",
-     " RH  \u00e9s  X band  \u00e1tj\u00e1tsz\u00f3k ", "RH files (*.rhx)|*.rhx", "rhx", '['},
-    {CategoryId::DV, "dvs", "DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k",
-     " DV - SSTV - ATV \u00e1tj\u00e1tsz\u00f3k ", "DIGIT files (*.dvs)|*.dvs", "dvs", ']'},
+    {CategoryId::VHF, "vhf", VhfIdleCaption, VhfResetCaption, VhfFilter, "vhf", '<'},
+    {CategoryId::UHF, "uhf", UhfIdleCaption, UhfResetCaption, UhfFilter, "uhf", '>'},
+    {CategoryId::RH, "rhx", RhIdleCaption, RhResetCaption, RhFilter, "rhx", '['},
+    {CategoryId::DV, "dvs", DvIdleCaption, DvResetCaption, DvFilter, "dvs", ']'},
 });
 static_assert(OneRowPerCategory(Categories, &DataCategory::id));
 

@@ -5,6 +5,7 @@
 // implements, and EComPort, the error every port throws.
 
 #include "core/device_identity.h"
+#include "core/failure_kinds.h"
 #include "core/port_diagnosis.h"
 
 #include <chrono>
@@ -17,28 +18,8 @@
 // The error of the serial port: which port, what was attempted, and the system's reason.
 class EComPort : public std::runtime_error {
 public:
-    enum class Kind {
-        Other,
-        NotFound,         // no such device
-        PermissionDenied, // the user may not open it
-        InUse,            // another program holds it
-        NotASerialPort,   // a plain file, /dev/null, ...
-        TimedOut,         // a write did not finish within the write time-out
-        DeviceGone,       // the device vanished while open
-        NotOpen,          // written to while closed
-    };
-
-    // What was attempted on the port when it failed.
-    enum class Action {
-        Open,      // opening the device
-        Configure, // setting the coder's line on the device just opened
-        Write,     // handing bytes to the driver
-        ReadQueue, // reading the driver's count of bytes not yet sent
-        Purge,     // throwing away what waits in the driver's output queue
-        Drain,     // waiting for the driver to send everything written
-        Close,     // closing, with the drain before it
-        List,      // reading the system's list of ports (the port names that list)
-    };
+    using Kind = PortFailureKind;
+    using Action = PortAction;
 
     EComPort(Kind kind, std::string port, Action action, std::string reason);
 

@@ -5,12 +5,11 @@
 // holds it.
 
 #include "categories.h"
+#include "load_result.h"
 
 #include <array>
 #include <cstdint>
 
-// Room for the stored bytes of one data file, the terminating "$" included.
-inline constexpr std::int32_t DataBufferSize = 1900;
 inline constexpr char DataTerminator = '$';
 
 // The module state of a load and an upload. There is one for the whole run of the

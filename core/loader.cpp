@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data-file loader: reads a file byte by byte into the buffer, refuses what is not a
-// regular file or breaks the rules, and words why in English and in Hungarian.
+// regular file or breaks the rules.
 
 #include "loader.h"
 
 #include "control_interfaces.h"
 #include "system_reason.h"
+#include "texts_en.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,44 +32,6 @@ std::string SystemReason(int error) {
     return SystemReasonText(error);
 }
 
-std::string KindOf(std::filesystem::file_type type) {
-    using std::filesystem::file_type;
-    switch (type) {
-    case file_type::fifo:
-        return "a named pipe";
-    case file_type::character:
-        return "a character device";
-    case file_type::block:
-        return "a block device";
-    case file_type::socket:
-        return "a socket";
-    default:
-        return "not a file";
-    }
-}
-
-// What it is instead, in Hungarian, for the window: "… nem adatfájl, hanem <this>".
-std::string HungarianKindOf(std::filesystem::file_type type) {
-    using std::filesystem::file_type;
-    switch (type) {
-    case file_type::fifo:
-        return "nevesített csővezeték (FIFO)";
-    case file_type::character:
-        return "karakteres eszköz";
-    case file_type::block:
-        return "blokkos eszköz";
-    case file_type::socket:
-        return "socket";
-    default:
-        return "különleges fájl";
-    }
-}
-
-std::string Quoted(const std::filesystem::path& file) {
-    const auto text = file.u8string();
-    return "\xE2\x80\x9E" + std::string(text.begin(), text.end()) + "\xE2\x80\x9D";
-}
-
 } // namespace
 
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
@@ -85,8 +48,8 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
     }
     if (!std::filesystem::is_regular_file(status)) {
-        LoadResult refused = Refuse(state, LoadStatus::CannotOpen, file,
-                                    "not a regular file (" + KindOf(status.type()) + ")");
+        LoadResult refused =
+            Refuse(state, LoadStatus::CannotOpen, file, NotAFileEnglishText(status.type()));
         refused.notAFile = status.type();
         return refused;
     }
@@ -143,38 +106,4 @@ LoadResult LoadCategory(CategoryId category, IOpenDialog& dialog, LoadState& sta
         return LoadResult{LoadStatus::Cancelled, {}, {}};
     }
     return ReadDataFile(dialog.FileName(), state);
-}
-
-std::string LoadErrorText(const LoadResult& result) {
-    std::string text;
-    switch (result.status) {
-    case LoadStatus::CannotOpen:
-        if (result.notAFile != std::filesystem::file_type::none) {
-            // The English reason says the same for ctcss-upload; the window says it itself.
-            return "A kiválasztott " + Quoted(result.file) + " nem adatfájl, hanem " +
-                   HungarianKindOf(result.notAFile) + ": nem tölthető be.";
-        }
-        text = "Az adatfájl nem nyitható meg: " + Quoted(result.file);
-        break;
-    case LoadStatus::NoTerminator:
-        text = "Az adatfájl " + Quoted(result.file) + " hiányos: nincs benne a záró „$” jel.";
-        break;
-    case LoadStatus::TooLarge:
-        text = "Az adatfájl " + Quoted(result.file) + " túl nagy: a kódoló legfeljebb " +
-               std::to_string(DataBufferSize) +
-               " bájtot fogad a „$” jellel együtt (a sorvégek nem számítanak bele).";
-        break;
-    case LoadStatus::ReadError:
-        text = "Az adatfájl nem olvasható: " + Quoted(result.file);
-        break;
-    case LoadStatus::Loaded:
-    case LoadStatus::Cancelled:
-        return {};
-    }
-    if (!result.reason.empty()) {
-        // The system's words end with a full stop, as in every other box.
-        text += '\n';
-        text += ErrorDisplayText(result.reason);
-    }
-    return text;
 }

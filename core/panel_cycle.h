@@ -9,6 +9,7 @@
 #include "control_interfaces.h"
 #include "load_state.h"
 #include "loader.h"
+#include "texts_hu.h"
 #include "upload_runner.h"
 
 #include <array>
@@ -85,9 +86,3 @@ private:
     std::function<void()> m_portLost;
     std::function<void()> m_uploadEnded;
 };
-
-// The "not open" message of a second click while the port is closed.
-inline constexpr const char* NotOpenText = "   A ComPort nincs megnyitva  ";
-inline constexpr const char* NotOpenCaption = "ComPort hiba";
-inline constexpr const char* ReadyCaption = " START ";
-inline constexpr const char* UploadingCaption = " FELT\u00d6LT\u00c9S ";

@@ -4,7 +4,7 @@
 
 #include "port_connection.h"
 
-#include "window_messages.h"
+#include "texts_hu.h"
 
 #include <optional>
 
@@ -108,41 +108,4 @@ void PortConnection::AskAboutOpenRecords() {
         m_messages.Ask(OpenRecordQuestion(others, m_port.Port()), OpenRecordCaption)) {
         m_link.AssumeRecordOpenHere();
     }
-}
-
-namespace {
-
-std::string PortNames(const std::vector<std::string>& ports) {
-    std::string names;
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        if (i > 0) {
-            names += i + 1 == ports.size() ? " és " : ", ";
-        }
-        names += ports[i];
-    }
-    // The article goes with the first name, as it is read out ("A COM5", "Az LPT1").
-    return Article(ports.empty() ? std::string() : ports.front(), true) + " " + names;
-}
-
-} // namespace
-
-std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {
-    return PortNames(others) + (others.size() > 1 ? " portokon" : " porton") +
-           " megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: az "
-           "ottani k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
-           "Ugyanez a k\u00f3dol\u00f3 van most " +
-           Article(port) + " " + port +
-           " porton?\n"
-           "Ha igen, a program egy \u201e$\u201d jellel lez\u00e1rja a f\u00e9lbemaradt "
-           "felt\u00f6lt\u00e9st, miel\u0151tt b\u00e1rmi m\u00e1st k\u00fcldene. Ha nem "
-           "(vagy a k\u00f3dol\u00f3t az\u00f3ta ki-, majd bekapcsolta), a program nem "
-           "k\u00fcld lez\u00e1r\u00e1st.";
-}
-
-std::string OpenRecordText(const std::vector<std::string>& ports) {
-    return PortNames(ports) + (ports.size() > 1 ? " portokon" : " porton") +
-           " megszakadt felt\u00f6lt\u00e9st a program nem tudta lez\u00e1rni: a "
-           "k\u00f3dol\u00f3 m\u00e9g a f\u00e9lbemaradt adatokat v\u00e1rhatja.\n"
-           "Kapcsolja ki, majd be a k\u00f3dol\u00f3t, \u00e9s t\u00f6ltse fel \u00fajra az "
-           "adatf\u00e1jlt.";
 }

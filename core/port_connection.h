@@ -7,6 +7,7 @@
 #include "coder_link.h"
 #include "com_port.h"
 #include "control_interfaces.h"
+#include "texts_hu.h"
 
 #include <functional>
 #include <string>
@@ -66,18 +67,3 @@ private:
     IApplication& m_app;
     std::function<void()> m_portChanged;
 };
-
-inline constexpr const char* OpenCaption = "Megnyit\u00e1s";
-inline constexpr const char* CloseCaption = "Bez\u00e1r\u00e1s";
-inline constexpr const char* InvalidPortText = "   \u00c9rv\u00e9nytelen ComPort";
-inline constexpr const char* InvalidPortCaption = "Megnyit\u00e1si hiba";
-
-// The message of a program that ends while the coder may still be inside an upload that was
-// cut short ("A COM1 porton ..."): what happened and what the user does about it.
-std::string OpenRecordText(const std::vector<std::string>& ports);
-inline constexpr const char* OpenRecordCaption = "F\u00e9lbemaradt felt\u00f6lt\u00e9s";
-
-// The question when `port` opens while records cut on `others` (other devices) may still be
-// open: is the coder on `port` the same one? Yes moves the record to `port`, where a "$" ends
-// it first; the devices it was cut on are then no longer thought to be inside it.
-std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port);

@@ -2,6 +2,8 @@
 // The port list's order and wording, shared by both front ends and ctcss-upload.
 #include "core/port_list.h"
 
+#include "core/texts_hu.h"
+
 #include <algorithm>
 
 namespace {

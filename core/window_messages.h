@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's words, in Hungarian, for what went wrong: a port that cannot be opened,
-// written or closed, the system's list of ports that cannot be read, a window the system
-// cannot make. The core and the ports report what happened (the kind, the port, what was
-// attempted, the system's own reason); both windows word it here, and ctcss-upload words it
-// in English itself. The system's reason is shown as the system gave it, in its language.
+// EWindowSystem, the failure of the window system that both front ends throw. The windows
+// word it, and every other failure, with WindowText (core/texts_hu.h).
 #pragma once
 
-#include "core/article.h"
+#include "core/failure_kinds.h"
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -16,12 +12,7 @@
 // dialog: what could not be made, its name, and the system's reason.
 class EWindowSystem : public std::runtime_error {
 public:
-    enum class Subject {
-        WindowClass, // the class the windows are made of cannot be registered
-        Window,      // a window
-        Control,     // a control inside a window
-        OpenDialog,  // the open dialog
-    };
+    using Subject = WindowSystemSubject;
 
     EWindowSystem(Subject subject, std::string name, std::string systemReason);
 
@@ -34,8 +25,3 @@ private:
     std::string m_name;
     std::string m_systemReason;
 };
-
-// The text of the standard error display for `error`, in Hungarian: what happened, what the
-// user can do about it, and on the last line the system's own reason where it gave one. An
-// exception the program does not know is shown as an unexpected error with its own text.
-std::string WindowText(const std::exception& error);

@@ -5,8 +5,7 @@
 Each folder sits on a floor; a file may include its own folder's files and those of the
 floors below it, never a floor above, a neighbour on its own floor (sim/ and cli/, the two
 platforms) or the other platform. Nothing includes tools/, bench/ or tests/ from outside.
-Widgets (qt/ui/vcl/) never include a serial port. The core includes no system header of a
-platform or toolkit: its angle-bracket includes are the C++ standard library's (no ".h" and
+Controls (qt/ui/controls/, win32/ui/controls/) never include a serial port. The core includes no system header of a platform or toolkit: its angle-bracket includes are the C++ standard library's (no ".h" and
 no folder in the name). Modules (a header and its source) must not include each other round
 in a circle.
 
@@ -33,6 +32,9 @@ FLOORS = [
     ("programs", ["programs/"]),
     ("development tools, benchmarks, tests", ["tools/", "bench/", "tests/"]),
 ]
+# The controls and the serial ports of both platforms.
+CONTROLS = ("qt/ui/controls/", "win32/ui/controls/")
+SERIAL_PORTS = ("qt/serial/", "win32/serial/")
 # Folders an unqualified include may be found through, besides the including file's own
 # folder and the top of the tree (the targets' include directories).
 SEARCH = ["", "qt/ui/", "win32/ui/", "win32/res/", "bench/"]
@@ -160,8 +162,8 @@ def main():
                 wrong.append(f"{at}: sideways, to a neighbour on the same floor")
             elif platform_of(path) and platform_of(target) and platform_of(path) != platform_of(target):
                 wrong.append(f"{at}: across platforms")
-            elif path.startswith("qt/ui/vcl/") and target.startswith("qt/serial/"):
-                wrong.append(f"{at}: a widget includes a serial port")
+            elif path.startswith(CONTROLS) and target.startswith(SERIAL_PORTS):
+                wrong.append(f"{at}: a control includes a serial port")
     loops = circles(module_edges)
     for loop in loops:
         wrong.append("circle: " + " -> ".join(loop) + " -> " + loop[0])

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
+#include "core/texts_hu.h"
 #include "ctcss_version.h"
 #include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/demo_window.h"
 #include "qt/ui/info.h"
-#include "qt/ui/vcl/application.h"
-#include "qt/ui/vcl/com_combo_box.h"
+#include "qt/ui/controls/application.h"
+#include "qt/ui/controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -92,7 +93,7 @@ int main(int argc, char* argv[]) {
     }
 
     TApplication Application;
-    Application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
+    Application.SetTitle(QString::fromUtf8(ProgramTitle));
 
     QCommandLineParser parser;
     options.AddTo(parser);

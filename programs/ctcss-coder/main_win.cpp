@@ -6,7 +6,7 @@
 #include "win32/common/system_reason.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
-#include "win32/ui/application.h"
+#include "win32/ui/controls/application.h"
 #include "win32/ui/ct1.h"
 #include "win32/ui/demo_window.h"
 #include "win32/ui/info.h"

@@ -2,7 +2,7 @@
 // The system's serial ports on Linux with the device behind each (see port_list.h).
 #include "qt/serial/port_list.h"
 
-#include "qt/serial/linux_devices.h"
+#include "qt/serial/device_list.h"
 
 #include <QSerialPortInfo>
 

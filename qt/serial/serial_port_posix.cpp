@@ -4,7 +4,8 @@
 #include "qt/serial/serial_platform.h"
 
 #include "core/helper_call.h"
-#include "qt/serial/linux_devices.h"
+#include "core/texts_en.h"
+#include "qt/serial/device_list.h"
 
 #include <QDir>
 #include <QFileInfo>

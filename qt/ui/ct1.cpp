@@ -8,9 +8,9 @@
 #include "qt/serial/port_list.h"
 #include "resources.h"
 #include "ui_ct1.h"
-#include "vcl/application.h"
-#include "vcl/look.h"
-#include "vcl/window_frame.h"
+#include "controls/application.h"
+#include "controls/look.h"
+#include "controls/window_frame.h"
 
 #include <QCloseEvent>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/main_window.h"
-#include "vcl/open_dialog.h"
-#include "vcl/timer.h"
+#include "controls/open_dialog.h"
+#include "controls/timer.h"
 
 #include <QWidget>
 

@@ -5,8 +5,8 @@
 #include "demo_window.h"
 
 #include "qt/serial/serial_port.h"
-#include "vcl/open_dialog.h"
-#include "vcl/window_frame.h"
+#include "controls/open_dialog.h"
+#include "controls/window_frame.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,12 +8,13 @@
 //        ctcss-screenshots --missing-port PORT BOX.png
 //        ctcss-screenshots --demo DEMO.png
 
+#include "core/texts_hu.h"
 #include "ct1.h"
 #include "demo_window.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "vcl/application.h"
-#include "vcl/com_combo_box.h"
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -136,7 +137,7 @@ int DemoPicture(TApplication& application, const char* file) {
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
     TApplication application;
-    application.SetTitle(QStringLiteral(" CTCSS - DTMF coder"));
+    application.SetTitle(QString::fromUtf8(ProgramTitle));
     if (argc == 4 && std::strcmp(argv[1], "--missing-port") == 0) {
         return MissingPortBox(application, argv[2], argv[3]);
     }

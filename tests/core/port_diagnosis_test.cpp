@@ -5,6 +5,8 @@
 
 #include "core/com_port.h"
 #include "core/port_list.h"
+#include "core/texts_en.h"
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // unknown failure: the port, what to do, and the system's reason as the system gave it.
 #include "core/com_port.h"
 #include "core/system_reason.h"
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
@@ -13,39 +14,6 @@
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
-
-TEST(WindowMessages, ArticleAsTheNameIsReadOut) {
-    const struct {
-        const char* name;
-        const char* article;
-    } cases[] = {
-        {"COM5", "a"},
-        {"ttyUSB0", "a"},
-        {"/dev/ttyS0", "a"},
-        {"dialout", "a"},
-        {"LPT1", "az"},
-        {"rfcomm0", "az"},
-        {"uucp", "az"},
-        {"ACM0", "az"},
-        {"Ősz", "az"},
-        {"5", "az"},
-        {"2", "a"},
-        {"", "a"},
-        // Group names read as words, though their first letter's name starts with a vowel.
-        {"serial", "a"},
-        {"lock", "a"},
-        {"netdev", "a"},
-        {"sys", "a"},
-        {"Info", "az"},
-        {"ébred", "az"},
-        {"x", "az"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Article(c.name), c.article) << c.name;
-    }
-    EXPECT_EQ(Article("COM5", true), "A");
-    EXPECT_EQ(Article("LPT1", true), "Az");
-}
 
 TEST(WindowMessages, PortFailuresSayWhatHappenedWhatToDoAndTheSystemsReason) {
     const struct {

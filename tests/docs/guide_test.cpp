@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Hungarian user's guide (docs/utmutato.html) against the program: its message table
-// lists exactly the messages the window can show, each as its box shows it, and every
-// picture it shows is there.
+// lists exactly the messages the window can show, each as its box shows it (composed by
+// core/texts_hu, where every text of the windows lives), and every picture it shows is there.
 #include "core/com_port.h"
 #include "core/control_interfaces.h"
-#include "core/loader.h"
-#include "core/panel_cycle.h"
-#include "core/port_connection.h"
+#include "core/load_result.h"
 #include "core/port_diagnosis.h"
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +30,6 @@ const std::filesystem::path ExampleFile = R"(C:\Users\Janos\Downloads\vhf-adatok
 const std::string ExampleReason = "(a rendszer üzenete)";
 const std::string ExamplePort = "COM5";
 const std::string ExampleLinuxPort = "ttyUSB0";
-// The caption of the standard error display: the program's title.
-const std::string Title = " CTCSS - DTMF coder";
 
 std::string Guide() {
     std::ifstream in(Docs / "utmutato.html", std::ios::binary);
@@ -97,7 +94,7 @@ std::set<Message> ProgramMessages() {
     // Every failure of a port that can happen, in each thing done with it; the standard error
     // display shows them. A time-out and a port that is not open have no system reason.
     const auto shown = [&](const std::exception& e) {
-        messages.insert({Title, ErrorDisplayText(WindowText(e))});
+        messages.insert({ProgramTitle, ErrorDisplayText(WindowText(e))});
     };
     using Kind = EComPort::Kind;
     using Action = EComPort::Action;

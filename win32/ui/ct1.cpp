@@ -7,7 +7,7 @@
 #include "core/categories.h"
 #include "core/com_port.h"
 #include "info.h"
-#include "label.h"
+#include "controls/label.h"
 
 #include <array>
 #include <optional>

@@ -2,15 +2,15 @@
 // The main window on Win32.
 #pragma once
 
-#include "button.h"
-#include "com_combo_box.h"
-#include "com_led.h"
+#include "controls/button.h"
+#include "controls/com_combo_box.h"
+#include "controls/com_led.h"
 #include "core/main_window.h"
-#include "form.h"
-#include "graphic_control.h"
-#include "open_dialog.h"
-#include "panel.h"
-#include "timer.h"
+#include "controls/form.h"
+#include "controls/graphic_control.h"
+#include "controls/open_dialog.h"
+#include "controls/panel.h"
+#include "controls/timer.h"
 
 #include <functional>
 #include <memory>

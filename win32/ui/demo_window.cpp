@@ -4,11 +4,12 @@
 
 #include "demo_window.h"
 
-#include "look.h"
+#include "controls/look.h"
 #include "win32/common/text.h"
 #include "win32/res/resource_ids.h"
-#include "window_class.h"
+#include "controls/window_class.h"
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ constexpr int Gap = 8;
 } // namespace
 
 std::vector<PortInfo> WithDemoPort(std::vector<PortInfo> ports) {
-    ports.insert(ports.begin(), PortInfo{DemoPortName, "szimulált kódoló, kipróbáláshoz"});
+    ports.insert(ports.begin(), PortInfo{DemoPortName, DemoPortDescription});
     return ports;
 }
 

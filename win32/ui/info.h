@@ -2,11 +2,11 @@
 // The info window on Win32.
 #pragma once
 
-#include "bevel.h"
-#include "button.h"
-#include "form.h"
-#include "graphic_control.h"
-#include "label.h"
+#include "controls/bevel.h"
+#include "controls/button.h"
+#include "controls/form.h"
+#include "controls/graphic_control.h"
+#include "controls/label.h"
 
 #include <memory>
 #include <string>

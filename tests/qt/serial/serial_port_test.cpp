@@ -2,6 +2,7 @@
 // Tests of the Qt serial port against pseudo-terminals: the open by full path with the coder's
 // line settings, bytes that pass exactly, the close, renaming, failures, a vanished device.
 
+#include "core/texts_hu.h"
 #include "core/window_messages.h"
 #include "qt/serial/serial_platform.h"
 #include "qt/serial/serial_port.h"

@@ -7,16 +7,16 @@
 #include "qt/serial/serial_port.h"
 #include "resources.h"
 #include "sim/simulated_coder.h"
-#include "vcl/application.h"
-#include "vcl/button.h"
-#include "vcl/com_combo_box.h"
-#include "vcl/com_led.h"
-#include "vcl/image.h"
-#include "vcl/label.h"
-#include "vcl/look.h"
-#include "vcl/open_dialog.h"
-#include "vcl/panel.h"
-#include "vcl/timer.h"
+#include "controls/application.h"
+#include "controls/button.h"
+#include "controls/com_combo_box.h"
+#include "controls/com_led.h"
+#include "controls/image.h"
+#include "controls/label.h"
+#include "controls/look.h"
+#include "controls/open_dialog.h"
+#include "controls/panel.h"
+#include "controls/timer.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -175,7 +175,7 @@ void TestControls::messageBoxHasNoIcon() {
 }
 
 void TestControls::nameFilter_data() {
-    QTest::addColumn<QString>("vcl");
+    QTest::addColumn<QString>("design");
     QTest::addColumn<QString>("qt");
     QTest::newRow("vhf") << "VHF files (*.vhf)|*.vhf"
                          << "VHF files (*.vhf)";
@@ -188,9 +188,9 @@ void TestControls::nameFilter_data() {
 }
 
 void TestControls::nameFilter() {
-    QFETCH(QString, vcl);
+    QFETCH(QString, design);
     QFETCH(QString, qt);
-    QCOMPARE(QtNameFilter(vcl), qt);
+    QCOMPARE(QtNameFilter(design), qt);
 }
 
 void TestControls::openDialogScripted() {

@@ -6,9 +6,9 @@
 #include "ct1.h"
 #include "demo_window.h"
 #include "qt/serial/serial_port.h"
-#include "vcl/application.h"
-#include "vcl/label.h"
-#include "vcl/panel.h"
+#include "controls/application.h"
+#include "controls/label.h"
+#include "controls/panel.h"
 
 #include <QApplication>
 #include <QDir>

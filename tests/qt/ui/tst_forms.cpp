@@ -9,13 +9,13 @@
 #include "info.h"
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
-#include "vcl/application.h"
-#include "vcl/button.h"
-#include "vcl/com_combo_box.h"
-#include "vcl/com_led.h"
-#include "vcl/label.h"
-#include "vcl/look.h"
-#include "vcl/panel.h"
+#include "controls/application.h"
+#include "controls/button.h"
+#include "controls/com_combo_box.h"
+#include "controls/com_led.h"
+#include "controls/label.h"
+#include "controls/look.h"
+#include "controls/panel.h"
 
 #include <QApplication>
 #include <QFile>

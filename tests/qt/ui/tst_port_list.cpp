@@ -2,7 +2,9 @@
 // The port list: the device named in the drop-down, and the system's ports read again when
 // the list is opened.
 
-#include "vcl/com_combo_box.h"
+#include "controls/com_combo_box.h"
+
+#include "core/texts_hu.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

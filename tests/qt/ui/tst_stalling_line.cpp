@@ -7,11 +7,11 @@
 #include "core/port_connection.h"
 #include "ct1.h"
 #include "tests/fakes/driver_port.h"
-#include "vcl/application.h"
-#include "vcl/button.h"
-#include "vcl/com_combo_box.h"
-#include "vcl/label.h"
-#include "vcl/panel.h"
+#include "controls/application.h"
+#include "controls/button.h"
+#include "controls/com_combo_box.h"
+#include "controls/label.h"
+#include "controls/panel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What is known of the adapters' makers (see device_record.h).
+#include "core/device_record.h"
+
+std::string AdapterChip(const DeviceRecord& device) {
+    switch (device.vendor) {
+    case UsbVendor::Ftdi:
+        switch (device.product) {
+        case 0x6001:
+            return "FTDI FT232R";
+        case 0x6010:
+            return "FTDI FT2232";
+        case 0x6011:
+            return "FTDI FT4232";
+        case 0x6014:
+            return "FTDI FT232H";
+        case 0x6015:
+            return "FTDI FT-X";
+        default:
+            return "FTDI";
+        }
+    case UsbVendor::Prolific:
+        return "Prolific PL2303";
+    case UsbVendor::SiliconLabs:
+        return "Silicon Labs CP210x";
+    case UsbVendor::Wch:
+        switch (device.product) {
+        case 0x7523:
+            return "WCH CH340";
+        case 0x5523:
+            return "WCH CH341";
+        case 0x55D3:
+            return "WCH CH343";
+        case 0x55D4:
+            return "WCH CH9102";
+        default:
+            return "WCH CH34x";
+        }
+    default:
+        return {};
+    }
+}
+
+std::string AdapterMaker(std::uint16_t vendor) {
+    switch (vendor) {
+    case UsbVendor::Ftdi:
+        return "FTDI";
+    case UsbVendor::Prolific:
+        return "Prolific";
+    case UsbVendor::SiliconLabs:
+        return "Silicon Labs";
+    case UsbVendor::Wch:
+        return "WCH";
+    default:
+        return {};
+    }
+}
+
+std::string AdapterModule(const DeviceRecord& device) {
+    switch (device.vendor) {
+    case UsbVendor::Ftdi:
+        return "ftdi_sio";
+    case UsbVendor::Prolific:
+        return "pl2303";
+    case UsbVendor::SiliconLabs:
+        return "cp210x";
+    case UsbVendor::Wch:
+        return device.cdcAcm ? "cdc_acm" : "ch341";
+    default:
+        return "cdc_acm";
+    }
+}
+
+bool IsModemManager(const PortHolder& holder) {
+    return holder.program == "ModemManager";
+}

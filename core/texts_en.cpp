@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The English texts (see texts_en.h).
+#include "core/texts_en.h"
+
+#include "core/device_record.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string WithReason(std::string text, const std::string& reason) {
+    return reason.empty() ? text : text + ": " + reason;
+}
+
+// The action as it is worded: "Cannot <words> serial port ...".
+const char* ActionWords(PortAction action) {
+    using Action = PortAction;
+    switch (action) {
+    case Action::Open:
+        return "open";
+    case Action::Configure:
+        return "configure";
+    case Action::Write:
+        return "write to";
+    case Action::ReadQueue:
+        return "read the output queue of";
+    case Action::Purge:
+        return "empty the output queue of";
+    case Action::Drain:
+        return "finish sending to";
+    case Action::Close:
+        return "close";
+    case Action::List:
+        return "enumerate";
+    }
+    return "use";
+}
+
+std::string StateEnglishText(const DeviceRecord& d) {
+    using State = DeviceRecord::State;
+    switch (d.state) {
+    case State::Problem:
+        if (d.problem == 28) {
+            return "no driver (code 28)";
+        }
+        if (d.problem == 22) {
+            return "disabled (code 22)";
+        }
+        return "not working (code " + std::to_string(d.problem) + ")";
+    case State::NoDriver:
+        return "no port (no driver bound)";
+    case State::Claimed:
+        if (d.driver == "usbfs") {
+            return "no port (claimed by a program through usbfs)";
+        }
+        return "no port (held by the driver " + d.driver + ")";
+    case State::Working:
+        break;
+    }
+    return "working";
+}
+
+std::string Program(const PortHolder& holder) {
+    return holder.program + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+} // namespace
+
+std::string PortFailureEnglishText(const std::string& port, PortAction action,
+                                   const std::string& reason) {
+    return WithReason(std::string("Cannot ") + ActionWords(action) + " serial port " +
+                          (port.empty() ? std::string("(no port name)") : "\"" + port + "\""),
+                      reason);
+}
+
+std::string WindowSystemEnglishText(WindowSystemSubject subject, const std::string& name,
+                                    const std::string& reason) {
+    using Subject = WindowSystemSubject;
+    switch (subject) {
+    case Subject::WindowClass:
+        return WithReason("Cannot register the window class " + name, reason);
+    case Subject::Window:
+        return WithReason("Cannot create the window \"" + Trimmed(name) + "\"", reason);
+    case Subject::Control:
+        return WithReason("Cannot create the control " + name, reason);
+    case Subject::OpenDialog:
+        break;
+    }
+    return WithReason("Cannot show the open dialog", reason);
+}
+
+std::string AdapterEnglishText(const AdapterFault& fault) {
+    const DeviceRecord& d = fault.device;
+    const std::string chip = AdapterChip(d);
+    std::string name;
+    if (!chip.empty()) {
+        name = "USB serial adapter (" + chip + ")";
+    } else if (d.cdcAcm) {
+        name = "USB serial device (" + (d.systemName.empty() ? "CDC ACM" : d.systemName) + ")";
+    } else {
+        name = "serial port" + (d.systemName.empty() ? "" : " (" + d.systemName + ")");
+    }
+    std::string text = name + ": " + StateEnglishText(d);
+    if (fault.brltty && d.state != DeviceRecord::State::Problem) {
+        text += "; brltty is installed, and it takes CH340/CH341 adapters (sudo apt remove brltty)";
+    }
+    return text;
+}
+
+std::string HolderEnglishText(const PortHolder& holder) {
+    switch (holder.evidence) {
+    case PortHolder::Evidence::OpenNode:
+        return Program(holder) + " has it open";
+    case PortHolder::Evidence::LockFile:
+        return Program(holder) + " holds its lock file";
+    case PortHolder::Evidence::Running:
+        break;
+    }
+    return Program(holder) + " probes new ports";
+}
+
+std::string NotAFileEnglishText(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    std::string kind;
+    switch (type) {
+    case file_type::fifo:
+        kind = "a named pipe";
+        break;
+    case file_type::character:
+        kind = "a character device";
+        break;
+    case file_type::block:
+        kind = "a block device";
+        break;
+    case file_type::socket:
+        kind = "a socket";
+        break;
+    default:
+        kind = "not a file";
+        break;
+    }
+    return "not a regular file (" + kind + ")";
+}

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Hungarian texts (see texts_hu.h).
+#include "core/texts_hu.h"
+
+#include "core/com_port.h"
+#include "core/control_interfaces.h"
+#include "core/hungarian.h"
+#include "core/load_result.h"
+#include "core/port_diagnosis.h"
+#include "core/window_messages.h"
+
+#include <filesystem>
+
+namespace {
+
+// --- Shared pieces -----------------------------------------------------------------------
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The system's reason on a line of its own, where it gave one.
+std::string WithSystemReason(std::string text, const std::string& reason) {
+    if (!reason.empty()) {
+        text += "\n" + reason;
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& text) {
+    return "„" + text + "”";
+}
+
+// The first letter made a capital, for the start of a list entry or a sentence.
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    return text;
+}
+
+// "A COM5 port" at the start of a sentence.
+std::string ThePort(const std::string& port) {
+    return WithArticle(port, true) + " port";
+}
+
+// --- Port failures -----------------------------------------------------------------------
+
+// What was being done when the port failed, as far as the words differ.
+enum class Phase { Open, Write, Close, List, Other };
+
+Phase PhaseOf(EComPort::Action action) {
+    using Action = EComPort::Action;
+    switch (action) {
+    case Action::Open:
+    case Action::Configure:
+        return Phase::Open;
+    case Action::Write:
+    case Action::Drain:
+        return Phase::Write;
+    case Action::Close:
+        return Phase::Close;
+    case Action::List:
+        return Phase::List;
+    case Action::ReadQueue:
+    case Action::Purge:
+        return Phase::Other;
+    }
+    return Phase::Other;
+}
+
+std::string OpenFailureText(const EComPort& e) {
+    using Kind = EComPort::Kind;
+    const std::string& port = e.port();
+    switch (e.kind()) {
+    case Kind::NotFound:
+        if (port.empty()) {
+            return "Nincs kiválasztva port.\nVálassza ki a listából a kódoló portját, majd "
+                   "kattintson a „Megnyitás” gombra.";
+        }
+        return ThePort(port) + " nem nyitható meg: nincs ilyen eszköz a számítógépen.\n"
+                               "Ellenőrizze, hogy a kódoló átalakítója be van-e dugva, majd "
+                               "nyissa le újra a portlistát, és válassza ki a kódoló portját.";
+    case Kind::PermissionDenied:
+        if (e.ownerGroup().empty()) {
+            return ThePort(port) + " megnyitásához nincs jogosultsága.\n"
+                                   "Kérjen hozzáférést a gép rendszergazdájától.";
+        }
+        return ThePort(port) + " megnyitásához nincs jogosultsága.\nVegye fel a felhasználóját " +
+               WithArticle(e.ownerGroup()) + " csoportba (sudo usermod -aG " + e.ownerGroup() +
+               " $USER), majd jelentkezzen ki és be újra.";
+    case Kind::InUse:
+        if (e.holder()) {
+            return HolderText(port, *e.holder());
+        }
+        return WithArticle(port, true) +
+               " portot egy másik program használja.\nZárja be azt a programot (például egy "
+               "terminál-, modem- vagy GPS-programot), majd próbálja újra.";
+    case Kind::NotASerialPort:
+        return WithArticle(port, true) +
+               " nem soros port.\nVálassza ki a listából a kódoló portját.";
+    case Kind::TimedOut:
+    case Kind::DeviceGone:
+    case Kind::NotOpen:
+    case Kind::Other:
+        return ThePort(port) + " nem nyitható meg.";
+    }
+    return ThePort(port) + " nem nyitható meg.";
+}
+
+// A failure after the port opened: writing, closing, or anything else done with it.
+std::string OpenPortFailureText(const EComPort& e, Phase phase) {
+    using Kind = EComPort::Kind;
+    const std::string& port = e.port();
+    const bool closing = phase == Phase::Close;
+    switch (e.kind()) {
+    case Kind::DeviceGone:
+        return closing ? ThePort(port) + " bezárásakor az eszköz már nem volt elérhető; ami még "
+                                         "nem ment ki, elveszett.\nDugja vissza az átalakítót; "
+                                         "ha feltöltés szakadt meg, töltse fel újra az "
+                                         "adatfájlt."
+                       : ThePort(port) + " eszköze már nem érhető el: kihúzták az átalakítót?\n"
+                                         "Dugja vissza, nyissa meg újra a portot, majd "
+                                         "kattintson újra az adatfajta gombjára.";
+    case Kind::TimedOut:
+        return closing ? ThePort(port) + " bezárásakor nem ment ki időben minden bájt; a ki nem "
+                                         "küldött maradék elveszett.\nHa feltöltés szakadt meg, "
+                                         "töltse fel újra az adatfájlt."
+                       : ThePort(port) + " vonala elakadt: az adatok nem mentek ki időben.\n"
+                                         "Ellenőrizze a kábelt és a kódolót, majd kattintson "
+                                         "újra az adatfajta gombjára: a feltöltés az elejéről "
+                                         "indul.";
+    case Kind::NotOpen:
+        return ThePort(port) + " nincs megnyitva.\nNyissa meg a „Megnyitás” gombbal.";
+    case Kind::Other:
+    case Kind::NotFound:
+    case Kind::PermissionDenied:
+    case Kind::InUse:
+    case Kind::NotASerialPort:
+        break;
+    }
+    switch (phase) {
+    case Phase::Write:
+        return ThePort(port) + "ra nem sikerült írni.";
+    case Phase::Close:
+        return ThePort(port) + " nem zárható be.";
+    case Phase::Open:
+    case Phase::List:
+    case Phase::Other:
+        break;
+    }
+    return ThePort(port) + " hibát jelzett.";
+}
+
+std::string PortText(const EComPort& e) {
+    std::string text;
+    switch (const Phase phase = PhaseOf(e.action())) {
+    case Phase::List:
+        text = "A rendszer soros portjainak listája nem olvasható.";
+        break;
+    case Phase::Open:
+        text = OpenFailureText(e);
+        break;
+    case Phase::Write:
+    case Phase::Close:
+    case Phase::Other:
+        text = OpenPortFailureText(e, phase);
+        break;
+    }
+    return WithSystemReason(text, e.systemReason());
+}
+
+std::string WindowSystemText(const EWindowSystem& e) {
+    std::string text;
+    switch (e.subject()) {
+    case EWindowSystem::Subject::WindowClass:
+        text = "A program nem tudja létrehozni az ablakait.";
+        break;
+    case EWindowSystem::Subject::Window:
+        // A designed title may carry spaces around it (" Info"); the name is what is between.
+        text = "A program nem tudja létrehozni " + Article(Trimmed(e.name())) + " " +
+               Quoted(Trimmed(e.name())) + " ablakot.";
+        break;
+    case EWindowSystem::Subject::Control:
+        text = "A program nem tudja létrehozni az ablak egyik részét (" + e.name() + ").";
+        break;
+    case EWindowSystem::Subject::OpenDialog:
+        text = "A fájlválasztó ablak nem nyitható meg.";
+        break;
+    }
+    return WithSystemReason(text, e.systemReason());
+}
+
+// --- The port diagnosis ------------------------------------------------------------------
+
+using State = DeviceRecord::State;
+
+std::string Code(int problem) {
+    return "(" + NumberAdjective(problem) + " kód)";
+}
+
+// "az fldigi (PID 4711)"
+std::string TheProgram(const PortHolder& holder) {
+    return WithArticle(holder.program) + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+// What is wrong, in the list's few words.
+std::string StateText(const DeviceRecord& d) {
+    switch (d.state) {
+    case State::Problem:
+        if (d.problem == 28) {
+            return "nincs illesztőprogram " + Code(d.problem);
+        }
+        if (d.problem == 22) {
+            return "le van tiltva " + Code(d.problem);
+        }
+        return "nem működik " + Code(d.problem);
+    case State::NoDriver:
+        return "nincs portja (nincs illesztőprogram)";
+    case State::Claimed:
+        if (d.driver == "usbfs") {
+            return "nincs portja (egy program lefoglalta)";
+        }
+        return "nincs portja (" + WithArticle(d.driver) + " illesztőprogram kezeli)";
+    case State::Working:
+        break;
+    }
+    return "működik";
+}
+
+const std::string BrlttyAdvice =
+    "A brltty (a Braille-kijelzők programja) lefoglalja a CH340/CH341 átalakítókat, és néhány "
+    "másikat is. Ha nem használ Braille-kijelzőt, távolítsa el (sudo apt remove brltty), majd "
+    "húzza ki, és dugja vissza az átalakítót.";
+
+const std::string ReplugAndReopen =
+    "húzza ki, és dugja vissza az átalakítót, majd nyissa le újra a portlistát.";
+
+std::string ProblemAdvice(const DeviceRecord& d) {
+    const std::string name = AdapterName(d);
+    const std::string subject = WithArticle(name, true);
+    const std::string maker = AdapterMaker(d.vendor);
+    switch (d.problem) {
+    case 28:
+        return subject +
+               " be van dugva, de nincs hozzá illesztőprogram, ezért nincs soros portja " +
+               Code(d.problem) + ".\nTelepítse a lapka gyártójának" +
+               (maker.empty() ? std::string() : " (" + maker + ")") +
+               " illesztőprogramát, vagy keresse meg a Windows Update választható frissítései "
+               "között; utána " +
+               ReplugAndReopen;
+    case 22:
+        return subject + " le van tiltva, ezért nincs soros portja " + Code(d.problem) +
+               ".\nAz Eszközkezelőben kattintson rá a jobb egérgombbal, válassza az „Eszköz "
+               "engedélyezése” parancsot, majd nyissa le újra a portlistát.";
+    case 10:
+        if (d.vendor == UsbVendor::Prolific) {
+            return subject + " nem indul el " + Code(d.problem) +
+                   ".\nA Prolific újabb illesztőprogramjai nem indítják el a régebbi vagy nem "
+                   "eredeti PL2303 lapkákat (az Eszközkezelőben ilyenkor „PHASED OUT” is állhat a "
+                   "nevében). Telepítsen régebbi Prolific-illesztőprogramot, vagy használjon "
+                   "másik kábelt.";
+        }
+        return subject + " nem indul el " + Code(d.problem) +
+               ".\nHúzza ki, és dugja vissza; ha ez nem segít, telepítse újra a gyártó "
+               "illesztőprogramát.";
+    case 43:
+        return "A Windows leállította " + WithArticle(name) + " eszközt, mert hibát jelzett " +
+               Code(d.problem) +
+               ".\nHúzza ki, és dugja vissza, lehetőleg másik USB-aljzatba; ha ez sem segít, az "
+               "átalakító vagy a kábele hibás lehet.";
+    default:
+        // Any other of the configuration manager's many codes.
+        return subject + " nem működik " + Code(d.problem) +
+               ".\nAz Eszközkezelőben nézze meg az eszköz állapotát; húzza ki, és dugja vissza, "
+               "vagy telepítse újra az illesztőprogramát.";
+    }
+}
+
+std::string NoPortAdvice(const AdapterFault& fault) {
+    const DeviceRecord& d = fault.device;
+    std::string text = WithArticle(AdapterName(d), true) + " be van dugva, de nincs soros portja: ";
+    if (d.state == State::NoDriver) {
+        text += "egyetlen illesztőprogram sem kezeli.\n";
+    } else if (d.driver == "usbfs") {
+        text += "egy program lefoglalta.\n";
+    } else {
+        text += WithArticle(d.driver) + " illesztőprogram kezeli, amely nem ad portot.\n";
+    }
+    if (fault.brltty) {
+        return text + BrlttyAdvice;
+    }
+    if (d.state == State::NoDriver) {
+        return text +
+               "Húzza ki, és dugja vissza az átalakítót. Ha így sem lesz portja, töltse be az "
+               "illesztőprogramát (sudo modprobe " +
+               AdapterModule(d) + "), majd nyissa le újra a portlistát.";
+    }
+    return text + "Zárja be azt a programot, " + ReplugAndReopen;
+}
+
+// --- An upload cut short -----------------------------------------------------------------
+
+// "A COM5 porton", "A COM5 és COM7 portokon": the article goes with the first name, as it
+// is read out.
+std::string OnThePorts(const std::vector<std::string>& ports) {
+    return Article(ports.empty() ? std::string() : ports.front(), true) + " " + JoinedList(ports) +
+           (ports.size() > 1 ? " portokon" : " porton");
+}
+
+} // namespace
+
+std::string WindowText(const std::exception& error) {
+    if (const auto* port = dynamic_cast<const EComPort*>(&error)) {
+        return PortText(*port);
+    }
+    if (const auto* adapter = dynamic_cast<const EUnusableAdapter*>(&error)) {
+        return AdapterAdviceText(adapter->fault());
+    }
+    if (const auto* window = dynamic_cast<const EWindowSystem*>(&error)) {
+        return WindowSystemText(*window);
+    }
+    return WithSystemReason("Váratlan hiba történt.", error.what());
+}
+
+std::string LoadErrorText(const LoadResult& result) {
+    const auto text = result.file.u8string();
+    const std::string file = Quoted(std::string(text.begin(), text.end()));
+    std::string message;
+    switch (result.status) {
+    case LoadStatus::CannotOpen: {
+        using std::filesystem::file_type;
+        const char* kind = nullptr;
+        switch (result.notAFile) {
+        case file_type::none:
+            break;
+        case file_type::fifo:
+            kind = "nevesített csővezeték (FIFO)";
+            break;
+        case file_type::character:
+            kind = "karakteres eszköz";
+            break;
+        case file_type::block:
+            kind = "blokkos eszköz";
+            break;
+        case file_type::socket:
+            kind = "socket";
+            break;
+        case file_type::not_found:
+        case file_type::regular:
+        case file_type::directory:
+        case file_type::symlink:
+        case file_type::unknown:
+        default: // the library may have kinds of its own
+            kind = "különleges fájl";
+            break;
+        }
+        if (kind != nullptr) {
+            // The English reason says the same for ctcss-upload; the window says it itself.
+            return "A kiválasztott " + file + " nem adatfájl, hanem " + kind + ": nem tölthető be.";
+        }
+        message = "Az adatfájl nem nyitható meg: " + file;
+        break;
+    }
+    case LoadStatus::NoTerminator:
+        message = "Az adatfájl " + file + " hiányos: nincs benne a záró „$” jel.";
+        break;
+    case LoadStatus::TooLarge:
+        message = "Az adatfájl " + file + " túl nagy: a kódoló legfeljebb " +
+                  std::to_string(DataBufferSize) +
+                  " bájtot fogad a „$” jellel együtt (a sorvégek nem számítanak bele).";
+        break;
+    case LoadStatus::ReadError:
+        message = "Az adatfájl nem olvasható: " + file;
+        break;
+    case LoadStatus::Loaded:
+    case LoadStatus::Cancelled:
+        return {};
+    }
+    // The system's words end with a full stop, as in every other box.
+    return result.reason.empty() ? message : message + "\n" + ErrorDisplayText(result.reason);
+}
+
+std::string FileDialogFailureText(FileDialogFailure kind, const std::string& code) {
+    const std::string text = "A fájlválasztó hibakódja " + code;
+    switch (kind) {
+    case FileDialogFailure::OutOfMemory:
+        return text + ": elfogyott a memória";
+    case FileDialogFailure::Initialization:
+        return text + ": a fájlválasztót nem sikerült előkészíteni";
+    case FileDialogFailure::InvalidFileName:
+        return text + ": érvénytelen fájlnév";
+    case FileDialogFailure::FileNameTooLong:
+        return text + ": túl hosszú fájlnév";
+    case FileDialogFailure::Other:
+        break;
+    }
+    return text;
+}
+
+std::string AdapterName(const DeviceRecord& device) {
+    const std::string chip = AdapterChip(device);
+    if (!chip.empty()) {
+        return "USB-soros átalakító (" + chip + ")";
+    }
+    if (device.cdcAcm) {
+        return "USB-soros eszköz (" +
+               (device.systemName.empty() ? std::string("CDC ACM") : device.systemName) + ")";
+    }
+    if (!device.systemName.empty()) {
+        return "soros port (" + device.systemName + ")";
+    }
+    if (!device.portName.empty()) {
+        return "soros port (" + device.portName + ")";
+    }
+    return "soros port";
+}
+
+std::string AdapterListText(const AdapterFault& fault) {
+    // An en dash between the device and its state, as between a port and its device.
+    return Capitalised(AdapterName(fault.device)) + " – " + StateText(fault.device);
+}
+
+std::string AdapterAdviceText(const AdapterFault& fault) {
+    switch (fault.device.state) {
+    case State::Problem:
+        return ProblemAdvice(fault.device);
+    case State::NoDriver:
+    case State::Claimed:
+        return NoPortAdvice(fault);
+    case State::Working:
+        break;
+    }
+    return WithArticle(AdapterName(fault.device), true) + " működik.";
+}
+
+std::string HolderText(const std::string& port, const PortHolder& holder) {
+    const std::string thePort = WithArticle(port, true) + " portot";
+    const std::string program = TheProgram(holder);
+    if (IsModemManager(holder)) {
+        const std::string probe =
+            holder.evidence == PortHolder::Evidence::Running
+                ? thePort + " egy másik program használja, valószínűleg " + program + ", amely"
+                : thePort + " " + program + " vizsgálja: ez a rendszerszolgáltatás";
+        return probe +
+               " minden újonnan bedugott soros portot kipróbál néhány másodpercig, hátha "
+               "modem.\nVárjon fél percet, majd próbálja újra. Ha ez gyakran előfordul, és nem "
+               "használ mobilnetes modemet, kapcsolja ki (sudo systemctl disable --now "
+               "ModemManager).";
+    }
+    return thePort + " " + program +
+           " használja.\nZárja be azt a programot (vagy benne a portot), majd próbálja újra.";
+}
+
+std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {
+    return OnThePorts(others) +
+           " megszakadt feltöltést a program nem tudta lezárni: az ottani kódoló még a "
+           "félbemaradt adatokat várhatja.\nUgyanez a kódoló van most " +
+           WithArticle(port) +
+           " porton?\nHa igen, a program egy „$” jellel lezárja a félbemaradt feltöltést, "
+           "mielőtt bármi mást küldene. Ha nem (vagy a kódolót azóta ki-, majd bekapcsolta), a "
+           "program nem küld lezárást.";
+}
+
+std::string OpenRecordText(const std::vector<std::string>& ports) {
+    return OnThePorts(ports) +
+           " megszakadt feltöltést a program nem tudta lezárni: a kódoló még a félbemaradt "
+           "adatokat várhatja.\nKapcsolja ki, majd be a kódolót, és töltse fel újra az "
+           "adatfájlt.";
+}
