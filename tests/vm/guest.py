@@ -449,6 +449,62 @@ class Runner:
                             "NOT the record cut and ended: ..." + repr(got[-8:])) +
                     ("" if ok else "; " + err.strip().replace("\n", " | ")))
 
+    def window(self, line, stall):
+        """The main window, offscreen: a whole VHF upload and the close mark; or a stall,
+        the error box, the retry (which ends the cut record first) and the close mark."""
+        record = self.expected["vhf"][:-1]
+        driver = os.path.join(self.build, "tests", "vm", "ctcss-vm-window")
+        if stall:
+            line.arm(STALL_AFTER, 6.0)
+        else:
+            line.arm()
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        proc = subprocess.Popen([driver, line.port, self.samples["vhf"]], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                bufsize=1, env=env)
+        window = ProcessFarEnd.__new__(ProcessFarEnd)
+        window.proc = proc
+        said = []
+        try:
+            first = window._answer(90)
+            said.append(first)
+            if stall:
+                if first.startswith("upload failed"):
+                    line.wait_quiet()
+                    line.arm()
+                    said.append(window.ask("retry"))
+            said.append(window.ask("close"))
+            proc.wait(timeout=30)
+        except Exception as e:
+            proc.kill()
+            said.append("%s: %s" % (type(e).__name__, e))
+        rep = line.wait_quiet()
+        got = rep["data"]
+        if stall:
+            # What arrived before the retry was a prefix of the record; then its "$", the
+            # whole record and the close mark.
+            m = re.search(r"count=(\d+)", said[0]) if said else None
+            shown = int(m.group(1)) if m else None
+            ok = (len(said) == 3 and said[0].startswith("upload failed") and
+                  said[1].startswith("upload ok") and said[2].startswith("closed") and
+                  rep["wrong"] == 0)
+            # The far end was armed again for the retry: it holds "$", the record, "#".
+            ok = ok and got == b"$" + record + b"#"
+            self.record(line, "window stall + retry", ok,
+                        "the window said %s; after the retry the far end got %d bytes%s" % (
+                            " / ".join(said), rep["count"],
+                            ": \"$\" + the whole upload + \"#\"" if got == b"$" + record + b"#"
+                            else " (NOT \"$\" + the upload + \"#\": %r...%r)" % (got[:6], got[-6:]))
+                        + ("" if shown is None else "; the count showed %d" % shown))
+        else:
+            ok = (len(said) == 2 and said[0].startswith("upload ok") and
+                  said[1].startswith("closed") and got == record + b"#")
+            self.record(line, "window whole vhf", ok,
+                        "the window said %s; the far end got %d bytes%s" % (
+                            " / ".join(said), rep["count"],
+                            ", the upload and \"#\"" if got == record + b"#" else
+                            " (NOT the upload and \"#\")"))
+
     def run_line(self, line):
         line.find_port()
         log("%s on %s" % (line.name, line.port))
@@ -468,6 +524,11 @@ class Runner:
             self.two_programs(line)
         if self.want(line, "sigterm"):
             self.sigterm(line)
+        if self.want(line, "window whole"):
+            self.window(line, False)
+        # On cdc-acm a single upload fits the gadget's buffer: its window cannot stall.
+        if self.want(line, "window stall") and line.stall_files == 1:
+            self.window(line, True)
 
     def summary(self):
         lines = ["", "What each driver reported (1000 bytes at 19200 baud, far end at the "
@@ -578,7 +639,7 @@ def main():
     for line in lines:
         try:
             if any(runner.want(line, c) for c in ("probe", "whole", "stall", "retry",
-                                                   "removed", "two", "sigterm")):
+                                                   "removed", "two", "sigterm", "window")):
                 runner.run_line(line)
         except Exception as e:  # a line that cannot be run fails, the others go on
             runner.record(line, "setup", False, "%s: %s" % (type(e).__name__, e))

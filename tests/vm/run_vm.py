@@ -37,7 +37,7 @@ LINE_RATE = 1920.0  # bytes a second at 19200 baud, 10 bits a byte
 # The cases run by default: those that hold on today's engine. "stall" (a stall mid-upload
 # given up within the bound, no byte counted that did not arrive, the line's settings kept
 # while bytes are queued) is run by naming it.
-DEFAULT_CASES = r"probe|whole|retry|removed|two|sigterm"
+DEFAULT_CASES = r"probe|whole|retry|removed|two|sigterm|window"
 
 
 def newc_entry(name, mode, data=b"", target=None):
