@@ -4,10 +4,10 @@
 
 #include "first_expose.h"
 
+#include "controls/application.h"
 #include "ct1.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "controls/application.h"
 
 #include <QApplication>
 

@@ -9,12 +9,12 @@
 #include "bench_process.h"
 #include "bench_pty.h"
 
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
 #include "core/panel_cycle.h"
 #include "ct1.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "controls/application.h"
-#include "controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -11,13 +11,13 @@
 #include "bench_process.h"
 #include "bench_pty.h"
 
-#include "core/panel_cycle.h"
-#include "ct1.h"
-#include "qt/serial/serial_port.h"
 #include "controls/application.h"
 #include "controls/com_combo_box.h"
 #include "controls/label.h"
 #include "controls/panel.h"
+#include "core/panel_cycle.h"
+#include "ct1.h"
+#include "qt/serial/serial_port.h"
 
 #include <QApplication>
 #include <QEventLoop>

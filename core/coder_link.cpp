@@ -47,9 +47,19 @@ struct CoderLink::Send {
     // The driver's count has read above 0 during this send: it counts, and its word on the
     // queue is evidence. Without it only the clock speaks.
     bool counted = false;
+    // The driver's hardware beyond its count (a FIFO, an adapter's buffer).
+    SerialDriver driver;
+    // Since when the count has read empty, after the last byte counted.
+    std::optional<Clock::time_point> emptySince;
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
     Clock::time_point deadline{};  // moved on by the time the program did not run
     Clock::time_point seen{};      // the last look at the clock
+
+    // Of the written bytes, how many may still be waiting when the driver counts `queued`:
+    // those and what its hardware may hold beyond them.
+    std::size_t Waiting(int queued) const {
+        return std::min(written, static_cast<std::size_t>(std::max(queued, 0)) + driver.uncounted);
+    }
 
     std::chrono::microseconds Since(Clock::time_point now) const {
         return std::chrono::duration_cast<std::chrono::microseconds>(now - lineStart);
@@ -102,8 +112,20 @@ void CoderLink::WriteByte(Send& send, char byte) {
              " were still to be written when the time for them (" +
              std::to_string(SendBound(send.total).count()) + " ms) ran out");
     }
+    int taken = 0;
+    try {
+        taken = m_port.WriteStr(std::string_view(&byte, 1));
+    } catch (const EComPort& e) {
+        if (e.bytesStillHeld()) {
+            // The driver kept it and may send it yet: from here on it may have reached the
+            // coder, as any byte the driver took.
+            ++send.written;
+            m_lineFree = send.LineDone();
+        }
+        throw;
+    }
     // A port that lets its time-out run out without an error has still not taken the byte.
-    if (m_port.WriteStr(std::string_view(&byte, 1)) != 1) {
+    if (taken != 1) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }
@@ -114,12 +136,14 @@ void CoderLink::WriteByte(Send& send, char byte) {
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
     // A count below 0 says nothing; one above 0 shows that the driver counts.
+    const auto now = m_clock.Now();
     if (queued > 0) {
         send.counted = true;
+        send.emptySince.reset();
+    } else if (!send.emptySince) {
+        send.emptySince = now;
     }
-    const std::size_t waiting =
-        std::min(send.written, static_cast<std::size_t>(std::max(queued, 0)));
-    const std::size_t left = std::min(send.written - waiting, send.SlowCarried(m_clock.Now()));
+    const std::size_t left = std::min(send.written - send.Waiting(queued), send.SlowCarried(now));
     ReportLeft(send, left, progress);
 }
 
@@ -167,7 +191,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
             // no-change time; a count that moves meanwhile starts that again.
             const auto bound = std::min(*rest, CeilMs(send.deadline - now));
             if (m_port.WaitUntilSent(bound)) {
-                ReportLeft(send, send.written, progress);
+                Confirmed(send, progress);
                 return;
             }
             mayTake += bound;
@@ -200,6 +224,21 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
                  " ms that the bytes written had left the port");
         }
     }
+    Confirmed(send, progress);
+}
+
+void CoderLink::Confirmed(Send& send, const UploadProgressFn& progress) {
+    // Where the driver's drain does not wait for what its hardware holds, the last bytes may
+    // still be there: they have gone once even a slow line has carried all the hardware can
+    // hold, from when the driver no longer counted any (or from its word, if later).
+    if (!send.driver.drainSeesUncounted && send.driver.uncounted > 0) {
+        const auto now = m_clock.Now();
+        const auto from = send.emptySince ? *send.emptySince : now;
+        const auto empty = from + AtSlowRate(std::min(send.written, send.driver.uncounted));
+        if (empty > now) {
+            m_clock.SleepFor(CeilMs(empty - now));
+        }
+    }
     ReportLeft(send, send.written, progress);
 }
 
@@ -207,11 +246,13 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
                                            bool stoppable) {
     Send send;
     send.total = bytes.size();
+    send.driver = m_port.Driver();
     SendResult result;
     try {
         for (const char byte : bytes) {
             if (stoppable && m_stopCheck) {
                 if (std::string reason = m_stopCheck(); !reason.empty()) {
+                    result.stopped = true;
                     throw EComPort(EComPort::Kind::Other, m_port.Port(), EComPort::Action::Write,
                                    std::move(reason));
                 }
@@ -237,6 +278,20 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     }
     try {
         m_port.PurgeOutput();
+        // Some drivers' flushes discard nothing: what they still count may reach the coder
+        // yet, behind which the next bytes will go.
+        if (queued && *queued > 0) {
+            if (const int after = m_port.OutputQueued(); after > 0) {
+                const EComPort& e = *result.error;
+                result.error = EComPort(e.kind(), e.port(), e.action(),
+                                        e.reason() +
+                                            "; the driver's flush discarded nothing, so the " +
+                                            Bytes(static_cast<std::size_t>(after)) +
+                                            " it still counts may yet reach the coder")
+                                   .WithSystemReason(e.systemReason())
+                                   .WithHolder(e.holder());
+            }
+        }
     } catch (const EComPort&) {
     }
     const auto now = m_clock.Now();
@@ -245,11 +300,10 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     }
     std::size_t left = send.reported;
     if (queued) {
-        // The most that can have left: what the count no longer holds, and never more than
-        // the line could have carried. A driver that never counted leaves only the clock.
-        const std::size_t waiting =
-            std::min(send.written, static_cast<std::size_t>(std::max(*queued, 0)));
-        left = std::max(left, std::min(send.written - waiting, send.Carried(now)));
+        // The most that can have left: what the count no longer holds, less what the
+        // hardware may hold beyond it, and never more than the line could have carried. A
+        // driver that never counted leaves only the clock.
+        left = std::max(left, std::min(send.written - send.Waiting(*queued), send.Carried(now)));
     }
     result.left = left;
     result.leftByTimeOnly = !send.counted && left > 0;
@@ -350,6 +404,7 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
     SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
     outcome.mostLeft = sent.mostLeft;
+    outcome.stopped = sent.stopped;
     if (!sent.error) {
         outcome.ok = true;
         return outcome;

@@ -39,6 +39,9 @@ struct UploadOutcome {
     // `left`: a count in whole buffers, or one a byte too high, holds back bytes that have
     // gone.
     std::size_t mostLeft = 0;
+    // It was stopped by the stop check (see CoderLink::SetStopCheck): whoever asked for the
+    // stop has said why.
+    bool stopped = false;
 };
 
 // Called as bytes leave for the line: how many of the upload's bytes have left, of how many.
@@ -126,6 +129,7 @@ private:
         std::size_t left = 0; // known to have left, as reported
         bool leftByTimeOnly = false;
         std::size_t mostLeft = 0;
+        bool stopped = false;
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left
     };
@@ -141,6 +145,9 @@ private:
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);
     void Drain(Send& send, const UploadProgressFn& progress);
+    // The driver has said that everything was sent: done once its hardware has had the
+    // time to send what it may hold.
+    void Confirmed(Send& send, const UploadProgressFn& progress);
     [[noreturn]] void Fail(const std::string& reason);
 
     IComPort& m_port;

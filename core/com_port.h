@@ -7,6 +7,7 @@
 #include "core/device_identity.h"
 #include "core/failure_kinds.h"
 #include "core/port_diagnosis.h"
+#include "core/serial_driver.h"
 
 #include <chrono>
 #include <optional>
@@ -44,6 +45,13 @@ public:
         return *this;
     }
 
+    // TimedOut on a write: the driver kept the bytes of the write, which may still go out;
+    // they count as written.
+    bool bytesStillHeld() const { return m_bytesStillHeld; }
+    EComPort& WithBytesStillHeld() {
+        m_bytesStillHeld = true;
+        return *this;
+    }
     // InUse: the program that holds the port, where one could be found.
     const std::optional<PortHolder>& holder() const { return m_holder; }
     EComPort& WithHolder(std::optional<PortHolder> holder) {
@@ -59,6 +67,7 @@ private:
     std::string m_systemReason;
     std::string m_ownerGroup;
     std::optional<PortHolder> m_holder;
+    bool m_bytesStillHeld = false;
 };
 
 // The serial port as the program uses it.
@@ -81,6 +90,9 @@ public:
     // The device the open port reaches, taken when it opened (see DeviceIdentity). A port
     // that knows no more of its device gives its name.
     virtual DeviceIdentity Identity() const { return NameIdentity(Port()); }
+    // The driver of the open port, as far as the program knows it (see SerialDriver):
+    // nothing outside its count when it is not known or the port is closed.
+    virtual SerialDriver Driver() const { return {}; }
     // Renames the port. If it is open and the name differs, it is closed (nothing is sent)
     // and opened again under the new name; a failing reopen throws and leaves it closed.
     virtual void SetPort(const std::string& name) = 0;
@@ -88,9 +100,14 @@ public:
     virtual bool Connected() const = 0;
     // true opens the port, false closes it; nothing happens when it already is so.
     // A close first waits for the output queue to empty, for at most DrainTimeout without
-    // a change of the queue (the clock restarts at each change). If bytes remain then, it
-    // reads how many, throws them away, closes all the same and throws EComPort
-    // (Kind::TimedOut, Action::Close) saying how many bytes were discarded.
+    // a change of the queue (the clock restarts at each change), and for the bytes the
+    // driver's hardware may still hold where its drain does not see them. If bytes remain
+    // then, it reads how many, throws them away, closes all the same and throws EComPort
+    // (Kind::TimedOut, Action::Close) saying how many bytes were discarded, or that the
+    // driver's flush discarded nothing. Only a close whose every byte is known to have left
+    // may set the device back as it was found: otherwise it stays on the coder's line, so
+    // that a byte still queued never leaves at another rate, and the driver's own close
+    // holds the program for at most ClosingBound.
     virtual void SetConnected(bool connected) = 0;
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -114,8 +131,9 @@ public:
     virtual void PurgeOutput() = 0;
 
     // Asks the driver to wait until everything written has been transmitted, for at most
-    // `bound`; the call may block that long. true: the driver said so; false: the bound ran
-    // out first (nothing is discarded). true when the port is closed. Throws EComPort
-    // (Kind::DeviceGone) when the device no longer answers.
+    // `bound`; the call may block that long. true: the driver said so and the device still
+    // answers afterwards (a driver's drain also ends when its device is removed); false:
+    // the bound ran out first (nothing is discarded). true when the port is closed. Throws
+    // EComPort (Kind::DeviceGone) when the device no longer answers.
     virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
 };

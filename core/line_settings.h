@@ -32,6 +32,11 @@ inline constexpr std::chrono::milliseconds WriteTimeout(int bytes) {
 // How long a close waits for bytes still in the driver to leave the line.
 inline constexpr std::chrono::milliseconds DrainTimeout{2000};
 
+// Once that wait has given up, how long the driver's own close may still hold the program
+// (the kernel's closing wait is 30 s on most serial drivers); what it holds then is thrown
+// away.
+inline constexpr std::chrono::milliseconds ClosingBound{1000};
+
 // Bits on the line for one byte: start bit, data bits, stop bit(s).
 inline constexpr int LineBitsPerByte = 1 + CoderLine.dataBits + CoderLine.stopBits;
 // The most the line can carry: 1920 bytes a second at 19200 baud, whatever a driver says.
@@ -50,13 +55,17 @@ inline constexpr std::chrono::microseconds LineTime(std::size_t bytes) {
 inline constexpr int SlowLinePercent = 2;
 inline constexpr std::size_t AdapterBufferBytes = 16;
 
+// The time a line up to SlowLinePercent slower than its rate may need for `bytes` bytes.
+inline constexpr std::chrono::microseconds AtSlowRate(std::size_t bytes) {
+    const auto nominal = LineTime(bytes).count();
+    return std::chrono::microseconds((nominal * 100 + (100 - SlowLinePercent) - 1) /
+                                     (100 - SlowLinePercent));
+}
+
 // The time such a line may need for `bytes` bytes: at 98 % of the rate, and the adapter's
 // buffer on top.
 inline constexpr std::chrono::microseconds SlowLineTime(std::size_t bytes) {
-    const auto nominal = LineTime(bytes).count();
-    return std::chrono::microseconds((nominal * 100 + (100 - SlowLinePercent) - 1) /
-                                     (100 - SlowLinePercent)) +
-           LineTime(bytes < AdapterBufferBytes ? bytes : AdapterBufferBytes);
+    return AtSlowRate(bytes) + LineTime(bytes < AdapterBufferBytes ? bytes : AdapterBufferBytes);
 }
 
 // How many bytes the line can have carried in `elapsed`, rounded down.

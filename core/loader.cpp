@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The data-file loader: reads a file byte by byte into the buffer, refuses what is not a
-// regular file or breaks the rules.
+// The data-file loader: reads a file into the buffer byte by byte, and refuses what is not
+// a regular file or breaks the rules.
 
 #include "loader.h"
 
 #include "control_interfaces.h"
+#include "system_file.h"
 #include "system_reason.h"
 #include "texts_en.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <istream>
+#include <memory>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -39,64 +40,89 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
 
     // Only a regular file: reading a pipe or a terminal would wait for ever for a writer or
     // a typist, and a device such as /dev/urandom never ends.
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec) {
-        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(ec.value()));
+    int error = 0;
+    const std::filesystem::file_type kind = FileKind(file, error);
+    if (error != 0) {
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(error));
     }
-    if (std::filesystem::is_directory(status)) {
+    if (kind == std::filesystem::file_type::directory) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
     }
-    if (!std::filesystem::is_regular_file(status)) {
-        LoadResult refused =
-            Refuse(state, LoadStatus::CannotOpen, file, NotAFileEnglishText(status.type()));
-        refused.notAFile = status.type();
+    if (kind != std::filesystem::file_type::regular) {
+        LoadResult refused = Refuse(state, LoadStatus::CannotOpen, file, NotAFileEnglishText(kind));
+        refused.notAFile = kind;
         return refused;
     }
 
     errno = 0;
     // Read-only and binary: line ends and Ctrl-Z are handled here, the same on every system,
-    // and a file the user may only read loads as well as any other.
-    std::ifstream DataFile(file, std::ios::in | std::ios::binary);
-    if (!DataFile.is_open()) {
+    // and a file the user may only read loads as well as any other. C's streams, not
+    // iostreams: the program has no other use for those, nor for their locales.
+#ifdef _WIN32
+    std::FILE* opened = _wfopen(file.c_str(), L"rb");
+#else
+    std::FILE* opened = std::fopen(file.c_str(), "rb");
+#endif
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> DataFile(opened, &std::fclose);
+    if (!DataFile) {
         return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(errno));
     }
 
-    const LoadStatus read = ReadData(DataFile, state);
+    const LoadStatus read = ReadData(
+        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            const std::size_t got = std::fread(buffer, 1, size, DataFile.get());
+            if (got == 0 && std::ferror(DataFile.get()) != 0) {
+                return std::nullopt;
+            }
+            return got;
+        },
+        state);
     if (read == LoadStatus::ReadError) {
         return Refuse(state, read, file, SystemReason(errno));
     }
     return LoadResult{read, file, {}};
 }
 
-LoadStatus ReadData(std::istream& in, LoadState& state) {
+LoadStatus ReadData(const ReadSomeFn& readSome, LoadState& state) {
     state.DataCount = 0;
     std::size_t raw = 0;
-    char byte = 0;
-    while (in.get(byte)) {
-        if (++raw > MaxRawBytes) {
-            // Line ends alone could make a file of any size hold fewer than 1900 bytes.
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const std::optional<std::size_t> got = readSome(chunk.data(), chunk.size());
+        if (!got) {
             state.DataCount = 0;
-            return LoadStatus::TooLarge;
+            return LoadStatus::ReadError;
         }
-        if (byte == EndOfFileMark) {
+        if (*got == 0) {
             break;
         }
-        if (byte == CarriageReturn || byte == LineFeed) {
-            continue;
-        }
-        if (state.DataCount >= DataBufferSize) {
-            state.DataCount = 0;
-            return LoadStatus::TooLarge;
-        }
-        state.DataBuffer[static_cast<std::size_t>(state.DataCount)] = byte;
-        ++state.DataCount;
-        if (byte == DataTerminator) {
-            return LoadStatus::Loaded;
+        for (std::size_t i = 0; i < *got; ++i) {
+            const char byte = chunk[i];
+            if (++raw > MaxRawBytes) {
+                // Line ends alone could make a file of any size hold fewer than 1900 bytes.
+                state.DataCount = 0;
+                return LoadStatus::TooLarge;
+            }
+            if (byte == EndOfFileMark) {
+                state.DataCount = 0;
+                return LoadStatus::NoTerminator;
+            }
+            if (byte == CarriageReturn || byte == LineFeed) {
+                continue;
+            }
+            if (state.DataCount >= DataBufferSize) {
+                state.DataCount = 0;
+                return LoadStatus::TooLarge;
+            }
+            state.DataBuffer[static_cast<std::size_t>(state.DataCount)] = byte;
+            ++state.DataCount;
+            if (byte == DataTerminator) {
+                return LoadStatus::Loaded;
+            }
         }
     }
     state.DataCount = 0;
-    return in.bad() ? LoadStatus::ReadError : LoadStatus::NoTerminator;
+    return LoadStatus::NoTerminator;
 }
 
 LoadResult LoadCategory(CategoryId category, IOpenDialog& dialog, LoadState& state) {

@@ -11,7 +11,8 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iosfwd>
+#include <functional>
+#include <optional>
 #include <string>
 
 // At most this many bytes of a file are read before its "$"; past it the file is refused as
@@ -24,9 +25,13 @@ inline constexpr std::size_t MaxRawBytes = 1024 * 1024;
 // Loaded flag is touched.
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state);
 
-// The reading itself, on any byte stream: the same rules as ReadDataFile. Returns Loaded,
-// NoTerminator, TooLarge or ReadError (the stream went bad).
-LoadStatus ReadData(std::istream& in, LoadState& state);
+// Reads at most `size` more bytes into `buffer`: how many (0 at the end), or nothing when the
+// reading failed.
+using ReadSomeFn = std::function<std::optional<std::size_t>(char* buffer, std::size_t size)>;
+
+// The reading itself, on any source of bytes: the same rules as ReadDataFile. Returns Loaded,
+// NoTerminator, TooLarge or ReadError (the source failed).
+LoadStatus ReadData(const ReadSomeFn& readSome, LoadState& state);
 
 // The whole load of a category: sets the dialog's filter and an empty file name, runs it,
 // and reads the chosen file. Loaded flags are left to the caller.

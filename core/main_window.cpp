@@ -22,6 +22,12 @@ private:
 
 } // namespace
 
+// The reason uploads stop for, read by the upload's worker before each byte.
+struct MainWindow::StopReason {
+    std::mutex mutex;
+    std::string reason;
+};
+
 std::optional<CategoryId> CategoryOfPanel(std::string_view panel) {
     for (const CategoryControlNames& names : CategoryControls) {
         if (names.panel == panel) {
@@ -58,6 +64,11 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Wire(IUploadRunner& uploads, const Controls& controls, IMessageBox& messages,
                       IApplication& app) {
+    m_stop = std::make_shared<StopReason>();
+    m_link.SetStopCheck([stop = m_stop] {
+        const std::lock_guard lock(stop->mutex);
+        return stop->reason;
+    });
     m_cycle = std::make_unique<PanelCycle>(controls.categories, controls.dialog, m_link, uploads,
                                            messages, app);
     m_connection = std::make_unique<PortConnection>(m_link, controls.toggle, messages, app);
@@ -102,6 +113,11 @@ bool MainWindow::CloseRequested() {
     }
     m_connection->WindowClosing();
     return true;
+}
+
+void MainWindow::StopUploads(std::string reason) {
+    const std::lock_guard lock(m_stop->mutex);
+    m_stop->reason = std::move(reason);
 }
 
 void MainWindow::PortChanged() {

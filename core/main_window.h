@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,15 @@ public:
     // it.
     bool CloseRequested();
 
+    // From now on an upload stops before its next byte, with `reason` (the signal that ends
+    // the program) as its failure; its record is then ended like any cut record. Called from
+    // the window's thread; the upload under way sees it at once.
+    void StopUploads(std::string reason);
+
+    // Whether a record is open on the port open now (see CoderLink::RecordOpenHere); asked
+    // only while no upload runs.
+    bool RecordOpenHere() const { return m_link.RecordOpenHere(); }
+
     // Shows the port as it is now: the list, the light and the toggle. Called whenever the
     // port may have opened or closed; showing the same state again changes nothing.
     void PortChanged();
@@ -115,4 +125,6 @@ private:
     std::unique_ptr<PanelCycle> m_cycle;
     std::unique_ptr<PortConnection> m_connection;
     bool m_closeAfterUpload = false;
+    struct StopReason;
+    std::shared_ptr<StopReason> m_stop;
 };

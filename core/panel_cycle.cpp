@@ -115,7 +115,8 @@ void PanelCycle::Finished(CategoryId category, const UploadOutcome& outcome) {
         // The upload look stays, the file stays loaded and the other panels stay locked; the
         // next click starts over from the start mark.
         m_failed = category;
-        if (outcome.error) {
+        // A stop was asked for by the program's end, which says so itself.
+        if (outcome.error && !outcome.stopped) {
             // A vanished device: close the port first, so the window shows it closed while
             // the error is on screen.
             if (outcome.error->kind() == EComPort::Kind::DeviceGone && m_portLost) {

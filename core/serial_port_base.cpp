@@ -48,6 +48,10 @@ DeviceIdentity SerialPortBase::Identity() const {
     return m_device ? m_identity : NameIdentity(m_name);
 }
 
+SerialDriver SerialPortBase::Driver() const {
+    return m_device ? m_device->Driver() : SerialDriver{};
+}
+
 void SerialPortBase::SetPort(const std::string& name) {
     if (name == m_name) {
         return;
@@ -91,6 +95,15 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
     }
     const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
     const auto written = m_device->Write(bytes, timeout);
+    if (written.held) {
+        throw EComPort(Kind::TimedOut, m_name, Action::Write,
+                       "timed out after " + std::to_string(timeout.count()) +
+                           " ms, and the driver kept the write when it was cancelled: " +
+                           (bytes.size() == 1 ? std::string("the byte")
+                                              : Bytes(static_cast<long long>(bytes.size()))) +
+                           " may still go out")
+            .WithBytesStillHeld();
+    }
     if (written.timedOut) {
         // What the driver took stays queued: only the caller knows whether it may go.
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
@@ -111,7 +124,24 @@ void SerialPortBase::PurgeOutput() {
 }
 
 bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
-    return m_device ? m_device->WaitUntilSent(bound) : true;
+    if (!m_device) {
+        return true;
+    }
+    if (!m_device->WaitUntilSent(bound)) {
+        return false;
+    }
+    CheckStillThere(Action::Drain);
+    return true;
+}
+
+void SerialPortBase::SetConnectionListener(ConnectionListener listener) {
+    m_connectionListener = std::move(listener);
+}
+
+void SerialPortBase::TellConnection(bool connected) {
+    if (m_connectionListener) {
+        m_connectionListener(connected);
+    }
 }
 
 void SerialPortBase::OpenPort() {
@@ -123,7 +153,7 @@ void SerialPortBase::OpenPort() {
     if (m_identity.device.empty()) {
         m_identity.device = m_name;
     }
-    ConnectionChanged(true);
+    TellConnection(true);
 }
 
 void SerialPortBase::ClosePort(bool announce) {
@@ -131,14 +161,25 @@ void SerialPortBase::ClosePort(bool announce) {
         return;
     }
     std::optional<EComPort> failure;
-    try {
-        DrainForClose();
-    } catch (const EComPort& e) {
-        failure = e;
-    }
+    const bool allSent = DrainForClose(failure);
     std::unique_ptr<SerialDevice> device = std::move(m_device);
     try {
-        device->Close();
+        // A device that has gone sends nothing more, at whatever rate.
+        if (allSent || (failure && failure->kind() == Kind::DeviceGone)) {
+            device->Close();
+        } else {
+            // Bytes may still be queued (a flush that discarded nothing, a FIFO beyond the
+            // driver's reach): the device stays on the coder's line, and the driver's own
+            // close may not hold the program for its closing wait.
+            std::string held = device->CloseUnsent(ClosingBound);
+            if (failure) {
+                const EComPort& e = *failure;
+                if (!held.empty()) {
+                    failure = EComPort(e.kind(), e.port(), e.action(), e.reason() + "; " + held)
+                                  .WithSystemReason(e.systemReason());
+                }
+            }
+        }
     } catch (const EComPort& e) {
         if (!failure) {
             failure = e;
@@ -148,7 +189,7 @@ void SerialPortBase::ClosePort(bool announce) {
     if (!announce) {
         return;
     }
-    ConnectionChanged(false);
+    TellConnection(false);
     if (failure) {
         // The port is closed either way; the caller must still learn that the tail of what
         // it wrote never reached the line.
@@ -156,11 +197,46 @@ void SerialPortBase::ClosePort(bool announce) {
     }
 }
 
-void SerialPortBase::DrainForClose() {
-    const auto gone = [this](const EComPort& e) {
-        return EComPort(Kind::DeviceGone, m_name, Action::Close,
-                        e.reason() + "; anything still queued was lost")
-            .WithSystemReason(e.systemReason());
+void SerialPortBase::CheckStillThere(EComPort::Action action) {
+    // A driver's drain also ends when its device is removed, with the same answer as when
+    // everything was sent; only a device that still answers has sent it.
+    try {
+        m_device->OutputQueued();
+    } catch (const EComPort& e) {
+        if (e.kind() == Kind::DeviceGone) {
+            throw EComPort(Kind::DeviceGone, m_name, action,
+                           e.reason() + " once its driver's wait for the bytes ended")
+                .WithSystemReason(e.systemReason());
+        }
+        throw;
+    }
+}
+
+bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
+    // What a flush that was asked to throw the bytes away did with them: some drivers'
+    // flushes discard nothing, and what they count afterwards may still go out.
+    const auto flushed = [this](const std::string& what) {
+        m_device->PurgeOutput();
+        int after = 0;
+        try {
+            after = m_device->OutputQueued();
+        } catch (const EComPort&) {
+            after = 0;
+        }
+        if (after > 0) {
+            return what + "; the driver's flush discarded nothing (it still counted " +
+                   Bytes(after) + "), so they may still go out until the close throws them away";
+        }
+        return what + "; they were discarded";
+    };
+    // Where the driver's drain does not wait for what its hardware holds, that may take as
+    // long as the slowest line needs for it.
+    const auto hardwareEmpties = [this] {
+        const SerialDriver& driver = m_device->Driver();
+        if (!driver.drainSeesUncounted && driver.uncounted > 0) {
+            m_clock.SleepFor(std::chrono::ceil<std::chrono::milliseconds>(
+                AtSlowRate(driver.uncounted)));
+        }
     };
     try {
         DrainStall stall;
@@ -171,17 +247,18 @@ void SerialPortBase::DrainForClose() {
             if (stall.Stuck(now)) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
-                m_device->PurgeOutput();
                 throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                               "the driver still held " + Bytes(queued) + " after " +
-                                   std::to_string(DrainTimeout.count()) +
-                                   " ms without progress; they were discarded");
+                               flushed("the driver still held " + Bytes(queued) + " after " +
+                                       std::to_string(DrainTimeout.count()) +
+                                       " ms without progress"));
             }
             if (const auto rest = stall.DriverBound(now)) {
                 // Some drivers' counts stop above 0 once everything has gone: the driver's
                 // own drain decides, for at most the rest of the no-change time.
                 if (m_device->WaitUntilSent(*rest)) {
-                    return;
+                    CheckStillThere(Action::Close);
+                    hardwareEmpties();
+                    return true;
                 }
             }
             m_clock.SleepFor(QueuePollInterval);
@@ -192,18 +269,23 @@ void SerialPortBase::DrainForClose() {
         // count that reads 0 all the time).
         if (!m_device->WaitUntilSent(DrainTimeout)) {
             const int left = m_device->OutputQueued();
-            m_device->PurgeOutput();
             throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                           "the driver did not confirm within " +
-                               std::to_string(DrainTimeout.count()) +
-                               " ms that every byte had been sent; what it still held (it "
-                               "counted " +
-                               Bytes(left) + ") was discarded");
+                           flushed("the driver did not confirm within " +
+                                   std::to_string(DrainTimeout.count()) +
+                                   " ms that every byte had been sent; it still counted " +
+                                   Bytes(left)));
         }
+        CheckStillThere(Action::Close);
+        hardwareEmpties();
+        return true;
     } catch (const EComPort& e) {
         if (e.kind() == Kind::DeviceGone && e.action() != Action::Close) {
-            throw gone(e);
+            failure = EComPort(Kind::DeviceGone, m_name, Action::Close,
+                               e.reason() + "; anything still queued was lost")
+                          .WithSystemReason(e.systemReason());
+        } else {
+            failure = e;
         }
-        throw;
+        return false;
     }
 }

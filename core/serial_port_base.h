@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
     struct Written {
         std::size_t taken = 0; // bytes the driver took
         bool timedOut = false; // the time-out ran out before it took them all
+        // With timedOut: the driver kept the write and did not give it back when it was
+        // cancelled, so it may yet send all of it, at any time.
+        bool held = false;
     };
     // One write of `bytes`, waiting at most `timeout` for the driver to take them. What it
     // took stays queued, also when the time-out ran out.
@@ -43,16 +47,33 @@ public:
     // false when the bound ran out first. Nothing is discarded.
     virtual bool WaitUntilSent(std::chrono::milliseconds bound) = 0;
 
-    // Closes the device; it is closed even when this throws.
+    // Closes the device once every byte written is known to have left; it may set the
+    // device back as it was found. It is closed even when this throws.
     virtual void Close() = 0;
+
+    // Closes the device while bytes written may still be queued in it: it stays on the
+    // coder's line (set back now, they would leave at another rate), and the driver's own
+    // close may hold the call for at most `bound`, after which what it holds is thrown away.
+    // Returns, in words for the caller's message, what the driver still held or did; empty
+    // when there is nothing to say. It is closed even when this throws.
+    virtual std::string CloseUnsent(std::chrono::milliseconds bound) {
+        (void)bound;
+        Close();
+        return {};
+    }
 
     // The device behind the name it was opened under, as far as the system tells it: set by
     // whoever opened it. Empty when it tells nothing (the name then stands for the device).
     const DeviceIdentity& Identity() const { return m_identity; }
     void SetIdentity(DeviceIdentity identity) { m_identity = std::move(identity); }
 
+    // The device's driver, as far as the system names it: set by whoever opened it.
+    const SerialDriver& Driver() const { return m_driver; }
+    void SetDriver(SerialDriver driver) { m_driver = std::move(driver); }
+
 private:
     DeviceIdentity m_identity;
+    SerialDriver m_driver;
 };
 
 class SerialPortBase : public IComPort {
@@ -63,6 +84,7 @@ public:
 
     std::string Port() const override;
     DeviceIdentity Identity() const override;
+    SerialDriver Driver() const override;
     void SetPort(const std::string& name) override;
     bool Connected() const override;
     void SetConnected(bool connected) override;
@@ -71,6 +93,12 @@ public:
     void PurgeOutput() override;
     bool WaitUntilSent(std::chrono::milliseconds bound) override;
 
+    // Told after the port has opened (true) or closed (false), on the thread that opened or
+    // closed it; not when it closes because it is destroyed. One listener at a time (the
+    // demo's window); an empty one tells no one.
+    using ConnectionListener = std::function<void(bool connected)>;
+    void SetConnectionListener(ConnectionListener listener);
+
 protected:
     SerialPortBase(std::string initialName, IClock& clock);
 
@@ -78,20 +106,22 @@ protected:
     // Action::Configure when the line cannot be set) and leaves nothing open when it fails.
     virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
 
-    // Told after the port has opened (true) or closed (false); not when it closes because
-    // it is destroyed.
-    virtual void ConnectionChanged(bool connected) = 0;
-
 private:
     void OpenPort();
     // Waits for the driver's queue to empty, for at most DrainTimeout without a change of
     // the count (the clock starts again at each change), then lets the driver confirm; what
     // remains after that is counted, discarded and reported. Closes in every case.
     void ClosePort(bool announce);
-    void DrainForClose();
+    // true once every byte is known to have left; false when the drain gave up (and threw
+    // away what the driver held), with the reason in `failure`.
+    bool DrainForClose(std::optional<EComPort>& failure);
+    // The device still answers after its driver said that everything was sent.
+    void CheckStillThere(EComPort::Action action);
+    void TellConnection(bool connected);
 
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
     DeviceIdentity m_identity; // of the open device
+    ConnectionListener m_connectionListener;
 };

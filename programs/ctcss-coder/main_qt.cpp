@@ -5,11 +5,12 @@
 #include "ctcss_version.h"
 #include "programs/standard_streams_posix.h"
 #include "qt/serial/serial_port.h"
+#include "qt/ui/controls/application.h"
+#include "qt/ui/controls/com_combo_box.h"
 #include "qt/ui/ct1.h"
 #include "qt/ui/demo_window.h"
 #include "qt/ui/info.h"
-#include "qt/ui/controls/application.h"
-#include "qt/ui/controls/com_combo_box.h"
+#include "qt/ui/session_end.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -122,6 +123,10 @@ int main(int argc, char* argv[]) {
         }
 
         form1.show();
+        // A logout or a shutdown (SIGTERM, SIGHUP) ends the program as its title bar would,
+        // never inside a record.
+        const SessionEnd sessionEnd(Application, form1,
+                                    [](int signal) { QCoreApplication::exit(128 + signal); });
         if (demo) {
             demo->Attach(form1, form1.OpenDialog1());
             demo->FollowPort(comPort1);

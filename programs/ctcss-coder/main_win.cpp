@@ -3,6 +3,7 @@
 
 #include "forms_table.h"
 #include "sim/in_process_coder.h"
+#include "win32/common/system_file.h"
 #include "win32/common/system_reason.h"
 #include "win32/serial/port_list.h"
 #include "win32/serial/serial_port.h"
@@ -37,8 +38,10 @@ bool DemoAsked() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // A data file that cannot be read is refused with Windows' own words for why.
+    // A data file that cannot be read is refused with Windows' own words for why, and one
+    // that is no file (a folder, a device) before it is opened.
     UseWindowsSystemReasons();
+    UseWindowsFileKinds();
     INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
 
@@ -63,7 +66,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         Application.SetMainWindow(form1.Handle());
         if (demoWindow) {
             TDemoWindow* window = demoWindow.get();
-            comPort1.SetConnectionCallback([window](bool open) { window->PortOpened(open); });
+            comPort1.SetConnectionListener([window](bool open) { window->PortOpened(open); });
             form1.ComComboBox1().Select(DemoPortName);
             form1.OpenDialog1().SetInitialDir(ProgramFolder());
         }

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/terminal.h"
+#include "win32/common/system_file.h"
 #include "win32/common/system_reason.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
@@ -21,8 +22,10 @@
 #include <vector>
 
 int wmain() {
-    // A data file that cannot be read is refused with Windows' own words for why.
+    // A data file that cannot be read is refused with Windows' own words for why, and one
+    // that is no file (a folder, a device) before it is opened.
     UseWindowsSystemReasons();
+    UseWindowsFileKinds();
     // --dry-run writes raw bytes: no CR before LF. Messages are UTF-8.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -2,7 +2,7 @@
 // What Linux says of its serial adapters and of who holds a port, read from sysfs, /proc and
 // the lock directories only: nothing is opened but files to read, and no rights beyond the
 // user's are needed (another user's open files are simply not seen). The core decides what
-// the readings mean (core/port_diagnosis.h).
+// the readings mean (core/port_diagnosis.h). Its Win32 twin is win32/serial/device_list.h.
 #pragma once
 
 #include "core/port_diagnosis.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system's serial ports on Linux, each with the device behind it: read through
 // QSerialPortInfo, with the ports that have no device (the phantom ttyS* nodes) left out
-// and the /dev/serial/by-id name used where it tells a device the other data do not.
+// and the /dev/serial/by-id name used where it tells a device the other data do not. Its
+// Win32 twin is win32/serial/port_list.h.
 #pragma once
 
 #include "core/port_list.h"

@@ -76,4 +76,21 @@ int LockDevice(QSerialPort& port);
 // ("char 188:0"); empty when the system does not tell it.
 std::string DeviceNumber(QSerialPort& port);
 
+// The name of the kernel driver bound to the open port's device ("ch341-uart", "serial8250"),
+// from the system's device tree; empty when it tells none (a pseudo-terminal).
+std::string DriverName(QSerialPort& port);
+
+// Takes the open port's device away from QSerialPort, whose close would set the line back as
+// it found it (at once, with bytes still queued): its descriptor is pointed at /dev/null, and
+// the device's own descriptor returned (-1 with the error in errno when that fails, and the
+// port is then left as it was).
+int TakeDescriptor(QSerialPort& port);
+
+// Closes a descriptor of a serial device whose driver may still hold bytes, so that the
+// driver's own closing wait holds the caller for at most `bound`: where the driver lets it,
+// the wait is turned off (TIOCSSERIAL); otherwise the close runs on a helper thread, which a
+// signal cuts short once the bound has run out. Either way the driver then throws away what
+// it held. Returns in words what happened, for the caller's message.
+std::string CloseHeldDescriptor(int fd, std::chrono::milliseconds bound);
+
 } // namespace serial_platform

@@ -45,6 +45,7 @@ public:
     QtSerialDevice(std::string name, std::unique_ptr<QSerialPort> serial)
         : m_name(std::move(name)), m_serial(std::move(serial)) {
         SetIdentity({serial_platform::DeviceNumber(*m_serial), {}});
+        SetDriver(KnownSerialDriver(serial_platform::DriverName(*m_serial)));
     }
 
     Written Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
@@ -89,6 +90,23 @@ public:
         m_serial->close();
     }
 
+    std::string CloseUnsent(std::chrono::milliseconds bound) override {
+        const int fd = serial_platform::TakeDescriptor(*m_serial);
+        if (fd == -1) {
+            // The line cannot be kept from being set back; what is still queued may leave at
+            // another rate.
+            const std::string reason = std::strerror(errno);
+            m_serial->close();
+            return "the port could not be kept on the coder's line as it closed (" + reason +
+                   ")";
+        }
+        // QSerialPort now sets back and closes /dev/null; the device is closed here.
+        m_serial->close();
+        const std::string closed = serial_platform::CloseHeldDescriptor(fd, bound);
+        return "the port was left on the coder's line rather than set back as it was found" +
+               (closed.empty() ? std::string() : "; " + closed);
+    }
+
 private:
     std::string m_name;
     std::unique_ptr<QSerialPort> m_serial;
@@ -124,8 +142,7 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 
 } // namespace
 
-TComPort::TComPort(QObject* parent)
-    : QObject(parent), SerialPortBase(DefaultPortName(), SystemClock()) {}
+TComPort::TComPort() : SerialPortBase(DefaultPortName(), SystemClock()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     auto serial = std::make_unique<QSerialPort>();
@@ -150,10 +167,6 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
         throw;
     }
     return std::make_unique<QtSerialDevice>(name, std::move(serial));
-}
-
-void TComPort::ConnectionChanged(bool connected) {
-    emit connectionChanged(connected);
 }
 
 std::string DefaultPortName() {

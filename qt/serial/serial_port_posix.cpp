@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -279,6 +282,71 @@ int PurgeOutput(QSerialPort& port) {
 
 int LockDevice(QSerialPort& port) {
     return ::flock(port.handle(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+std::string DriverName(QSerialPort& port) {
+    struct stat info {};
+    if (::fstat(port.handle(), &info) == -1 || !S_ISCHR(info.st_mode)) {
+        return {};
+    }
+    const std::string link = "/sys/dev/char/" + std::to_string(major(info.st_rdev)) + ":" +
+                             std::to_string(minor(info.st_rdev)) + "/device/driver";
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) {
+        return {};
+    }
+    const std::string_view path(target, static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+int TakeDescriptor(QSerialPort& port) {
+    const int fd = port.handle();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own == -1) {
+        return -1;
+    }
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null == -1 || ::dup3(null, fd, O_CLOEXEC) == -1) {
+        const int code = errno;
+        if (null != -1) {
+            ::close(null);
+        }
+        ::close(own);
+        errno = code;
+        return -1;
+    }
+    ::close(null);
+    return own;
+}
+
+std::string CloseHeldDescriptor(int fd, std::chrono::milliseconds bound) {
+    // Nobody else may open it meanwhile: the exclusive open QSerialPort asked for ends with
+    // the last close.
+    ::ioctl(fd, TIOCNXCL);
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.closing_wait != ASYNC_CLOSING_WAIT_NONE) {
+        serial.closing_wait = ASYNC_CLOSING_WAIT_NONE;
+        if (::ioctl(fd, TIOCSSERIAL, &serial) == 0) {
+            ::close(fd);
+            return "the driver's closing wait was turned off, so its close threw away what it "
+                   "still held";
+        }
+    }
+    const int signal = InterruptSignal();
+    HelperCall close([fd](const std::atomic<bool>&) { return ::close(fd) == 0 ? 0 : errno; });
+    if (close.WaitFor(bound)) {
+        return {};
+    }
+    const bool ended =
+        signal >= 0 && close.Abandon([signal](pthread_t helper) { ::pthread_kill(helper, signal); },
+                                     std::chrono::milliseconds(500));
+    const std::string waited = std::to_string(bound.count()) + " ms";
+    return ended ? "the driver's close was cut short after " + waited +
+                       " and threw away what it still held"
+                 : "the driver's close still waited after " + waited +
+                       " (its closing wait) and throws away what it holds when that ends";
 }
 
 std::string DeviceNumber(QSerialPort& port) {

@@ -4,18 +4,19 @@
 
 #include "ct1.h"
 
+#include "controls/application.h"
+#include "controls/look.h"
+#include "controls/window_frame.h"
 #include "info.h"
 #include "qt/serial/port_list.h"
 #include "resources.h"
 #include "ui_ct1.h"
-#include "controls/application.h"
-#include "controls/look.h"
-#include "controls/window_frame.h"
 
 #include <QCloseEvent>
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -127,9 +128,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::EndProgram(const std::string& reason, std::function<void(bool)> closed) {
+    m_main->StopUploads(reason);
+    m_closed = std::move(closed);
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    const bool recordWasOpen = !m_main->Cycle().Busy() && m_main->RecordOpenHere();
     if (m_main->CloseRequested()) {
         event->accept();
+        if (auto closed = std::exchange(m_closed, nullptr)) {
+            closed(recordWasOpen && !m_main->RecordOpenHere());
+        }
     } else {
         event->ignore();
     }

@@ -1,14 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window on Qt.
+// The main window on Qt (TForm1), made from res/ct1.ui; its Win32 twin is win32/ui/ct1.h. The
+// logic behind it is written once, in core/main_window.h.
+//
+// What it does:
+// - the design's controls at the design's places, fonts and colours; the four panels'
+//   load-and-upload cycle, the port toggle with its light, "Kilépés" and the "i" button;
+// - Tab order, Enter and Space as designed;
+// - the port list read again each time it is opened, the device behind each port named,
+//   locked while the port is open;
+// - clicks and keys dropped while an upload runs, a double click counting once, a close
+//   during an upload put off until it has ended;
+// - every failure in the standard error display, in Hungarian.
+//
+// Only a real desktop and a real adapter confirm (the tests run on Qt's offscreen platform,
+// on pseudo-terminals and beneath the driver emulation):
+// - the look under a desktop's own fonts, theme and scaling;
+// - the count following a real driver's queue at 19200 baud;
+// - the box for an adapter pulled out during an upload.
 #pragma once
 
-#include "core/main_window.h"
 #include "controls/open_dialog.h"
 #include "controls/timer.h"
+#include "core/main_window.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TForm1;
@@ -48,6 +67,12 @@ public:
     void Button7Click();
     void ComLed1Change(bool lit);
 
+    // The program is asked to end (a signal: the session ends): an upload under way stops
+    // before its next byte with `reason`, and the window closes as by its title bar, once
+    // that upload has ended; `closed` is called as it closes, with whether the close ended a
+    // record that was open with its "$".
+    void EndProgram(const std::string& reason, std::function<void(bool recordEnded)> closed);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +87,7 @@ private:
     TOpenDialog m_openDialog1;
     TTimer m_darken;
     TForm2* m_info = nullptr;
+    std::function<void(bool)> m_closed;
     // Last, so that it goes first: its upload worker stops before the controls go.
     std::unique_ptr<MainWindow> m_main;
 };

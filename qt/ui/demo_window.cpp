@@ -4,15 +4,16 @@
 
 #include "demo_window.h"
 
-#include "qt/serial/serial_port.h"
 #include "controls/open_dialog.h"
 #include "controls/window_frame.h"
+#include "qt/serial/serial_port.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -53,8 +54,12 @@ void DemoWindow::Append(const QString& line) {
 }
 
 void DemoWindow::FollowPort(TComPort& port) {
-    connect(&port, &TComPort::connectionChanged, this,
-            [this](bool open) { m_log.PortOpened(open); });
+    // The port may outlive this window (or this window the port): a window gone hears nothing.
+    port.SetConnectionListener([window = QPointer<DemoWindow>(this)](bool open) {
+        if (window) {
+            window->m_log.PortOpened(open);
+        }
+    });
 }
 
 QStringList DemoWindow::Lines() const {

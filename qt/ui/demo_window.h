@@ -2,7 +2,8 @@
 #pragma once
 
 // The window of --demo: a simulated coder inside the program, and the list of what it
-// receives.
+// receives; its Win32 twin is win32/ui/demo_window.h (docs/hacking.md says why the two
+// coders differ).
 
 #include "sim/demo_log.h"
 #include "sim/simulated_coder.h"

@@ -4,13 +4,13 @@
 
 #include "info.h"
 
+#include "controls/application.h"
+#include "controls/look.h"
+#include "controls/window_frame.h"
 #include "core/info_address.h"
 #include "ctcss_version.h"
 #include "resources.h"
 #include "ui_info.h"
-#include "controls/application.h"
-#include "controls/look.h"
-#include "controls/window_frame.h"
 
 TForm2::TForm2(TApplication& app, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TForm2>()) {

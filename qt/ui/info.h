@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The info window on Qt.
+// The info window on Qt (TForm2), made from res/info.ui; its Win32 twin is win32/ui/info.h.
 #pragma once
 
 #include <QWidget>

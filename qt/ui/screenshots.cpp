@@ -8,13 +8,13 @@
 //        ctcss-screenshots --missing-port PORT BOX.png
 //        ctcss-screenshots --demo DEMO.png
 
+#include "controls/application.h"
+#include "controls/com_combo_box.h"
 #include "core/texts_hu.h"
 #include "ct1.h"
 #include "demo_window.h"
 #include "info.h"
 #include "qt/serial/serial_port.h"
-#include "controls/application.h"
-#include "controls/com_combo_box.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

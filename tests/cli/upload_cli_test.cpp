@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Kind = SimEvent::Kind;
@@ -295,6 +297,39 @@ TEST_F(UploadCli, SimulatorProgramReportsEventsAndEndsCleanlyOnSigterm) {
     EXPECT_NE(closeMark, std::string::npos) << out;
     EXPECT_LT(upload, closeMark) << out;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// Started with its standard output closed: the pseudo-terminal it makes does not take that
+// descriptor's place, so its event lines do not go into the line, where the program on the
+// port would read them.
+TEST_F(UploadCli, SimulatorWithItsOutputClosedWritesNothingIntoTheLine) {
+    const auto link = dir.path() / "coder";
+    QProcess sim;
+    sim.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    sim.start(QStringLiteral(CTCSS_SIM_BINARY), {"--link", Q(link)});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    for (int i = 0; i < 1000 && !std::filesystem::is_symlink(link); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    const int fd = ::open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    // Its first lines come right after the link is made.
+    std::string read;
+    pollfd in{fd, POLLIN, 0};
+    while (::poll(&in, 1, 500) == 1) {
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        read.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_EQ(read, "");
 }
 
 } // namespace

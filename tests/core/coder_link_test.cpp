@@ -99,6 +99,34 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         // A pause shorter than the drain time-out that ends more than that time into the drain.
         {"line at half its speed, stalls after 700 bytes for 1.5 s",
          Mode().SlowedBy(2).StallingAfter(700, 1500ms), true, true},
+        // As the real drivers were seen: the hardware's buffer beyond the count (ch341's
+        // chip, whose drain returns while it still sends; the 8250's FIFO and ftdi_sio's chip,
+        // whose drains wait for the transmitter), flushes that discard nothing (cdc-acm,
+        // ch341, ftdi_sio), which leave a record's own "$" to go out after a failure.
+        {"ch341: 64-byte chip buffer, flush discards nothing",
+         Mode().WithDeviceBuffer(64).FlushingNothing(), true, true},
+        {"ch341: 64-byte chip buffer, flush discards nothing, stalls after 300 bytes for 5 s",
+         Mode().WithDeviceBuffer(64).FlushingNothing().StallingAfter(300, 5s), false, true, true},
+        {"8250: 16-byte FIFO, stalls after 300 bytes for good",
+         Mode().WithDeviceBuffer(16).DrainingWithTheLine().StallingAfter(300), false, false},
+        {"ftdi_sio: 128-byte chip buffer, flush discards nothing, stalls after 300 bytes for 5 s",
+         Mode().WithDeviceBuffer(128).DrainingWithTheLine().FlushingNothing().StallingAfter(300,
+                                                                                            5s),
+         false, true, true},
+        {"cdc-acm: whole buffers, flush discards nothing, stalls after 600 bytes for 5 s",
+         Mode().Counting(DriverCount::Coarse).FlushingNothing().StallingAfter(600, 5s), false,
+         true, true},
+        // A driver that never counts, its adapter holding 16 bytes before its line (2 % slow)
+        // takes them: uploads long and short end no earlier than the last byte arrives.
+        {"count always 0, adapter holds 16 bytes, line 2 % slow, 5-byte upload",
+         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
+         true, false, 3},
+        {"count always 0, adapter holds 16 bytes, line 2 % slow, 42-byte upload",
+         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
+         true, false, 40},
+        {"count always 0, adapter holds 16 bytes, line 2 % slow, 1682-byte upload",
+         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
+         true},
     };
 
     const std::string second = ">" + DataBytes(300) + "$";
@@ -134,6 +162,11 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                                   LineBytesIn(std::chrono::duration_cast<std::chrono::microseconds>(
                                       clock.Now() - start)))
                             << "counted faster than the line";
+                        // On a line that never stops the clock alone must not run ahead either.
+                        if (!c.mode.stallAfter) {
+                            EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
+                                << "counted a byte that had not reached the coder";
+                        }
                     } else {
                         EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
                             << "counted a byte that had not reached the coder";
@@ -229,6 +262,36 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCo
     EXPECT_THROW(link.SendCloseMark(), EComPort) << "the line is still stalled";
     EXPECT_EQ(port.written, 256u + 1u) << "a \"$\" first, and no close mark after it failed";
     EXPECT_EQ(port.FarEnd(), "");
+}
+
+// A driver that never counts, above an adapter buffer that neither its drain nor its flush
+// reaches: an upload stopped at once leaves its first bytes there, still going out, so the
+// record is open and the next send's line begins only behind them.
+TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromItsFirstWrite) {
+    FakeClock clock;
+    DriverPort port(clock, Mode().Counting(DriverCount::AlwaysZero).WithDeviceBuffer(64));
+    CoderLink link(port, clock);
+    port.Open();
+    int asked = 0;
+    link.SetStopCheck([&] { return ++asked > 53 ? std::string("stopped") : std::string(); });
+
+    const UploadOutcome stopped = link.Upload("<" + DataBytes(1680) + "$");
+    ASSERT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.left, 0u) << "nothing could have left yet";
+    EXPECT_TRUE(stopped.recordOpen) << "the start mark is still on its way";
+
+    link.SetStopCheck({});
+    const std::size_t firstWrite = port.written + 1; // after the "$" that ends that record
+    std::size_t counted = 0;
+    const std::string next = ">" + DataBytes(300) + "$";
+    const UploadOutcome outcome = link.Upload(next, [&](std::size_t left, std::size_t) {
+        EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
+            << "counted a byte still behind the earlier ones";
+        counted = left;
+    });
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(counted, next.size());
+    EXPECT_EQ(port.FarEnd(), "<" + DataBytes(52) + "$" + next);
 }
 
 // A fake clock on which the program is stopped once (Ctrl-Z, then fg) for `stop`, during its

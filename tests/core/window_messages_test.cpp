@@ -135,7 +135,8 @@ TEST(WindowMessages, SystemReasonIsStrerrorUnlessThePlatformWordsIt) {
     EXPECT_EQ(SystemReasonText(ENOENT), std::strerror(ENOENT));
     EXPECT_EQ(SystemReasonText(0), "");
 
-    SetSystemReasonWording([](int errnoValue) { return "words for " + std::to_string(errnoValue); });
+    SetSystemReasonWording(
+        [](int errnoValue) { return "words for " + std::to_string(errnoValue); });
     EXPECT_EQ(SystemReasonText(ENOENT), "words for " + std::to_string(ENOENT));
     EXPECT_EQ(SystemReasonText(0), "");
     SetSystemReasonWording(nullptr);

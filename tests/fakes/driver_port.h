@@ -48,6 +48,16 @@ public:
         // The drain waits until the line has carried everything, whatever the count says
         // (an adapter buffer that the count does not see).
         bool drainWaitsForLine = false;
+        // The hardware's own buffer (a UART's FIFO, a USB adapter's): it takes this many
+        // bytes from the driver at once and the line sends them from there; the count, the
+        // flush and (unless drainWaitsForLine) the drain do not reach them, and a close
+        // leaves them to go out.
+        std::size_t deviceBuffer = 0;
+        // The adapter holds up to this many bytes of a run before its line takes the first
+        // of them, so each byte reaches the far end that much line time late.
+        std::size_t adapterDelay = 0;
+        // An output flush throws nothing away (the bytes are in transfers already under way).
+        bool flushDiscardsNothing = false;
 
         Mode Counting(Count c) const {
             return Copy([&](Mode& m) { m.count = c; });
@@ -71,6 +81,15 @@ public:
         Mode DrainingWithTheLine() const {
             return Copy([](Mode& m) { m.drainWaitsForLine = true; });
         }
+        Mode WithDeviceBuffer(std::size_t bytes) const {
+            return Copy([&](Mode& m) { m.deviceBuffer = bytes; });
+        }
+        Mode DelayedInTheAdapterBy(std::size_t bytes) const {
+            return Copy([&](Mode& m) { m.adapterDelay = bytes; });
+        }
+        Mode FlushingNothing() const {
+            return Copy([](Mode& m) { m.flushDiscardsNothing = true; });
+        }
 
     private:
         template <typename F> Mode Copy(F change) const {
@@ -90,6 +109,11 @@ public:
     static constexpr std::chrono::seconds ClosingWait{30};
 
     DriverPort(IClock& clock, Mode mode) : m_clock(clock), m_mode(mode) {}
+
+    // The program knows a driver with a device buffer as it knows the real ones.
+    SerialDriver Driver() const override {
+        return {"", m_mode.deviceBuffer, m_mode.drainWaitsForLine};
+    }
 
     std::string Port() const override {
         std::lock_guard lock(m_mutex);
@@ -147,15 +171,18 @@ public:
         }
         const std::size_t discarded = reported > 0 ? Purge() : 0;
         // Below the port, the driver: it drops what it holds, or the tty layer waits for it
-        // (up to its closing wait).
+        // (up to its closing wait, which the port cuts short at ClosingBound once its own
+        // drain has given up).
         if (!m_mode.closeDrops) {
-            const auto until = m_clock.Now() + ClosingWait;
-            while (Advance(), !m_queue.empty() && m_clock.Now() < until) {
+            const auto until = m_clock.Now() + (reported > 0 ? ClosingBound : ClosingWait);
+            while (Advance(), DriverHeld() > 0 && m_clock.Now() < until) {
                 Sleep(lock, std::chrono::milliseconds(5));
             }
         }
-        droppedAtClose += m_queue.size();
-        m_queue.clear();
+        // What the hardware holds goes out all the same.
+        const std::size_t dropped = DriverHeld();
+        droppedAtClose += dropped;
+        m_queue.erase(m_queue.end() - static_cast<std::ptrdiff_t>(dropped), m_queue.end());
         m_open = false;
         ++closes;
         if (discarded > 0) {
@@ -174,7 +201,7 @@ public:
         std::size_t taken = 0;
         for (const char byte : bytes) {
             Advance();
-            while (m_queue.size() >= m_mode.buffer) {
+            while (DriverHeld() >= m_mode.buffer) {
                 if (m_clock.Now() >= deadline) {
                     if (taken > 0) {
                         return static_cast<int>(taken);
@@ -189,7 +216,7 @@ public:
                 m_runStart = m_clock.Now();
                 m_runCarried = 0;
             }
-            m_queue.push_back(byte);
+            m_queue.push_back({byte, written});
             ++taken;
             ++written;
         }
@@ -225,7 +252,8 @@ public:
         const auto until = m_clock.Now() + bound;
         for (;;) {
             Advance();
-            if ((m_mode.count != Count::NeverZero || m_mode.drainWaitsForLine) && m_queue.empty()) {
+            const std::size_t held = m_mode.drainWaitsForLine ? m_queue.size() : DriverHeld();
+            if ((m_mode.count != Count::NeverZero || m_mode.drainWaitsForLine) && held == 0) {
                 return true;
             }
             if (m_clock.Now() >= until) {
@@ -255,9 +283,15 @@ public:
     std::size_t ArrivedOfWritesFrom(std::size_t firstWrite) {
         std::lock_guard lock(m_mutex);
         Advance();
+        // Bytes the adapter delays are on their way but not yet there.
+        const auto now = m_clock.Now();
+        std::size_t arrived = m_far.size();
+        while (arrived > 0 && m_far[arrived - 1].at > now) {
+            --arrived;
+        }
+        const auto end = m_arrivedIndex.begin() + static_cast<std::ptrdiff_t>(arrived);
         return static_cast<std::size_t>(
-            m_arrivedIndex.end() -
-            std::lower_bound(m_arrivedIndex.begin(), m_arrivedIndex.end(), firstWrite));
+            end - std::lower_bound(m_arrivedIndex.begin(), end, firstWrite));
     }
 
     std::size_t written = 0; // bytes the driver took
@@ -273,8 +307,13 @@ private:
                (!m_mode.stallFor || m_clock.Now() < *m_stalledAt + *m_mode.stallFor);
     }
 
+    // What the driver holds: the queue less what the hardware has taken of it.
+    std::size_t DriverHeld() const {
+        return m_queue.size() - std::min(m_queue.size(), m_mode.deviceBuffer);
+    }
+
     int Reported() const {
-        const std::size_t queued = m_queue.size();
+        const std::size_t queued = DriverHeld();
         switch (m_mode.count) {
         case Count::Exact:
             return static_cast<int>(queued);
@@ -328,20 +367,24 @@ private:
             for (std::size_t i = 0; i < move; ++i) {
                 ++m_runCarried;
                 const auto at =
-                    m_runStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     LineTime(m_runCarried) * m_mode.slowdown);
-                m_far.push_back({m_queue.front(), at});
-                m_arrivedIndex.push_back(m_firstQueued);
-                ++m_firstQueued;
+                    m_runStart +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        LineTime(m_runCarried) * m_mode.slowdown) +
+                    LineTime(std::min(m_runCarried, m_mode.adapterDelay));
+                m_far.push_back({m_queue.front().byte, at});
+                m_arrivedIndex.push_back(m_queue.front().index);
                 m_queue.pop_front();
             }
         }
     }
 
+    // Throws away what the driver holds (the hardware's buffer is beyond its reach).
     std::size_t Purge() {
-        const std::size_t n = m_queue.size();
-        m_firstQueued += n;
-        m_queue.clear();
+        if (m_mode.flushDiscardsNothing) {
+            return 0;
+        }
+        const std::size_t n = DriverHeld();
+        m_queue.erase(m_queue.end() - static_cast<std::ptrdiff_t>(n), m_queue.end());
         purged += n;
         return n;
     }
@@ -357,8 +400,11 @@ private:
     mutable std::mutex m_mutex;
     std::string m_name = "COM1";
     bool m_open = false;
-    std::deque<char> m_queue;
-    std::size_t m_firstQueued = 0; // write index of the queue's front byte
+    struct Queued {
+        char byte;
+        std::size_t index; // its place among the bytes written
+    };
+    std::deque<Queued> m_queue;
     TimePoint m_runStart{};        // the line's present run of bytes began here
     std::size_t m_runCarried = 0;  // bytes carried in that run
     std::optional<TimePoint> m_stalledAt;

@@ -5,10 +5,12 @@
 #include "core/load_state.h"
 #include "core/loader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -45,10 +47,19 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(input);
     LoadState state;
-
-    const LoadStatus status = ReadData(in, state);
+    // Handed out in pieces of changing size, as a file's reads may come.
+    std::size_t at = 0;
+    std::size_t piece = 1;
+    const LoadStatus status = ReadData(
+        [&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            const std::size_t n = std::min({size, piece, input.size() - at});
+            std::memcpy(buffer, input.data() + at, n);
+            at += n;
+            piece = piece % 7 + 1;
+            return n;
+        },
+        state);
 
     std::string stored;
     Check(status == Expected(input, stored));

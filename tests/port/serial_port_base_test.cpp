@@ -124,7 +124,9 @@ private:
 class ScriptedPort : public SerialPortBase {
 public:
     ScriptedPort(ManualClock& clock, DeviceLog& log)
-        : SerialPortBase("COM1", clock), log(log), m_clock(clock) {}
+        : SerialPortBase("COM1", clock), log(log), m_clock(clock) {
+        SetConnectionListener([&log](bool connected) { log.changes.push_back(connected); });
+    }
 
     std::vector<ScriptedDevice::Step> script; // for the next device opened
     DeviceLog& log;
@@ -140,7 +142,6 @@ protected:
         device = opened.get();
         return opened;
     }
-    void ConnectionChanged(bool connected) override { log.changes.push_back(connected); }
 
 private:
     ManualClock& m_clock;

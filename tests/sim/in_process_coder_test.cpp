@@ -66,7 +66,6 @@ protected:
     std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override {
         return m_coder.Open(name);
     }
-    void ConnectionChanged(bool) override {}
 
 private:
     InProcessCoder& m_coder;

@@ -29,6 +29,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -110,6 +112,11 @@ struct Config {
     bool dropAtClose = false;
     bool drainWaitsForLine = false;
     std::chrono::milliseconds closingWait{30000};
+    std::size_t fifo = 0;        // the hardware's buffer beyond the driver's count
+    bool fifoDropsAtClose = false;
+    bool flushDiscardsNothing = false;
+    bool drainSaysSentWhenGone = false;
+    std::string driver; // the name the system's device tree gives the driver
     std::string log;
     std::string control;
 };
@@ -122,6 +129,35 @@ bool ParseNumber(std::string_view text, long long& value) {
     const std::string copy(text);
     value = std::strtoll(copy.c_str(), &end, 10);
     return end != nullptr && *end == '\0';
+}
+
+// The settings that take one of two words: the key, the word that sets it, the other one.
+struct Switch {
+    std::string_view key;
+    std::string_view on;
+    std::string_view off;
+    bool Config::*member;
+};
+constexpr Switch Switches[] = {
+    {"close", "drop", "wait", &Config::dropAtClose},
+    {"drain", "line", "count", &Config::drainWaitsForLine},
+    {"flush", "none", "discard", &Config::flushDiscardsNothing},
+    {"fifo_at_close", "drop", "send", &Config::fifoDropsAtClose},
+    {"drain_when_gone", "sent", "error", &Config::drainSaysSentWhenGone},
+};
+
+struct SwitchSetting {
+    std::string_view on;
+    std::string_view off;
+    bool* value;
+};
+std::optional<SwitchSetting> SwitchOf(std::string_view key, Config& config) {
+    for (const Switch& s : Switches) {
+        if (s.key == key) {
+            return SwitchSetting{s.on, s.off, &(config.*s.member)};
+        }
+    }
+    return std::nullopt;
 }
 
 bool ParseConfig(std::string_view text, Config& config) {
@@ -153,16 +189,14 @@ bool ParseConfig(std::string_view text, Config& config) {
             } else {
                 return false;
             }
-        } else if (key == "close") {
-            if (value != "drop" && value != "wait") {
+        } else if (const auto flag = SwitchOf(key, config)) {
+            // Each switch takes one of its two words; the first sets it.
+            if (value != flag->on && value != flag->off) {
                 return false;
             }
-            config.dropAtClose = value == "drop";
-        } else if (key == "drain") {
-            if (value != "line" && value != "count") {
-                return false;
-            }
-            config.drainWaitsForLine = value == "line";
+            *flag->value = value == flag->on;
+        } else if (key == "driver") {
+            config.driver = value;
         } else if (key == "log") {
             config.log = value;
         } else if (key == "control") {
@@ -179,6 +213,8 @@ bool ParseConfig(std::string_view text, Config& config) {
             config.stallAfter = number;
         } else if (key == "closing_wait_ms" && number >= 0) {
             config.closingWait = std::chrono::milliseconds(number);
+        } else if (key == "fifo" && number >= 0) {
+            config.fifo = static_cast<std::size_t>(number);
         } else {
             return false;
         }
@@ -222,6 +258,7 @@ public:
         m_config = std::move(config);
         m_queue.clear();
         m_queued = 0;
+        m_fifo.clear();
         m_counts = {};
         m_seen.clear();
         m_exempt.clear();
@@ -337,6 +374,7 @@ public:
         std::lock_guard lock(m_mutex);
         ctcss_emu_counts counts = m_counts;
         counts.queued = static_cast<long long>(m_queued);
+        counts.inFifo = static_cast<long long>(m_fifo.size());
         counts.dtr = (m_lines & TIOCM_DTR) != 0;
         counts.rts = (m_lines & TIOCM_RTS) != 0;
         return counts;
@@ -423,6 +461,11 @@ public:
         std::lock_guard lock(m_mutex);
         Seen(fd);
         ++m_counts.flushes;
+        if (m_config.flushDiscardsNothing) {
+            // The bytes are in transfers already under way (cdc-acm, ch341, ftdi_sio).
+            Record("flush 0");
+            return;
+        }
         m_counts.flushed += static_cast<long long>(m_queued);
         Record("flush " + std::to_string(m_queued));
         m_queue.clear();
@@ -439,10 +482,13 @@ public:
             if (m_gone) {
                 ++m_counts.drainsEnded;
                 Record("drain end (gone)");
+                if (m_config.drainSaysSentWhenGone) {
+                    return 0; // woken by the removal, with the answer of a drain that ended
+                }
                 errno = EIO;
                 return -1;
             }
-            if ((m_config.drainWaitsForLine ? static_cast<long long>(m_queued) : Reported()) <= 0) {
+            if (Drained()) {
                 ++m_counts.drainsEnded;
                 Record("drain end");
                 return 0;
@@ -497,25 +543,52 @@ public:
     }
 
     // The code under test closes its descriptor. The last one closes the driver: it waits
-    // while it reports bytes queued, for at most the closing wait, and drops the rest.
+    // until its drain would end, for at most the closing wait (a signal cuts it short, as the
+    // kernel's interruptible wait), and drops the rest; a FIFO the driver clears at close
+    // (8250) goes with it, an adapter's buffer still goes out.
     void Close(int fd) {
         std::unique_lock lock(m_mutex);
-        const bool known = m_seen.erase(fd) > 0;
-        if (!known || !m_seen.empty()) {
+        // A descriptor replaced under its number (dup2) was closed without a call here.
+        std::erase_if(m_seen, [&](int seen) { return seen == fd || !OnDevice(seen); });
+        if (!m_driverOpen || !m_seen.empty()) {
             return;
         }
         const auto deadline = Clock::now() + m_config.closingWait;
-        while (!m_config.dropAtClose && !m_gone && Reported() > 0 && Clock::now() < deadline) {
+        while (!m_config.dropAtClose && !m_gone && !Drained() && Clock::now() < deadline) {
             lock.unlock();
-            Nap();
+            const bool slept = Nap();
             lock.lock();
+            if (!slept) {
+                Record("close interrupted");
+                break;
+            }
         }
         ++m_counts.closes;
-        m_counts.dropped += static_cast<long long>(m_queued);
-        Record("close dropped=" + std::to_string(m_queued));
+        std::size_t dropped = m_queued;
+        if (m_config.fifoDropsAtClose) {
+            dropped += m_fifo.size();
+            m_fifo.clear();
+        }
+        m_counts.dropped += static_cast<long long>(dropped);
+        Record("close dropped=" + std::to_string(dropped));
         m_queue.clear();
         m_queued = 0;
         m_driverOpen = false;
+    }
+
+    // The system's device tree, asked for the driver of the emulated device.
+    bool DriverLink(const char* path, std::string& target) {
+        std::lock_guard lock(m_mutex);
+        if (!m_active || m_config.driver.empty()) {
+            return false;
+        }
+        const std::string link = "/sys/dev/char/" + std::to_string(major(m_config.rdev)) + ":" +
+                                 std::to_string(minor(m_config.rdev)) + "/device/driver";
+        if (link != path) {
+            return false;
+        }
+        target = "../../../bus/emulated/drivers/" + m_config.driver;
+        return true;
     }
 
 private:
@@ -565,6 +638,15 @@ private:
         return m_lineFd >= 0;
     }
 
+    // Where the driver's drain would end: its count is empty, or (drain=line) the line has
+    // carried every byte, the hardware's buffer included.
+    bool Drained() const {
+        if (m_config.drainWaitsForLine) {
+            return m_queued == 0 && m_fifo.empty();
+        }
+        return Reported() <= 0;
+    }
+
     long long Reported() const {
         switch (m_config.count) {
         case CountKind::Exact:
@@ -604,11 +686,37 @@ private:
                 m_queue.back().append(data, taken);
             }
         }
-        if (m_queued == 0 && taken > 0) {
+        if (m_queued == 0 && m_fifo.empty() && taken > 0) {
             m_busySince = Clock::now();
         }
         m_queued += taken;
+        Refill();
         return taken;
+    }
+
+    // The hardware takes what its buffer has room for at once, whatever the line does.
+    void Refill() {
+        if (m_config.fifo > m_fifo.size() && m_queued > 0) {
+            m_fifo += TakeFront(m_config.fifo - m_fifo.size());
+        }
+    }
+
+    // Up to `count` bytes for the line: from the hardware's buffer where there is one.
+    std::string TakeForLine(std::size_t count) {
+        if (m_config.fifo == 0) {
+            return TakeFront(count);
+        }
+        std::string bytes = m_fifo.substr(0, count);
+        m_fifo.erase(0, bytes.size());
+        return bytes;
+    }
+
+    void PutBackForLine(std::string_view bytes) {
+        if (m_config.fifo == 0) {
+            PutBackFront(bytes);
+        } else {
+            m_fifo.insert(0, bytes);
+        }
     }
 
     // Takes up to `count` bytes from the front of the queue.
@@ -658,29 +766,31 @@ private:
                 std::chrono::duration<double>(now - std::max(last, m_busySince)).count();
             last = now;
             const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
-            if (m_queued == 0 || stalled || m_gone || m_lineFd < 0) {
+            const std::size_t waiting = m_config.fifo == 0 ? m_queued : m_fifo.size();
+            if (waiting == 0 || stalled || m_gone || m_lineFd < 0) {
                 credit = 0.0; // an idle line saves up nothing
                 continue;
             }
             credit += elapsed * m_config.bytesPerSecond;
             long long count =
-                std::min(static_cast<long long>(credit), static_cast<long long>(m_queued));
+                std::min(static_cast<long long>(credit), static_cast<long long>(waiting));
             if (m_stallAfter >= 0) {
                 count = std::min(count, m_stallAfter - m_counts.transmitted);
             }
             if (count <= 0) {
                 continue;
             }
-            const std::string bytes = TakeFront(static_cast<std::size_t>(count));
+            const std::string bytes = TakeForLine(static_cast<std::size_t>(count));
             const ssize_t sent = RealWrite()(m_lineFd, bytes.data(), bytes.size());
             if (sent < 0 && errno != EAGAIN && errno != EINTR) {
                 m_gone = true;
                 Record("gone");
-                PutBackFront(bytes);
+                PutBackForLine(bytes);
                 continue;
             }
             const std::size_t went = sent < 0 ? 0 : static_cast<std::size_t>(sent);
-            PutBackFront(std::string_view(bytes).substr(went));
+            PutBackForLine(std::string_view(bytes).substr(went));
+            Refill();
             m_counts.transmitted += static_cast<long long>(went);
             credit -= static_cast<double>(went);
         }
@@ -738,6 +848,7 @@ private:
     Config m_config;
     std::deque<std::string> m_queue;
     std::size_t m_queued = 0;
+    std::string m_fifo; // what the hardware's buffer holds, beyond the driver's count
     ctcss_emu_counts m_counts{};
     std::set<int> m_seen;
     std::set<int> m_exempt;
@@ -907,6 +1018,22 @@ int poll(pollfd* fds, nfds_t count, int timeout) {
 // The fortified poll() of programs built with _FORTIFY_SOURCE.
 int __poll_chk(pollfd* fds, nfds_t count, int timeout, size_t) {
     return poll(fds, count, timeout);
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) noexcept {
+    static const auto real = Next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+    std::string target;
+    if (!g_ready || !TheEmulation().DriverLink(path, target)) {
+        return real(path, buffer, size);
+    }
+    const std::size_t copied = std::min(size, target.size());
+    std::memcpy(buffer, target.data(), copied);
+    return static_cast<ssize_t>(copied);
+}
+
+// The fortified readlink() of programs built with _FORTIFY_SOURCE.
+ssize_t __readlink_chk(const char* path, char* buffer, size_t size, size_t) noexcept {
+    return readlink(path, buffer, size);
 }
 
 int close(int fd) {

@@ -13,25 +13,53 @@
 // variable CTCSS_DRIVER_EMULATION when the library is loaded:
 //
 //   device=PATH       the pseudo-terminal's slave (or a link to it); required
-//   count=exact       TIOCOUTQ reports the bytes still queued (the default)
+//   count=exact       TIOCOUTQ reports the bytes still queued in the driver (the default); as
+//                     the 8250, ch341 and ftdi_sio drivers did in the virtual machine (the
+//                     last two count their 4 KB buffer and the packets in flight)
 //   count=zero        TIOCOUTQ always reports 0, as some USB serial drivers do; tcdrain then
-//                     returns at once and a close drops what is queued
-//   count=coarse      every write takes whole buffers of 1280 bytes, 16 of them (cdc-acm);
-//                     TIOCOUTQ reports the busy buffers times 1280
-//   count=negative    TIOCOUTQ succeeds and reports -1; tcdrain returns at once
+//                     returns at once and a close drops what is queued (from documentation
+//                     only)
+//   count=coarse      every write takes whole buffers of 1280 bytes, 16 of them; TIOCOUTQ
+//                     reports the busy buffers times 1280 (cdc-acm counts whole buffers the
+//                     same way, 10240 bytes each in the virtual machine)
+//   count=negative    TIOCOUTQ succeeds and reports -1; tcdrain returns at once (from
+//                     documentation only)
 //   buffer=N          the driver's output buffer in bytes (default 4096)
 //   baud=N            the line's rate, 10 bits a byte (default 19200)
 //   stall_after=N     the line stops once N bytes have gone out (until told to move again)
 //   trickle_ms=N      the line carries one byte every N ms
-//   drain=line        tcdrain waits until the line has carried every byte, whatever the count
-//                     says (default: until the count reads 0, as the kernel's tcdrain does)
-//   close=drop        a close drops what is still queued at once (default: it waits while the
-//                     reported count is above 0, for at most closing_wait_ms, then drops)
-//   closing_wait_ms=N the close's wait, as the kernel's closing_wait (default 30000)
+//   fifo=N            the hardware's own buffer beyond the driver's count: it takes N bytes
+//                     from the driver at once and the line sends them from there; TIOCOUTQ,
+//                     tcflush and tcdrain (unless drain=line) do not see them (the 8250's
+//                     16-byte FIFO; the CH340's 64 and the FT232R's 128 bytes as the chips
+//                     were played in the virtual machine; default 0)
+//   fifo_at_close=drop  the driver's close clears that buffer too (the 8250); by default
+//                     (send) it still goes out, as an adapter's does
+//   drain=line        tcdrain waits until the line has carried every byte, the hardware's
+//                     buffer included (8250 and ftdi_sio, which ask for the transmitter to
+//                     be empty); default (count): until the count reads 0, as the kernel's
+//                     tcdrain does where the driver cannot ask the chip (ch341)
+//   flush=none        tcflush(TCOFLUSH) discards nothing, the bytes being in transfers
+//                     already under way (cdc-acm, ch341, ftdi_sio); default: it discards the
+//                     driver's queue (the 8250)
+//   drain_when_gone=sent  a device that has gone ends a tcdrain with 0, as if all was sent
+//                     (ch341, ftdi_sio on removal); default: EIO
+//   close=drop        a close drops what is still queued at once (from documentation only;
+//                     default: it waits until its drain would end, for at most
+//                     closing_wait_ms, a signal cutting that short, then drops the rest, as
+//                     cdc-acm, ch341, ftdi_sio and the 8250 did)
+//   closing_wait_ms=N the close's wait, as the kernel's closing_wait (default 30000, as on
+//                     every one of those drivers)
+//   driver=NAME       the name the system's device tree gives the device's driver: a
+//                     readlink of /sys/dev/char/MAJOR:MINOR/device/driver answers
+//                     .../drivers/NAME
 //   log=PATH          also appends each recorded event to this file, one a line, after the
 //                     process id and the milliseconds since the emulation was configured
 //   control=PATH      a file whose number, when it changes, is taken as stall_after (for a
 //                     program that cannot call ctcss_emu_stall_after(), one under Wine)
+//
+// A device removed is one whose pseudo-terminal master has gone: the line's next write
+// fails, and the emulation answers as a driver of a vanished device.
 //
 // The line's settings (tcsetattr) are kept by the emulation and read back from it
 // (tcgetattr); the line accepts every setting, parity included, which a pseudo-terminal
@@ -43,7 +71,8 @@
 // The events, one a line: "open", "settings <baud> <bits><parity><stop> rtscts=0|1
 // xonxoff=0|1", "modem SET|BIS|BIC <lines>" with the lines then raised,
 // "write <taken> queued=<bytes>", "flush <bytes>", "drain begin", "drain end",
-// "drain interrupted", "close dropped=<bytes>", "control stall_after=<n>", "gone".
+// "drain end (gone)", "drain interrupted", "close interrupted", "close dropped=<bytes>",
+// "control stall_after=<n>", "gone".
 
 #include <cstddef>
 
@@ -61,6 +90,7 @@ struct ctcss_emu_counts {
     int closes;            // closes of the device
     int dtr;               // DTR raised now (1) or not (0)
     int rts;               // RTS raised now
+    long long inFifo;      // bytes in the hardware's buffer now (fifo=N)
 };
 
 // The settings the code under test last gave the line; `set` is 0 when it gave none.

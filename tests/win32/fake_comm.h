@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A serial driver behind the port's Win32 calls (win32/serial/comm_api.h), on a clock that
-// moves only when someone waits: what Wine cannot show. Its line carries 1920 bytes a
-// second out of a queue of its own; it may count that queue or read 0, report EV_TXEMPTY
-// when the queue runs empty, early, or never, stall its line, and hold requests that never
-// come back, which CancelIoEx, a purge and the close end or do not. A handle
-// opened without FILE_FLAG_OVERLAPPED serializes, as Windows does: a call that would wait
-// behind a request that never ends throws Hang, and so does any wait without a bound.
+// A serial driver behind the port's Win32 calls (win32/serial/comm_api.h): what Wine cannot
+// show. Its clock moves only when someone waits, or (Time::Real) with the real clock, which
+// its line then follows. Its line carries 1920 bytes a second out of a queue of its own; it
+// may count that queue or read 0, report EV_TXEMPTY when the queue runs empty, early, or
+// never, stall its line, and hold requests that never come back, which CancelIoEx, a purge
+// and the close end or do not. A write takes what fits into its queue and ends at the
+// handle's write time-outs as Windows has them (both 0: none). A handle opened without
+// FILE_FLAG_OVERLAPPED serializes, as Windows does: a call that would wait behind a request
+// that never ends throws Hang. A wait without a bound (INFINITE) fails the test that asks for
+// it at once, by its name, and fails as a call (WAIT_FAILED).
 
 #include "core/clock.h"
 #include "core/line_settings.h"
 #include "win32/serial/comm_api.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A call that would never return.
@@ -44,7 +50,19 @@ public:
         bool cancellable = true;               // CancelIoEx, PurgeComm's abort and the close end it
     };
 
-    explicit FakeComm(Driver driver) : m_driver(driver) {}
+    // Whose time the driver keeps: its own, which moves only while someone waits, or the
+    // real one.
+    enum class Time { Own, Real };
+
+    // The bytes its output queue holds.
+    static constexpr std::size_t DriverBuffer = 4096;
+
+    explicit FakeComm(Driver driver, Time time = Time::Own)
+        : m_driver(driver), m_realTime(time == Time::Real) {
+        if (m_realTime) {
+            m_now = std::chrono::steady_clock::now();
+        }
+    }
 
     // What the far end received, in order.
     std::string received;
@@ -61,6 +79,10 @@ public:
     // An event closed while the system could still signal it: the port let go of a request
     // that had not come back.
     int eventsClosedWhilePending = 0;
+    // The handle's time-outs as the port set them.
+    COMMTIMEOUTS timeouts{};
+    // Every wait fails (WAIT_FAILED), as on a handle the system no longer knows.
+    bool waitsFail = false;
 
     // The adapter behind each COM name, as SetupAPI would tell it.
     std::map<std::string, std::string> adapters;
@@ -70,14 +92,32 @@ public:
     }
     // The line stops after this many bytes in all, or moves again (nothing).
     void StallAfter(std::optional<std::size_t> bytes) { m_driver.stallAfter = bytes; }
+    // Writes hang from now on, or (false) the ones held go on as any other.
+    void WritesHang(bool hang) {
+        m_driver.writesHang = hang;
+        Progress();
+    }
+    // The far end's bytes so far, the line brought up to now first.
+    const std::string& Received() {
+        CatchUp();
+        return received;
+    }
 
     std::size_t Queued() const { return m_queue.size(); }
     int Pending() const { return static_cast<int>(m_requests.size()); }
     int EventsOpen() const { return m_eventsMade - m_eventsClosed; }
 
     // IClock: the engine's sleeps move the line too.
-    std::chrono::steady_clock::time_point Now() override { return m_now; }
+    std::chrono::steady_clock::time_point Now() override {
+        CatchUp();
+        return m_now;
+    }
     void SleepFor(std::chrono::milliseconds duration) override {
+        if (m_realTime) {
+            std::this_thread::sleep_for(duration);
+            CatchUp();
+            return;
+        }
         for (auto i = duration.count(); i > 0; --i) {
             Tick();
         }
@@ -117,8 +157,8 @@ public:
         this->dcb = *dcb;
         return TRUE;
     }
-    BOOL SetCommTimeouts(HANDLE, COMMTIMEOUTS* timeouts) override {
-        m_timeouts = *timeouts;
+    BOOL SetCommTimeouts(HANDLE, COMMTIMEOUTS* set) override {
+        timeouts = *set;
         return TRUE;
     }
     BOOL SetCommMask(HANDLE, DWORD mask) override {
@@ -138,6 +178,7 @@ public:
     }
     BOOL ClearCommError(HANDLE, DWORD* errors, COMSTAT* status) override {
         Serialized("ClearCommError");
+        CatchUp();
         *errors = 0;
         *status = COMSTAT{};
         status->cbOutQue = m_driver.counts ? static_cast<DWORD>(m_queue.size()) : 0;
@@ -146,6 +187,7 @@ public:
     }
     BOOL PurgeComm(HANDLE, DWORD flags) override {
         Serialized("PurgeComm");
+        CatchUp();
         if (portClosed) {
             return Fail(ERROR_INVALID_HANDLE);
         }
@@ -165,8 +207,10 @@ public:
 
     BOOL WriteFile(HANDLE, const void* bytes, DWORD size, OVERLAPPED* overlapped) override {
         Serialized("WriteFile");
+        CatchUp();
         Request request{Kind::Write, std::string(static_cast<const char*>(bytes), size), nullptr,
                         m_now};
+        request.order = ++m_writes;
         Begin(overlapped);
         m_requests[overlapped] = request;
         Progress();
@@ -215,7 +259,7 @@ public:
             return Fail(ERROR_NOT_FOUND);
         }
         if (m_driver.cancellable) {
-            Complete(overlapped, ERROR_OPERATION_ABORTED, 0);
+            End(overlapped, ERROR_OPERATION_ABORTED);
         }
         return TRUE;
     }
@@ -233,10 +277,16 @@ public:
     }
     DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds) override {
         if (milliseconds == INFINITE) {
-            Hung("a wait without a bound");
-            return WAIT_TIMEOUT;
+            ADD_FAILURE() << "the port waited without a bound (INFINITE)";
+            m_lastError = ERROR_INVALID_PARAMETER;
+            return WAIT_FAILED;
+        }
+        if (waitsFail) {
+            m_lastError = ERROR_INVALID_HANDLE;
+            return WAIT_FAILED;
         }
         longestWait = std::max(longestWait, std::chrono::milliseconds(milliseconds));
+        CatchUp();
         const auto start = m_now;
         for (;;) {
             if (m_events.at(event)) {
@@ -245,7 +295,12 @@ public:
             if (m_now - start >= std::chrono::milliseconds(milliseconds)) {
                 return WAIT_TIMEOUT;
             }
-            Tick();
+            if (m_realTime) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                CatchUp();
+            } else {
+                Tick();
+            }
         }
     }
     DWORD GetLastError() override { return m_lastError; }
@@ -257,6 +312,8 @@ private:
         std::string bytes;
         DWORD* events = nullptr;
         std::chrono::steady_clock::time_point started{};
+        std::size_t taken = 0; // of a write's bytes, into the queue
+        std::uint64_t order = 0;
     };
     static inline const HANDLE Port = reinterpret_cast<HANDLE>(std::uintptr_t{0x100});
 
@@ -307,6 +364,12 @@ private:
         m_requests.erase(overlapped);
     }
 
+    // A request ended before its time: a write says how much of it the queue took.
+    void End(OVERLAPPED* overlapped, DWORD error) {
+        const Request& request = m_requests.at(overlapped);
+        Complete(overlapped, error, static_cast<DWORD>(request.taken));
+    }
+
     void AbortWrites() {
         std::vector<OVERLAPPED*> writes;
         for (const auto& [overlapped, request] : m_requests) {
@@ -315,7 +378,7 @@ private:
             }
         }
         for (auto* overlapped : writes) {
-            Complete(overlapped, ERROR_OPERATION_ABORTED, 0);
+            End(overlapped, ERROR_OPERATION_ABORTED);
         }
     }
 
@@ -327,7 +390,7 @@ private:
             }
         }
         for (auto* overlapped : ended) {
-            Complete(overlapped, error, 0);
+            End(overlapped, error);
         }
     }
 
@@ -343,32 +406,56 @@ private:
         }
     }
 
-    // Takes what writes it can, reports what has happened.
+    // Takes what writes it can, in the order they came, reports what has happened.
     void Progress() {
-        std::vector<OVERLAPPED*> done;
-        for (auto& [overlapped, request] : m_requests) {
-            if (request.kind != Kind::Write || m_driver.writesHang) {
-                continue;
+        std::vector<OVERLAPPED*> writes;
+        for (const auto& [overlapped, request] : m_requests) {
+            if (request.kind == Kind::Write && !m_driver.writesHang) {
+                writes.push_back(overlapped);
             }
-            if (m_queue.size() + request.bytes.size() <= Buffer) {
-                m_queue.insert(m_queue.end(), request.bytes.begin(), request.bytes.end());
-                Complete(overlapped, 0, static_cast<DWORD>(request.bytes.size()));
+        }
+        std::sort(writes.begin(), writes.end(), [&](OVERLAPPED* a, OVERLAPPED* b) {
+            return m_requests.at(a).order < m_requests.at(b).order;
+        });
+        for (OVERLAPPED* overlapped : writes) {
+            Request& request = m_requests.at(overlapped);
+            const std::size_t room = DriverBuffer - std::min(DriverBuffer, m_queue.size());
+            const std::size_t more = std::min(room, request.bytes.size() - request.taken);
+            const auto from = request.bytes.begin() + static_cast<std::ptrdiff_t>(request.taken);
+            m_queue.insert(m_queue.end(), from, from + static_cast<std::ptrdiff_t>(more));
+            request.taken += more;
+            if (request.taken == request.bytes.size()) {
+                Complete(overlapped, 0, static_cast<DWORD>(request.taken));
                 if (m_driver.txEmpty == TxEmpty::Early) {
                     Report(EV_TXEMPTY);
                 }
                 return Progress();
             }
-            // The handle's write time-out: the write comes back with what it took.
-            const auto timeout = std::chrono::milliseconds(m_timeouts.WriteTotalTimeoutConstant +
-                                                           m_timeouts.WriteTotalTimeoutMultiplier *
-                                                               request.bytes.size());
-            if (m_now - request.started >= timeout) {
-                Complete(overlapped, 0, 0);
+            // The handle's write time-out, as Windows has it: the write comes back with what
+            // it took. Both parts 0 mean that writes have none.
+            const DWORD perByte = timeouts.WriteTotalTimeoutMultiplier;
+            const DWORD perCall = timeouts.WriteTotalTimeoutConstant;
+            const auto timeout =
+                std::chrono::milliseconds(perCall + perByte * request.bytes.size());
+            if ((perByte != 0 || perCall != 0) && m_now - request.started >= timeout) {
+                End(overlapped, 0);
                 return Progress();
             }
+            break; // the ones behind it wait
         }
         if (m_history != 0) {
             Report(0);
+        }
+    }
+
+    // Real time: the line catches up, a millisecond at a time, with the time that has passed.
+    void CatchUp() {
+        if (!m_realTime) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        while (m_now + std::chrono::milliseconds(1) <= now) {
+            Tick();
         }
     }
 
@@ -390,7 +477,6 @@ private:
         Progress();
     }
 
-    static constexpr std::size_t Buffer = 4096;
     Driver m_driver;
     std::chrono::steady_clock::time_point m_now{};
     double m_credit = 0;
@@ -402,7 +488,8 @@ private:
     DWORD m_mask = 0;
     DWORD m_history = 0;
     DWORD m_lastError = 0;
-    COMMTIMEOUTS m_timeouts{};
+    std::uint64_t m_writes = 0;
+    bool m_realTime = false;
     bool m_configured = false;
     bool m_hung = false;
 };

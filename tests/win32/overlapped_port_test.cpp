@@ -6,6 +6,7 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
+#include "tests/port/serial_device_contract.h"
 #include "tests/win32/fake_comm.h"
 #include "win32/serial/serial_port.h"
 
@@ -15,9 +16,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Kind = EComPort::Kind;
+using Action = EComPort::Action;
 using TxEmpty = FakeComm::TxEmpty;
 using std::chrono::milliseconds;
 
@@ -250,12 +253,14 @@ TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
         // A write that can be cancelled has come back before the port says anything.
         EXPECT_EQ(rig.api.Pending(), cancellable ? 0 : 1);
 
-        // An upload gives up within its bound; its start mark never reached the line.
+        // An upload gives up within its bound. Its start mark has not reached the line; a
+        // driver that kept it when cancelled may still send it, so only there the record
+        // counts as open.
         UploadOutcome outcome;
         const auto uploading = rig.Timed([&] { outcome = rig.link.Upload(UploadBytes); });
         EXPECT_FALSE(outcome.ok);
         EXPECT_LE(uploading, SendBound(UploadBytes.size()) + WriteTimeout(1) + Slack);
-        EXPECT_FALSE(outcome.recordOpen);
+        EXPECT_EQ(outcome.recordOpen, !cancellable);
         EXPECT_TRUE(rig.api.received.empty());
 
         EXPECT_LE(rig.Timed([&] {
@@ -271,5 +276,133 @@ TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
         EXPECT_EQ(rig.api.EventsOpen(), rig.api.Pending());
     }
 }
+
+// A start mark that the driver kept when its write was cancelled goes out when the driver
+// sends it after all: the record counts as open, and the next upload ends it with its "$"
+// before its own start mark.
+TEST(OverlappedPort, AStartMarkTheDriverKeptIsEndedBeforeTheNextUpload) {
+    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+    driver.writesHang = true;
+    driver.cancellable = false;
+    Rig rig(driver);
+    const UploadOutcome cut = rig.link.Upload(UploadBytes);
+    ASSERT_FALSE(cut.ok);
+    ASSERT_TRUE(cut.error.has_value());
+    EXPECT_EQ(cut.error->kind(), Kind::TimedOut);
+    EXPECT_NE(std::string(cut.error->what()).find("may still go out"), std::string::npos)
+        << cut.error->what();
+    EXPECT_TRUE(cut.recordOpen);
+    EXPECT_EQ(rig.link.OpenRecordPorts(), std::vector<std::string>{"COM4"});
+
+    rig.api.WritesHang(false); // the driver sends what it kept
+    const UploadOutcome next = rig.link.Upload(UploadBytes);
+    ASSERT_TRUE(next.ok) << next.error->what();
+    EXPECT_EQ(rig.api.received, "<$" + UploadBytes);
+    EXPECT_TRUE(rig.link.OpenRecordPorts().empty());
+}
+
+// The handle's write time-outs are set (0 and 0 would mean none at all on Windows), so a
+// write on a stalled line comes back at its time-out even from a driver that ignores
+// CancelIoEx, and nothing is left pending behind the port's back.
+TEST(OverlappedPort, TheHandlesWriteTimeOutsEndAStalledWriteTheDriverWillNotCancel) {
+    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+    driver.stallAfter = 0;
+    driver.cancellable = false;
+    Rig rig(driver);
+    EXPECT_EQ(rig.api.timeouts.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(rig.api.timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(rig.api.timeouts.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(rig.api.timeouts.WriteTotalTimeoutMultiplier,
+              static_cast<DWORD>(WriteTimeoutPerByte.count()));
+    EXPECT_EQ(rig.api.timeouts.WriteTotalTimeoutConstant,
+              static_cast<DWORD>(WriteTimeoutPerCall.count()));
+
+    const std::string full(FakeComm::DriverBuffer, 'q');
+    ASSERT_EQ(rig.port.WriteStr(full), static_cast<int>(full.size()));
+    std::optional<EComPort> failure;
+    const auto took = rig.Timed([&] {
+        try {
+            rig.port.WriteStr("X");
+        } catch (const EComPort& e) {
+            failure = e;
+        }
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), Kind::TimedOut) << failure->what();
+    EXPECT_FALSE(failure->bytesStillHeld()) << failure->what();
+    EXPECT_LE(took, WriteTimeout(1));
+    EXPECT_EQ(rig.api.Pending(), 0) << "the write was left with the driver";
+    EXPECT_EQ(rig.api.Queued(), full.size());
+}
+
+// A wait that fails inside the close (WAIT_FAILED: the system no longer knows the event)
+// does not end the close early: the handle is closed, the failure is said, and requests
+// not known to have come back keep their memory and their events.
+TEST(OverlappedPort, ACloseWhoseWaitsFailClosesTheHandleAndKeepsWhatTheDriverMayHold) {
+    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
+    driver.writesHang = true;
+    driver.cancellable = false;
+    Rig rig(driver);
+    EXPECT_THROW(rig.port.WriteStr("<"), EComPort); // kept aside by the port
+    ASSERT_EQ(rig.api.Pending(), 1);
+
+    rig.api.waitsFail = true;
+    std::optional<EComPort> failure;
+    try {
+        rig.port.Close();
+    } catch (const EComPort& e) {
+        failure = e;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->systemReason().empty()) << failure->what();
+    EXPECT_TRUE(rig.api.portClosed);
+    EXPECT_FALSE(rig.port.Connected());
+    EXPECT_EQ(rig.api.eventsClosedWhilePending, 0);
+
+    // Opened again, the port works as before.
+    rig.api.waitsFail = false;
+    rig.api.WritesHang(false);
+    rig.port.Open();
+    EXPECT_TRUE(rig.link.Upload(UploadBytes).ok);
+    EXPECT_NO_THROW(rig.port.Close());
+}
+
+// The port's device as every device is: under the shared contract, over the fake driver
+// on the real clock.
+class OpenablePort : public TComPort {
+public:
+    using TComPort::OpenDevice;
+    using TComPort::TComPort;
+};
+
+class FakeDriverRig {
+public:
+    FakeDriverRig() : m_api(FakeComm::Driver{}, FakeComm::Time::Real), m_port(m_api, m_api) {}
+    std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice("COM4"); }
+    // The next `bytes` bytes off the line after those already read.
+    std::string Arrived(std::size_t bytes, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_api.Received().size() < m_read + bytes &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::string got = m_api.Received().substr(m_read, bytes);
+        m_read += got.size();
+        return got;
+    }
+    void StallLine(bool stalled) {
+        m_api.StallAfter(stalled ? std::optional<std::size_t>(m_api.Received().size())
+                                 : std::nullopt);
+    }
+    std::size_t DriverBuffer() const { return FakeComm::DriverBuffer; }
+
+private:
+    FakeComm m_api;
+    OpenablePort m_port;
+    std::size_t m_read = 0;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32PortOnFakeDriver, SerialDeviceContract,
+                               ::testing::Types<FakeDriverRig>);
 
 } // namespace

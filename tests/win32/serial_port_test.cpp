@@ -9,7 +9,10 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
+#include "core/loader.h"
+#include "core/system_file.h"
 #include "core/system_reason.h"
+#include "win32/common/system_file.h"
 #include "win32/common/system_reason.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
@@ -22,8 +25,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -66,6 +71,40 @@ TEST(Text, DataFileReasonsAreWindowsOwnWordsGivenToTheCore) {
     UseWindowsSystemReasons();
     EXPECT_EQ(SystemReasonText(ENOENT), WindowsSystemReasonText(ENOENT));
     SetSystemReasonWording(nullptr);
+}
+
+// The Windows lookup of what a file is, as the programs give it to the core: a folder and a
+// device are refused before any opening, a data file loads, and a missing one is said with
+// its reason.
+TEST(Text, DataFileKindsAreTheCRuntimesGivenToTheCore) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / L"ctcss-adatf\u00e1jl-kind";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / L"\u00e1tj\u00e1tsz\u00f3k.vhf";
+    {
+        std::FILE* out = _wfopen(file.c_str(), L"wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("AB\r\n$", out);
+        std::fclose(out);
+    }
+    int error = -1;
+    EXPECT_EQ(WindowsFileKind(file, error), std::filesystem::file_type::regular);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(WindowsFileKind(folder, error), std::filesystem::file_type::directory);
+    EXPECT_EQ(WindowsFileKind(folder / L"missing.vhf", error), std::filesystem::file_type::none);
+    EXPECT_EQ(error, ENOENT);
+
+    UseWindowsFileKinds();
+    LoadState state;
+    EXPECT_EQ(ReadDataFile(file, state).status, LoadStatus::Loaded);
+    const LoadResult refused = ReadDataFile(folder, state);
+    EXPECT_EQ(refused.status, LoadStatus::CannotOpen);
+    EXPECT_FALSE(refused.reason.empty());
+    const LoadResult missing = ReadDataFile(folder / L"missing.vhf", state);
+    EXPECT_EQ(missing.status, LoadStatus::CannotOpen);
+    EXPECT_FALSE(missing.reason.empty());
+    SetFileKindLookup(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
@@ -168,7 +207,7 @@ TEST_F(MappedPort, IsListedOpensWritesAndDrainsBeforeClosing) {
 
     std::vector<bool> changes;
     TComPort port;
-    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetConnectionListener([&](bool open) { changes.push_back(open); });
     port.SetPort(m_name);
     port.Open();
     ASSERT_TRUE(port.Connected());
@@ -252,7 +291,7 @@ TEST(VanishingPort, WriteReportsTheGoneDeviceWithoutClosingAndTheCloseSaysSo) {
     }
     std::vector<bool> changes;
     TComPort port;
-    port.SetConnectionCallback([&](bool open) { changes.push_back(open); });
+    port.SetConnectionListener([&](bool open) { changes.push_back(open); });
     port.SetPort(name);
     port.Open();
     std::optional<EComPort> failure;

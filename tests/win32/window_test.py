@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+Cases: cycle, quick-click, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
 picture of --demo (windows-demo.png).
@@ -665,6 +665,38 @@ def case_cycle(args):
               % s.coder.bytes()[len(expected) + 1:])
 
 
+def case_quick_click(args):
+    """A loaded panel clicked with the port closed says so ("ComPort hiba"); clicked again
+    soon after "Megnyit\u00e1s", well before a user could have seen the LED light, it
+    uploads: a click the window takes is never dropped without a sign. Then the same with the
+    port closed and opened again in between, and with the clicks closer still."""
+    folder = tempfile.mkdtemp(prefix="ctcss-quick-")
+    path = data_file(folder, "gyors.uhf", SAMPLE)
+    upload = expected_upload(b">", SAMPLE)
+    with Session(args) as s:
+        expected = b""
+        for pause in (0.4, 0.15, 0.4):
+            s.load_ready("Panel4", path)
+            s.click("Panel4")
+            s.answer_box("ComPort hiba")
+            s.click("Button6")
+            time.sleep(pause)
+            s.click("Panel4")
+            expected += upload
+            try:
+                wait_for("the upload to arrive", lambda: s.coder.bytes() == expected, 30, 0.5)
+            except Failure as e:
+                raise Failure("%s (a click %.2f s after the open); the line carried %r, the "
+                              "panel shows %s" % (e, pause, s.coder.bytes()[len(expected) - len(upload):][:40],
+                                                  s.shot().px(*panel_inside("Panel4"))))
+            wait_for("the panel to turn grey again",
+                     lambda: s.shot().px(*panel_inside("Panel4")) == GREY, 30)
+            s.click("Button6")
+            expected += b"#"
+            wait_for("the close mark", lambda: s.coder.bytes() == expected, 15)
+            wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
+
+
 def case_keyboard(args):
     """The focus starts on "Kilépés"; Tab goes to the port list, the toggle and "i", and
     passes over the list while the port is open; Enter presses the focused button; exiting
@@ -1102,6 +1134,7 @@ def screenshots(args, folder):
 
 CASES = {
     "cycle": case_cycle,
+    "quick-click": case_quick_click,
     "keyboard": case_keyboard,
     "close-box": case_close_box,
     "held-keys": case_held_keys,

@@ -2,7 +2,7 @@
 // What Windows says of its serial adapters: the present devices of the Ports class and the
 // present USB devices, read through SetupAPI with the configuration manager's status of each
 // (CM_Get_DevNode_Status). Nothing is opened or changed. The core decides what the readings
-// mean (core/port_diagnosis.h).
+// mean (core/port_diagnosis.h). Its Linux twin is qt/serial/device_list.h.
 #pragma once
 
 #include "core/port_diagnosis.h"

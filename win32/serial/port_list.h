@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system's serial ports on Windows, each with the device behind it: the names from the
 // registry's list of serial ports, the devices' friendly names from SetupAPI (what the
-// Device Manager shows under "Ports (COM & LPT)").
+// Device Manager shows under "Ports (COM & LPT)"). Its Linux twin is qt/serial/port_list.h.
 #pragma once
 
 #include "core/port_list.h"

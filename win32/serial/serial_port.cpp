@@ -1,20 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial port on Win32 (see serial_port.h), the explanations of its failures and the
-// system's list of ports.
-//
-// Only a real Windows machine can confirm (Wine and the tests' fake driver cannot;
-// docs/testing.md keeps the same list):
-// - a second open of a port already open is refused (under Wine it succeeds);
-// - the error codes that serial.sys and USB serial drivers give for a pulled-out adapter;
-// - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys
-//   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
-// - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
-//   write and a pending WaitCommEvent at once (under Wine it does not end the wait, which
-//   ends when the mask is set again);
-// - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
-// - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
-// - DTR and RTS stay low at the connector from the open on;
-// - both programs load and run on Windows 7 (CancelIoEx is there since Vista).
+// The serial port on Win32 (see serial_port.h, also for what only a real Windows machine
+// confirms) and the explanations of its failures.
 #include "win32/serial/serial_port.h"
 
 #include "core/line_settings.h"
@@ -182,12 +168,13 @@ public:
                 // Also the handle's own write time-out ends it; this bound holds where a
                 // driver does not keep to that.
                 cancelled = true;
-                if (!CancelAndAwait(m_write)) {
-                    // Not given back: what it took, if anything, is not known; the purge
-                    // that follows a failed send aborts it where the driver allows.
+                if (!CancelAndAwait(m_write, Action::Write)) {
+                    // Not given back: the driver still holds the request and may yet send
+                    // all of it; the purge that follows a failed send aborts it where the
+                    // driver allows.
                     m_unconfirmed = true;
                     m_txEmptySinceWrite = false;
-                    return {0, true};
+                    return {0, true, true};
                 }
             }
         }
@@ -262,7 +249,7 @@ public:
             const auto pause = std::min<std::chrono::milliseconds>(
                 QueuePollInterval, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
             if (m_wait && m_wait->pending) {
-                Await(*m_wait, pause);
+                Await(*m_wait, pause, Action::Drain);
             } else {
                 m_clock.SleepFor(pause);
             }
@@ -270,11 +257,27 @@ public:
     }
 
     void Close() override {
+        // A wait that fails on the way is said at the end: the handle is closed and every
+        // request let go of or kept all the same.
+        std::optional<EComPort> failure;
+        const auto noting = [&](const auto& call) {
+            try {
+                call();
+            } catch (const EComPort& e) {
+                if (!failure) {
+                    failure = e;
+                }
+            }
+        };
         // Nothing of the port's may be pending when the handle goes; closing it cancels
         // whatever a driver would not give back until now.
         for (auto* slot : {&m_write, &m_wait}) {
             if (*slot && (*slot)->pending) {
-                CancelAndAwait(*slot);
+                noting([&] { CancelAndAwait(*slot, Action::Close); });
+            }
+            if (*slot && (*slot)->pending) {
+                // Its wait failed: it is not known to have come back.
+                m_abandoned.push_back(std::move(*slot));
             }
         }
         m_waitIssued = false;
@@ -285,7 +288,11 @@ public:
         for (auto& request : m_abandoned) {
             const auto rest =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock.Now());
-            if (Await(*request, std::max(rest, std::chrono::milliseconds(0)))) {
+            bool back = false;
+            noting([&] {
+                back = Await(*request, std::max(rest, std::chrono::milliseconds(0)), Action::Close);
+            });
+            if (back) {
                 Release(std::move(request));
             } else {
                 // The system may still write into it: it is never freed.
@@ -297,6 +304,10 @@ public:
         Release(std::move(m_wait));
         if (!closed) {
             throw PortError(m_name, Action::Close, code);
+        }
+        if (failure) {
+            throw EComPort(failure->kind(), m_name, Action::Close, failure->reason())
+                .WithSystemReason(failure->systemReason());
         }
     }
 
@@ -326,8 +337,9 @@ private:
         return *slot;
     }
 
-    // true once the request has come back, within `bound`.
-    bool Await(Request& request, std::chrono::milliseconds bound) {
+    // true once the request has come back, within `bound`. A wait that fails throws, naming
+    // `action`; the request then still counts as pending.
+    bool Await(Request& request, std::chrono::milliseconds bound, Action action = Action::Write) {
         switch (m_api.WaitForSingleObject(request.overlapped.hEvent, Milliseconds(bound))) {
         case WAIT_OBJECT_0:
             request.pending = false;
@@ -335,22 +347,22 @@ private:
         case WAIT_TIMEOUT:
             return false;
         default:
-            throw PortError(m_name, Action::Write, m_api.GetLastError());
+            throw PortError(m_name, action, m_api.GetLastError());
         }
     }
 
     // Cancels the request in `slot` and waits a little for it to come back. One that does not
     // is kept aside until it does, and `slot` is left empty for a fresh one.
-    bool CancelAndAwait(std::unique_ptr<Request>& slot) {
+    bool CancelAndAwait(std::unique_ptr<Request>& slot, Action action) {
         // ERROR_NOT_FOUND: it came back on its own meanwhile.
         m_api.CancelIoEx(m_handle, &slot->overlapped);
-        if (Await(*slot, CancelGrace)) {
+        if (Await(*slot, CancelGrace, action)) {
             return true;
         }
         // A WaitCommEvent also ends when the mask is set again (Wine's ends only so).
         if (slot == m_wait && m_txEmptyMask) {
             m_api.SetCommMask(m_handle, EV_TXEMPTY);
-            if (Await(*slot, CancelGrace)) {
+            if (Await(*slot, CancelGrace, action)) {
                 return true;
             }
         }
@@ -360,10 +372,16 @@ private:
 
     // Lets go of the requests kept aside that have come back by now.
     void ReapAbandoned() {
-        for (auto& request : m_abandoned) {
-            if (Await(*request, std::chrono::milliseconds(0))) {
-                Release(std::move(request));
+        try {
+            for (auto& request : m_abandoned) {
+                if (Await(*request, std::chrono::milliseconds(0))) {
+                    Release(std::move(request));
+                }
             }
+        } catch (const EComPort&) {
+            // A wait that failed: the ones not looked at stay kept aside.
+            std::erase(m_abandoned, nullptr);
+            throw;
         }
         std::erase(m_abandoned, nullptr);
     }
@@ -378,7 +396,7 @@ private:
     // and leaves one pending otherwise.
     void WatchTxEmpty() {
         if (m_waitIssued) {
-            if (m_wait->pending && !Await(*m_wait, std::chrono::milliseconds(0))) {
+            if (m_wait->pending && !Await(*m_wait, std::chrono::milliseconds(0), Action::Drain)) {
                 return;
             }
             m_waitIssued = false;
@@ -414,7 +432,7 @@ private:
     // Ends the wait for EV_TXEMPTY, so that none stays pending between sends.
     void StopWatching() {
         if (m_wait && m_wait->pending) {
-            CancelAndAwait(m_wait);
+            CancelAndAwait(m_wait, Action::Drain);
         }
         m_waitIssued = false;
     }
@@ -482,10 +500,6 @@ TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 TComPort::TComPort(CommApi& api, IClock& clock)
     : SerialPortBase("COM1", clock), m_api(api), m_clock(clock) {}
 
-void TComPort::SetConnectionCallback(std::function<void(bool)> callback) {
-    m_connectionChanged = std::move(callback);
-}
-
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that
     // no call on the handle waits behind another and every wait has a bound.
@@ -500,10 +514,4 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes
     device->WatchTransmitter();
     return device;
-}
-
-void TComPort::ConnectionChanged(bool connected) {
-    if (m_connectionChanged) {
-        m_connectionChanged(connected);
-    }
 }

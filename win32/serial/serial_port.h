@@ -2,12 +2,34 @@
 #pragma once
 
 // The serial port on Win32 (TComPort), the twin of qt/serial/serial_port.h.
+//
+// What it does:
+// - opens \\.\COMn exclusively and overlapped, at 19200 8N1 without flow control, DTR and
+//   RTS held low; says which of missing, in use and vanished a failure is, with the
+//   system's own words;
+// - one bounded write per call, the driver's queue from ClearCommError, a purge, and a
+//   wait until sent on EV_TXEMPTY and the queue, every request bounded and cancelled at its
+//   bound;
+// - a vanished adapter reported as gone.
+//
+// Only a real Windows machine confirms (Wine and the tests' fake driver cannot;
+// docs/testing.md keeps the same list):
+// - a second open of a port already open is refused (under Wine it succeeds);
+// - the error codes that serial.sys and USB serial drivers give for a pulled-out adapter;
+// - COMSTAT.cbOutQue counts the bytes not yet sent on an overlapped handle, for serial.sys
+//   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
+// - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
+//   write and a pending WaitCommEvent at once (under Wine it does not end the wait, which
+//   ends when the mask is set again);
+// - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
+// - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
+// - DTR and RTS stay low at the connector from the open on;
+// - both programs load and run on Windows 7 (CancelIoEx is there since Vista).
 
 #include "core/clock.h"
 #include "core/com_port.h"
 #include "core/serial_port_base.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +44,7 @@
 // driver's queue is ClearCommError's cbOutQue; "all sent" is an empty queue and, from a
 // driver that reports it, EV_TXEMPTY.
 //
-// Threads: as IComPort says; no locks. The connection callback runs on the thread that
-// opened or closed the port.
+// Threads: as IComPort says; no locks.
 class CommApi;
 
 class TComPort : public SerialPortBase {
@@ -33,17 +54,12 @@ public:
     // On `api` and `clock`, which outlive it (tests stand a driver of their own in).
     TComPort(CommApi& api, IClock& clock);
 
-    // Called with true after the port has opened and with false after it has closed.
-    void SetConnectionCallback(std::function<void(bool)> callback);
-
 protected:
     std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
-    void ConnectionChanged(bool connected) override;
 
 private:
     CommApi& m_api;
     IClock& m_clock;
-    std::function<void(bool)> m_connectionChanged;
 };
 
 // The device path that opens a port by its name: "COM10" -> "\\.\COM10". A name that

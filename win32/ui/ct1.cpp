@@ -4,10 +4,10 @@
 
 #include "ct1.h"
 
+#include "controls/label.h"
 #include "core/categories.h"
 #include "core/com_port.h"
 #include "info.h"
-#include "controls/label.h"
 
 #include <array>
 #include <optional>

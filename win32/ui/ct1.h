@@ -1,16 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window on Win32.
+// The main window on Win32 (TForm1), made from res/ct1.ui through the generated forms table;
+// its Qt twin is qt/ui/ct1.h. The logic behind it is written once, in core/main_window.h.
+//
+// What it does:
+// - the design's controls at the design's places, fonts and colours, in the colours of the
+//   Windows colour scheme where the design says so, and scaled to the screen's DPI; the four
+//   panels' load-and-upload cycle, the port toggle with its light, "Kilépés" and the "i"
+//   button;
+// - Tab order, Enter and Space as designed, a held Enter pressing once;
+// - the port list read again each time it is opened, each port named as the Device Manager
+//   names it, locked while the port is open;
+// - clicks and keys dropped while an upload runs, a double click counting once, a close
+//   during an upload put off until it has ended;
+// - every failure in the standard error display, in Hungarian.
+//
+// Only a real Windows machine confirms (the tests run under Wine; docs/testing.md):
+// - the look on Windows' own fonts and themes and at high DPI;
+// - the input lock during an upload and a double click counting once: under Wine an upload
+//   into a pseudo-terminal is over before a click reaches the window;
+// - the count following a real driver's queue at 19200 baud.
 #pragma once
 
 #include "controls/button.h"
 #include "controls/com_combo_box.h"
 #include "controls/com_led.h"
-#include "core/main_window.h"
 #include "controls/form.h"
 #include "controls/graphic_control.h"
 #include "controls/open_dialog.h"
 #include "controls/panel.h"
 #include "controls/timer.h"
+#include "core/main_window.h"
 
 #include <functional>
 #include <memory>

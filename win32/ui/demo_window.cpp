@@ -5,9 +5,9 @@
 #include "demo_window.h"
 
 #include "controls/look.h"
+#include "controls/window_class.h"
 #include "win32/common/text.h"
 #include "win32/res/resource_ids.h"
-#include "controls/window_class.h"
 
 #include "core/texts_hu.h"
 #include "core/window_messages.h"

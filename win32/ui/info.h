@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The info window on Win32.
+// The info window on Win32 (TForm2), made from res/info.ui; its Qt twin is qt/ui/info.h.
 #pragma once
 
 #include "controls/bevel.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 // What the Win32 windows take from the program's resources: the icon and the background
-// pictures.
+// pictures. Its Qt twin is qt/ui/resources.h.
 
 #include <windows.h>
 

@@ -2,7 +2,8 @@
 #pragma once
 
 // The Qt program's application object (TApplication): its message boxes, the standard error
-// display, and the guard every event handler runs in. Its Win32 twin is win32/ui/controls/application.h.
+// display, and the guard every event handler runs in. Its Win32 twin is
+// win32/ui/controls/application.h.
 
 #include "core/control_interfaces.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The port's light on the main window.
+// The port's light on the main window (TComLed); its Win32 twin is
+// win32/ui/controls/com_led.h.
 #pragma once
 
 #include "core/control_interfaces.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A one-shot timer of the Qt event loop for the program's logic.
+// A one-shot timer of the Qt event loop for the program's logic (TTimer); its Win32 twin is
+// win32/ui/controls/timer.h.
 #pragma once
 
 #include "core/control_interfaces.h"

@@ -6,6 +6,8 @@
 
 #include "qt/serial/serial_port.h"
 
+#include "core/coder_link.h"
+
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
 #include "tests/support/port_failure.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+
+#include <termios.h>
 #include <string>
 #include <vector>
 
@@ -206,6 +210,128 @@ TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
 
     ctcss_emu_stall_after(-1);
     EXPECT_EQ(pty->ReadUntilQuiet(300ms), "012");
+}
+
+// The drivers of the virtual machine, as the emulation plays them; the program finds each
+// by the name the system's device tree gives it.
+constexpr const char* Ch341 = "driver=ch341-uart;fifo=64;flush=none;drain_when_gone=sent";
+constexpr const char* Ftdi = "driver=ftdi_sio;fifo=128;drain=line;flush=none;drain_when_gone=sent";
+constexpr const char* Uart8250 = "driver=serial8250;fifo=16;fifo_at_close=drop;drain=line";
+constexpr const char* CdcAcm = "driver=cdc_acm;count=coarse;flush=none";
+
+class RealDriverTest : public DriverTest {
+protected:
+    // The line as another program left it: what a close may set back.
+    void FoundAt9600() {
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(pty->Slave(), &settings), 0);
+        ::cfsetspeed(&settings, B9600);
+        ASSERT_EQ(::tcsetattr(pty->Slave(), TCSANOW, &settings), 0);
+    }
+    long Baud() {
+        ctcss_emu_line line{};
+        ctcss_emu_get_line(&line);
+        return line.baud;
+    }
+};
+
+// A close whose drain gives up, with bytes the driver's flush does not throw away: the line
+// stays at the coder's rate (set back, they would leave at 9600), and the driver's 30 s
+// closing wait is cut short.
+TEST_F(RealDriverTest, ACloseWithBytesStillQueuedLeavesTheLineAtTheCodersRateAndIsNotHeld) {
+    struct Case {
+        const char* driver;
+        std::size_t bytes;
+        int stallAfter;
+    };
+    // cdc-acm takes each one-byte write into a whole buffer of its 16.
+    for (const Case& c : {Case{Ch341, 1000, 300}, Case{Ftdi, 1000, 300}, Case{CdcAcm, 12, 3}}) {
+        SCOPED_TRACE(c.driver);
+        Emulate(std::string(c.driver) + ";stall_after=" + std::to_string(c.stallAfter));
+        FoundAt9600();
+        port.Open();
+        ASSERT_EQ(Baud(), 19200);
+        WriteEach(std::string(c.bytes, 'x'));
+
+        const auto error = Failure([&] { port.Close(); });
+        ASSERT_TRUE(error);
+        const std::string what = error->what();
+        EXPECT_EQ(error->kind(), Kind::TimedOut) << what;
+        EXPECT_NE(what.find("flush discarded nothing"), std::string::npos) << what;
+        EXPECT_NE(what.find("left on the coder's line"), std::string::npos) << what;
+        EXPECT_EQ(Baud(), 19200) << Log();
+        EXPECT_NE(Log().find("close interrupted"), std::string::npos) << Log();
+        EXPECT_FALSE(port.Connected());
+        ctcss_emu_stall_after(-1);
+        pty->ReadUntilQuiet();
+    }
+}
+
+TEST_F(RealDriverTest, ACloseThatSentEverythingSetsTheLineBackAsItWasFound) {
+    for (const char* driver : {Ch341, Ftdi, Uart8250, CdcAcm}) {
+        SCOPED_TRACE(driver);
+        Emulate(driver);
+        FoundAt9600();
+        port.Open();
+        const std::string bytes(200, 'y');
+        WriteEach(bytes);
+        port.Close();
+        EXPECT_EQ(Baud(), 9600) << Log();
+        EXPECT_EQ(pty->Read(bytes.size(), 2s), bytes);
+    }
+}
+
+// An upload given up on a stalled line counts no byte that sat in the hardware's buffer,
+// where the driver's count no longer shows it.
+TEST_F(RealDriverTest, AStalledUploadCountsNoByteTheFifoOrTheChipStillHeld) {
+    for (const char* driver : {Uart8250, Ch341, Ftdi}) {
+        SCOPED_TRACE(driver);
+        Emulate(std::string(driver) + ";stall_after=300");
+        port.Open();
+        CoderLink link(port);
+        const UploadOutcome outcome = link.Upload("<" + std::string(1000, 'd') + "$");
+        ASSERT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.recordOpen);
+        EXPECT_LE(outcome.left, static_cast<std::size_t>(Counts().transmitted)) << Log();
+        EXPECT_EQ(Counts().transmitted, 300);
+        try {
+            port.Close();
+        } catch (const EComPort&) {
+        }
+        ctcss_emu_stall_after(-1);
+        pty->ReadUntilQuiet();
+    }
+}
+
+// ch341's drain returns once the chip has taken the last packet: done comes only once the
+// chip has sent it.
+TEST_F(RealDriverTest, AnUploadIsDoneOnlyOnceTheChipHasSentItsLastByte) {
+    for (const char* driver : {Ch341, Ftdi}) {
+        SCOPED_TRACE(driver);
+        Emulate(driver);
+        port.Open();
+        CoderLink link(port);
+        const std::string bytes = "<" + std::string(998, 'e') + "$";
+        const UploadOutcome outcome = link.Upload(bytes);
+        const auto counts = Counts();
+        ASSERT_TRUE(outcome.ok) << outcome.error->what();
+        EXPECT_EQ(counts.transmitted, static_cast<long long>(bytes.size())) << Log();
+        EXPECT_EQ(counts.inFifo, 0);
+        port.Close();
+        EXPECT_EQ(pty->Read(bytes.size(), 2s), bytes);
+    }
+}
+
+// A device removed while its driver waits: the drain ends as if everything had been sent.
+TEST_F(RealDriverTest, ADrainThatEndsOnARemovedDeviceIsNoSuccess) {
+    Emulate(Ch341);
+    port.Open();
+    WriteEach(std::string(480, 'g'));
+    pty->CloseMaster();
+    const auto error = Failure([&] { port.WaitUntilSent(5s); });
+    ASSERT_TRUE(error) << Log();
+    EXPECT_EQ(error->kind(), Kind::DeviceGone) << error->what();
+    EXPECT_NE(Log().find("drain end (gone)"), std::string::npos) << Log();
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSignalSpy>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,14 +34,13 @@ using Kind = EComPort::Kind;
 
 namespace {
 
-// The connectionChanged signals a port has emitted, in order.
-std::vector<bool> Changes(const QSignalSpy& spy) {
-    std::vector<bool> changes;
-    for (const auto& arguments : spy) {
-        changes.push_back(arguments.at(0).toBool());
+// The opens (true) and closes (false) a port has told of, in order.
+struct Changes {
+    explicit Changes(TComPort& port) {
+        port.SetConnectionListener([this](bool connected) { seen.push_back(connected); });
     }
-    return changes;
-}
+    std::vector<bool> seen;
+};
 
 // How the process's other descriptors on `path` were opened (O_RDONLY, O_WRONLY or O_RDWR),
 // read from /proc; empty where the system has no /proc.
@@ -87,12 +85,12 @@ using SerialPortTest = PtyTest;
 
 TEST_F(SerialPortTest, OpensByFullPathWithTheCoderLine) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
     port.Open();
 
     ASSERT_TRUE(port.Connected());
-    EXPECT_EQ(Changes(changed), std::vector<bool>{true});
+    EXPECT_EQ(changed.seen, std::vector<bool>{true});
     if (std::filesystem::exists("/proc/self/fdinfo")) {
         // The program never reads: the port is open for writing only.
         EXPECT_EQ(AccessModesOf(pty->SlavePath(), pty->Slave()), std::vector<int>{O_WRONLY});
@@ -129,7 +127,7 @@ TEST_F(SerialPortTest, BytesArriveExactly) {
 
 TEST_F(SerialPortTest, CloseLetsTheLastBytesArrive) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
     port.Open();
 
@@ -145,13 +143,13 @@ TEST_F(SerialPortTest, CloseLetsTheLastBytesArrive) {
     port.Close();
 
     EXPECT_FALSE(port.Connected());
-    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(changed.seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(pty->Read(sent.size(), 5s), sent);
 }
 
 TEST_F(SerialPortTest, OpenAndCloseAnnounceOnlyRealChanges) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
 
     port.Close(); // already closed
@@ -163,7 +161,7 @@ TEST_F(SerialPortTest, OpenAndCloseAnnounceOnlyRealChanges) {
     port.Open(); // a closed port opens again
 
     EXPECT_TRUE(port.Connected());
-    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(changed.seen, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(pty->ReadUntilQuiet(), "") << "opening and closing send nothing";
 }
 
@@ -188,7 +186,7 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndNameThePort) {
     for (const auto& c : cases) {
         SCOPED_TRACE("port \"" + c.name + "\"");
         TComPort port;
-        QSignalSpy changed(&port, &TComPort::connectionChanged);
+        Changes changed(port);
         port.SetPort(c.name);
 
         const auto error = Failure([&] { port.Open(); });
@@ -202,7 +200,7 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndNameThePort) {
         }
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_FALSE(port.Connected());
-        EXPECT_TRUE(changed.isEmpty());
+        EXPECT_TRUE(changed.seen.empty());
     }
 }
 
@@ -347,7 +345,7 @@ TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {
     auto other = OpenPty();
     ASSERT_TRUE(other);
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
     port.Open();
     port.WriteStr("a");
@@ -358,7 +356,7 @@ TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {
 
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.Port(), other->SlavePath());
-    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(changed.seen, (std::vector<bool>{true, false, true}));
     port.WriteStr("b");
     EXPECT_EQ(other->Read(1, 2s), "b");
     EXPECT_EQ(pty->ReadUntilQuiet(), "") << "the old port got bytes";
@@ -369,18 +367,18 @@ TEST_F(SerialPortTest, RenamingAnOpenPortMovesItWithoutSendingOnTheOld) {
 
 TEST_F(SerialPortTest, RenamingAClosedPortOnlyTakesTheName) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort("/dev/ctcss-no-such-port");
     port.SetPort(pty->SlavePath());
 
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(port.Port(), pty->SlavePath());
-    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(changed.seen.empty());
 }
 
 TEST_F(SerialPortTest, AFailedReopenUnderTheNewNameLeavesThePortClosed) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
     port.Open();
 
@@ -389,7 +387,7 @@ TEST_F(SerialPortTest, AFailedReopenUnderTheNewNameLeavesThePortClosed) {
     EXPECT_EQ(error->kind(), Kind::NotFound);
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(port.Port(), "/dev/ctcss-no-such-port");
-    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(changed.seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }
 
@@ -432,7 +430,7 @@ TEST_F(SerialPortTest, AWriteThatTimesOutFailsAndIsNeverSentLater) {
 
 TEST_F(SerialPortTest, AVanishedDeviceIsReportedAndTheOwnerClosesThePort) {
     TComPort port;
-    QSignalSpy changed(&port, &TComPort::connectionChanged);
+    Changes changed(port);
     port.SetPort(pty->SlavePath());
     port.Open();
 
@@ -450,7 +448,7 @@ TEST_F(SerialPortTest, AVanishedDeviceIsReportedAndTheOwnerClosesThePort) {
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->kind(), Kind::DeviceGone) << closing->what();
     EXPECT_FALSE(port.Connected());
-    EXPECT_EQ(Changes(changed), (std::vector<bool>{true, false}));
+    EXPECT_EQ(changed.seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(Failure([&] { port.WriteStr("#"); })->kind(), Kind::NotOpen);
 }
 

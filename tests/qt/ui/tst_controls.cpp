@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt controls the windows are built of: their look, their events, the error display.
 
-#include "core/com_port.h"
-#include "core/port_light.h"
-#include "qt/serial/port_list.h"
-#include "qt/serial/serial_port.h"
-#include "resources.h"
-#include "sim/simulated_coder.h"
 #include "controls/application.h"
 #include "controls/button.h"
 #include "controls/com_combo_box.h"
@@ -17,6 +11,12 @@
 #include "controls/open_dialog.h"
 #include "controls/panel.h"
 #include "controls/timer.h"
+#include "core/com_port.h"
+#include "core/port_light.h"
+#include "qt/serial/port_list.h"
+#include "qt/serial/serial_port.h"
+#include "resources.h"
+#include "sim/simulated_coder.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -437,8 +437,7 @@ void TestControls::ledFollowsPort() {
     TComLed led;
     TTimer darken;
     PortLight light(led, darken, port);
-    QObject::connect(&port, &TComPort::connectionChanged, &led,
-                     [&light](bool connected) { light.Follow(connected); });
+    port.SetConnectionListener([&light](bool connected) { light.Follow(connected); });
     QSignalSpy changes(&led, &TComLed::OnChange);
     QVERIFY(!led.Lit());
 

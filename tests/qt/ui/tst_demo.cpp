@@ -2,13 +2,13 @@
 // --demo: where the simulated coder's window goes, the load dialog that starts in the
 // folder of the sample data files, and what the window lists when the port closes.
 
+#include "controls/application.h"
+#include "controls/label.h"
+#include "controls/panel.h"
 #include "core/loader.h"
 #include "ct1.h"
 #include "demo_window.h"
 #include "qt/serial/serial_port.h"
-#include "controls/application.h"
-#include "controls/label.h"
-#include "controls/panel.h"
 
 #include <QApplication>
 #include <QDir>

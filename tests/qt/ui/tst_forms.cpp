@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two windows as the user meets them, talking to a simulated coder on a pseudo-terminal.
 
+#include "controls/application.h"
+#include "controls/button.h"
+#include "controls/com_combo_box.h"
+#include "controls/com_led.h"
+#include "controls/label.h"
+#include "controls/look.h"
+#include "controls/panel.h"
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
 #include "ct1.h"
@@ -9,13 +16,6 @@
 #include "info.h"
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
-#include "controls/application.h"
-#include "controls/button.h"
-#include "controls/com_combo_box.h"
-#include "controls/com_led.h"
-#include "controls/label.h"
-#include "controls/look.h"
-#include "controls/panel.h"
 
 #include <QApplication>
 #include <QFile>

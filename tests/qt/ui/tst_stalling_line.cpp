@@ -3,15 +3,15 @@
 // what reached the coder, while the user retries, closes the port, opens it again and
 // closes the window.
 
-#include "core/panel_cycle.h"
-#include "core/port_connection.h"
-#include "ct1.h"
-#include "tests/fakes/driver_port.h"
 #include "controls/application.h"
 #include "controls/button.h"
 #include "controls/com_combo_box.h"
 #include "controls/label.h"
 #include "controls/panel.h"
+#include "core/panel_cycle.h"
+#include "core/port_connection.h"
+#include "ct1.h"
+#include "tests/fakes/driver_port.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -11,9 +11,9 @@
 #include "image.h"
 #include "label.h"
 #include "look.h"
-#include "win32/ui/resources.h"
 #include "timer.h"
 #include "win32/common/text.h"
+#include "win32/ui/resources.h"
 #include "window_class.h"
 
 #include <algorithm>
