@@ -34,10 +34,8 @@ import threading
 import time
 
 LINE_RATE = 1920.0  # bytes a second at 19200 baud, 10 bits a byte
-# The cases run by default: those that hold on today's engine. "stall" (a stall mid-upload
-# given up within the bound, no byte counted that did not arrive, the line's settings kept
-# while bytes are queued) is run by naming it.
-DEFAULT_CASES = r"probe|whole|retry|removed|two|sigterm|window"
+# Every case: the probe of each driver and the cases of both programs.
+DEFAULT_CASES = r"probe|whole|stall|retry|removed|two|sigterm|window"
 
 
 def newc_entry(name, mode, data=b"", target=None):
