@@ -5,6 +5,7 @@
 #include "drain_stall.h"
 #include "line_settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -95,6 +96,8 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
     }
     const auto timeout = WriteTimeout(static_cast<int>(bytes.size()));
     const auto written = m_device->Write(bytes, timeout);
+    // What the driver took, or kept of a write it was to cancel, may still go out.
+    m_writtenSinceConfirmed += written.held ? bytes.size() : written.taken;
     if (written.held) {
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) +
@@ -131,7 +134,19 @@ bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
         return false;
     }
     CheckStillThere(Action::Drain);
+    Confirmed();
     return true;
+}
+
+void SerialPortBase::Confirmed() {
+    const SerialDriver& driver = m_device->Driver();
+    if (driver.drainSeesUncounted) {
+        m_hardwareMayHold = 0;
+    } else if (m_writtenSinceConfirmed > 0) {
+        m_hardwareMayHold = std::min(driver.uncounted, m_writtenSinceConfirmed);
+        m_confirmedAt = m_clock.Now();
+    }
+    m_writtenSinceConfirmed = 0;
 }
 
 void SerialPortBase::SetConnectionListener(ConnectionListener listener) {
@@ -149,6 +164,8 @@ void SerialPortBase::OpenPort() {
         throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
     }
     m_device = OpenDevice(m_name);
+    m_writtenSinceConfirmed = 0;
+    m_hardwareMayHold = 0;
     m_identity = m_device->Identity();
     if (m_identity.device.empty()) {
         m_identity.device = m_name;
@@ -230,12 +247,12 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
         return what + "; they were discarded";
     };
     // Where the driver's drain does not wait for what its hardware holds, that may take as
-    // long as the slowest line needs for it.
+    // long as the slowest line needs for it, from the driver's word.
     const auto hardwareEmpties = [this] {
-        const SerialDriver& driver = m_device->Driver();
-        if (!driver.drainSeesUncounted && driver.uncounted > 0) {
-            m_clock.SleepFor(std::chrono::ceil<std::chrono::milliseconds>(
-                AtSlowRate(driver.uncounted)));
+        Confirmed();
+        const auto empty = m_confirmedAt + AtSlowRate(m_hardwareMayHold);
+        if (const auto now = m_clock.Now(); empty > now) {
+            m_clock.SleepFor(std::chrono::ceil<std::chrono::milliseconds>(empty - now));
         }
     };
     try {

@@ -117,11 +117,19 @@ private:
     bool DrainForClose(std::optional<EComPort>& failure);
     // The device still answers after its driver said that everything was sent.
     void CheckStillThere(EComPort::Action action);
+    // The driver has said that everything written was sent: what its hardware may still
+    // hold beyond its drain's sight is at most its buffer, or what was written since.
+    void Confirmed();
     void TellConnection(bool connected);
 
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
     DeviceIdentity m_identity; // of the open device
+    std::size_t m_writtenSinceConfirmed = 0;
+    // Bytes the hardware may still have held at m_confirmedAt, where its driver's drain
+    // does not see them.
+    std::size_t m_hardwareMayHold = 0;
+    std::chrono::steady_clock::time_point m_confirmedAt{};
     ConnectionListener m_connectionListener;
 };

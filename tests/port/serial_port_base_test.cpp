@@ -36,6 +36,7 @@ private:
 // What the port's devices did, in order, and what the port announced.
 struct DeviceLog {
     std::vector<std::string> calls;
+    std::chrono::milliseconds closedAt{-1}; // on the test's clock, by the last Close()
     std::vector<bool> changes;
     bool Has(const std::string& call) const {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -60,11 +61,11 @@ public:
         return {takes < 0 ? bytes.size() : static_cast<std::size_t>(takes), takes >= 0};
     }
     int OutputQueued() override {
-        if (gone) {
+        if (gone || (goneAfterWait && m_waited)) {
             throw EComPort(Kind::DeviceGone, m_name, EComPort::Action::Write,
                            "the device is no longer available");
         }
-        if (m_discarded) {
+        if (m_discarded && !flushesNothing) {
             return 0;
         }
         auto at = m_clock.Elapsed() - m_opened;
@@ -84,6 +85,7 @@ public:
     // never does (a count that stops above 0); one that does not confirm waits its bound.
     bool WaitUntilSent(std::chrono::milliseconds bound) override {
         m_log.calls.push_back("wait");
+        m_waited = true;
         if (!confirms) {
             m_clock.SleepFor(bound);
             return false;
@@ -106,13 +108,27 @@ public:
         m_clock.SleepFor(until - at);
         return true;
     }
-    void Close() override { m_log.calls.push_back("close " + m_name); }
+    void Close() override {
+        m_log.calls.push_back("close " + m_name);
+        m_log.closedAt = m_clock.Elapsed();
+    }
+    std::string CloseUnsent(std::chrono::milliseconds bound) override {
+        if (!keepsTheLine) {
+            return SerialDevice::CloseUnsent(bound);
+        }
+        m_log.calls.push_back("close unsent " + m_name + " within " + std::to_string(bound.count()));
+        return "the line was kept";
+    }
 
     int takes = -1; // bytes a write takes before its time-out runs out; -1: all
     bool confirms = true;
     bool gone = false;
+    bool goneAfterWait = false; // the device goes while the driver waits for it
+    bool flushesNothing = false;
+    bool keepsTheLine = false; // a close with bytes queued is told apart
 
 private:
+    bool m_waited = false;
     std::string m_name;
     ManualClock& m_clock;
     DeviceLog& m_log;
@@ -210,6 +226,90 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
             (std::vector<std::string>{"discard " + std::to_string(*c.discarded), "close COM1"}));
         EXPECT_LE(clock.Elapsed(), 2 * DrainTimeout + 50ms) << "a close that waits on and on";
     }
+}
+
+// Set back now, bytes still queued would leave at another rate: only a close whose every
+// byte is known to have left closes plainly; the others keep the coder's line and bound the
+// driver's own closing wait, and a flush that threw nothing away is said so.
+TEST(SerialPortBase, OnlyACloseThatSentEverythingMaySetTheDeviceBack) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedDevice::Step> script;
+        bool confirms;
+        bool flushesNothing;
+        bool gone;
+        bool plain;       // closed with Close()
+        const char* says; // in the failure, if any
+    };
+    const std::vector<Case> cases{
+        {"drained", {{5, 100ms}, {0, 0ms}}, true, false, false, true, nullptr},
+        {"a stall the flush empties", {{7, 0ms}}, false, false, false, false, "they were discarded"},
+        {"a stall the flush does not empty", {{7, 0ms}}, false, true, false, false,
+         "the driver's flush discarded nothing (it still counted 7 bytes)"},
+        {"an empty count the driver does not confirm", {}, false, false, false, false,
+         "did not confirm"},
+        {"the device gone", {{7, 0ms}}, false, false, true, true, "no longer available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        DeviceLog log;
+        ScriptedPort port(clock, log);
+        port.script = c.script;
+        port.Open();
+        port.device->confirms = c.confirms;
+        port.device->flushesNothing = c.flushesNothing;
+        port.device->gone = c.gone;
+        port.device->keepsTheLine = true;
+        const auto error = Failure([&] { port.Close(); });
+        EXPECT_FALSE(port.Connected());
+        EXPECT_EQ(log.calls.back(), c.plain ? std::string("close COM1")
+                                            : "close unsent COM1 within " +
+                                                  std::to_string(ClosingBound.count()));
+        if (!c.says) {
+            EXPECT_FALSE(error) << error->what();
+            continue;
+        }
+        ASSERT_TRUE(error);
+        const std::string what = error->what();
+        EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        EXPECT_EQ(what.find("the line was kept") != std::string::npos, !c.plain) << what;
+    }
+}
+
+// A driver's drain that does not wait for its hardware's own buffer (ch341): the close comes
+// no earlier than a slow line has carried that buffer; one whose drain does wait, at once.
+// A drain that ends because the device went is no confirmation.
+TEST(SerialPortBase, TheCloseWaitsForWhatTheHardwareHoldsWhereTheDrainDoesNotSeeIt) {
+    struct Case {
+        bool drainSees;
+        std::string written;
+        std::size_t held; // what the hardware may still hold when the driver confirms
+    };
+    for (const Case& c : {Case{false, std::string(100, 'h'), 64}, Case{false, "abc", 3},
+                          Case{false, "", 0}, Case{true, std::string(100, 'h'), 0}}) {
+        SCOPED_TRACE(std::to_string(c.written.size()) + " bytes written, the drain " +
+                     (c.drainSees ? "sees" : "does not see") + " the buffer");
+        ManualClock clock;
+        DeviceLog log;
+        ScriptedPort port(clock, log);
+        port.Open();
+        port.device->SetDriver({"chip", 64, c.drainSees});
+        if (!c.written.empty()) {
+            port.WriteStr(c.written);
+        }
+        port.Close();
+        EXPECT_EQ(log.closedAt, std::chrono::ceil<std::chrono::milliseconds>(AtSlowRate(c.held)));
+    }
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port(clock, log);
+    port.Open();
+    port.device->goneAfterWait = true;
+    const auto error = Failure([&] { port.Close(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::DeviceGone) << error->what();
+    EXPECT_FALSE(port.Connected());
 }
 
 TEST(SerialPortBase, ACloseFlushesWhenTheDriverDoesNotConfirmAnEmptyQueue) {

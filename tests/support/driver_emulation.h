@@ -33,8 +33,10 @@
 //                     tcflush and tcdrain (unless drain=line) do not see them (the 8250's
 //                     16-byte FIFO; the CH340's 64 and the FT232R's 128 bytes as the chips
 //                     were played in the virtual machine; default 0)
-//   fifo_at_close=drop  the driver's close clears that buffer too (the 8250); by default
-//                     (send) it still goes out, as an adapter's does
+//   fifo_at_close=drop  the driver's close clears that buffer too, as the 8250's shutdown
+//                     clears its FIFO (in the virtual machine QEMU's UART had handed those
+//                     bytes on already); by default (send) it still goes out, as an adapter's
+//                     does (ch341, ftdi_sio)
 //   drain=line        tcdrain waits until the line has carried every byte, the hardware's
 //                     buffer included (8250 and ftdi_sio, which ask for the transmitter to
 //                     be empty); default (count): until the count reads 0, as the kernel's
