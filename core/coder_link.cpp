@@ -54,6 +54,15 @@ struct CoderLink::Send {
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
     Clock::time_point deadline{};  // moved on by the time the program did not run
     Clock::time_point seen{};      // the last look at the clock
+    // The line carries a byte only once the program has written it: while the program does
+    // not write (starved of the processor), the line falls idle, and the bytes written
+    // after that leave that much later. The present run of bytes on the line, at its own
+    // speed and at the slowest speed allowed: it began at `...Start` with the `...Base`th
+    // byte, every byte before it having left by then.
+    Clock::time_point runStart{};
+    std::size_t runBase = 0;
+    Clock::time_point slowRunStart{};
+    std::size_t slowRunBase = 0;
 
     // Of the written bytes, how many may still be waiting when the driver counts `queued`:
     // those and what its hardware may hold beyond them.
@@ -74,13 +83,29 @@ struct CoderLink::Send {
     // What even a slow line (SlowLineTime) has carried of them by `now`: the most a count
     // that follows the clock may show.
     std::size_t SlowCarried(Clock::time_point now) const {
-        if (!started || now <= lineStart) {
-            return 0;
+        if (!started || now <= slowRunStart) {
+            return slowRunBase;
         }
-        return std::min(written, SlowLineBytesIn(Since(now)));
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
+        return slowRunBase + std::min(written - slowRunBase, SlowLineBytesIn(since));
     }
-    Clock::time_point LineDone() const { return lineStart + LineTime(written); }
-    Clock::time_point SlowLineDone() const { return lineStart + SlowLineTime(written); }
+    Clock::time_point LineDone() const { return runStart + LineTime(written - runBase); }
+    Clock::time_point SlowLineDone() const {
+        return slowRunStart + SlowLineTime(written - slowRunBase);
+    }
+    // One more byte, which the driver had taken by `at`: it starts a new run on a line
+    // that had carried everything before it by then.
+    void Wrote(Clock::time_point at) {
+        if (at > LineDone()) {
+            runStart = at;
+            runBase = written;
+        }
+        if (at > SlowLineDone()) {
+            slowRunStart = at;
+            slowRunBase = written;
+        }
+        ++written;
+    }
 };
 
 CoderLink::CoderLink(IComPort& port, IClock& clock) : m_port(port), m_clock(clock) {}
@@ -106,6 +131,7 @@ void CoderLink::WriteByte(Send& send, char byte) {
     if (!send.started) {
         send.started = true;
         send.lineStart = std::max(now, m_lineFree);
+        send.runStart = send.slowRunStart = send.lineStart;
         send.deadline = now + SendBound(send.total);
     } else if (now >= send.deadline) {
         Fail(Bytes(send.total - send.written) + " of " + Bytes(send.total) +
@@ -129,9 +155,9 @@ void CoderLink::WriteByte(Send& send, char byte) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }
-    ++send.written;
-    m_lineFree = send.LineDone();
     Look(send, WriteTimeout(1), now);
+    send.Wrote(now);
+    m_lineFree = send.LineDone();
 }
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {

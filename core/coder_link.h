@@ -60,10 +60,12 @@ std::chrono::milliseconds SendBound(std::size_t bytes);
 //
 // Each byte goes out with its own bounded write. A send is done only when its last byte is
 // known to have left: the driver's queue has read empty, the line's own time for the bytes
-// has passed, and the driver has confirmed that it transmitted everything, all within
-// SendBound. The count reported on the way is the smaller of what the queue says has left
-// and what the line could have carried since the first byte, so a driver whose count reads
-// 0 too early, or counts in whole buffers, only ever makes it slower.
+// has passed (counted from when each byte was written: while the program does not write,
+// the line has nothing to carry), and the driver has confirmed that it transmitted
+// everything, all within SendBound. The count reported on the way is the smaller of what
+// the queue says has left and what the line could have carried of the bytes written, so a
+// driver whose count reads 0 too early, or counts in whole buffers, only ever makes it
+// slower.
 //
 // A record is open from its start mark until its "$" is known to have left; while it is
 // open, a "$" goes out first, before any start mark or "#" on that device (also after the

@@ -11,6 +11,7 @@
 #include <string>
 
 struct AdapterFault;
+struct LockFileTrouble;
 struct PortHolder;
 
 // "Cannot open serial port "COM5": <reason>"
@@ -27,6 +28,10 @@ std::string AdapterEnglishText(const AdapterFault& fault);
 
 // "fldigi (PID 4711) has it open", for the English reason.
 std::string HolderEnglishText(const PortHolder& holder);
+
+// A file under the port's lock name that names no running program, and how to clear it:
+// "the lock file /var/lock/LCK..ttyUSB0 names no running program: it is empty; ...".
+std::string LockTroubleEnglishText(const LockFileTrouble& trouble);
 
 // Why a data file cannot be loaded when its name is no regular file:
 // "not a regular file (a named pipe)".

@@ -7,6 +7,7 @@
 #include "core/hungarian.h"
 #include "core/load_result.h"
 #include "core/port_diagnosis.h"
+#include "core/printable.h"
 #include "core/window_messages.h"
 
 #include <filesystem>
@@ -94,6 +95,9 @@ std::string OpenFailureText(const EComPort& e) {
                WithArticle(e.ownerGroup()) + " csoportba (sudo usermod -aG " + e.ownerGroup() +
                " $USER), majd jelentkezzen ki és be újra.";
     case Kind::InUse:
+        if (e.lockTrouble()) {
+            return LockTroubleText(port, *e.lockTrouble());
+        }
         if (e.holder()) {
             return HolderText(port, *e.holder());
         }
@@ -204,8 +208,32 @@ std::string Code(int problem) {
 }
 
 // "az fldigi (PID 4711)"
+// The name as the system gave it may be any bytes (a process names itself): shown written
+// out where it is no printable text.
 std::string TheProgram(const PortHolder& holder) {
-    return WithArticle(holder.program) + " (PID " + std::to_string(holder.pid) + ")";
+    return WithArticle(PrintableName(holder.program)) + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+std::string LockTroubleWords(const LockFileTrouble& trouble) {
+    using What = LockFileTrouble::What;
+    switch (trouble.what) {
+    case What::Empty:
+        return "üres";
+    case What::NoProcessId:
+        return "nem egy program azonosítója áll benne";
+    case What::NotAFile:
+        return "nem közönséges fájl";
+    case What::Link:
+        return "szimbolikus hivatkozás";
+    case What::TooLarge:
+        return "túl nagy egy zárolófájlhoz";
+    case What::Unreadable:
+        return "nem olvasható";
+    case What::Unremovable:
+        break;
+    }
+    return "egy már befejeződött folyamaté (PID " + std::to_string(trouble.pid) +
+           "), de a program nem tudta törölni";
 }
 
 // What is wrong, in the list's few words.
@@ -409,10 +437,12 @@ std::string AdapterName(const DeviceRecord& device) {
     }
     if (device.cdcAcm) {
         return "USB-soros eszköz (" +
-               (device.systemName.empty() ? std::string("CDC ACM") : device.systemName) + ")";
+               (device.systemName.empty() ? std::string("CDC ACM")
+                                          : PrintableName(device.systemName)) +
+               ")";
     }
     if (!device.systemName.empty()) {
-        return "soros port (" + device.systemName + ")";
+        return "soros port (" + PrintableName(device.systemName) + ")";
     }
     if (!device.portName.empty()) {
         return "soros port (" + device.portName + ")";
@@ -454,6 +484,15 @@ std::string HolderText(const std::string& port, const PortHolder& holder) {
     }
     return thePort + " " + program +
            " használja.\nZárja be azt a programot (vagy benne a portot), majd próbálja újra.";
+}
+
+std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble) {
+    const std::string file = ShellWord(trouble.file);
+    return WithArticle(port, true) +
+           " portot egy zárolófájl tartja foglalva, amely nem nevez meg futó programot: a " + file +
+           " " + LockTroubleWords(trouble) +
+           ".\nHa más program nem használja a portot, törölje a fájlt (rm " + file +
+           "; ha más felhasználóé, sudo rm " + file + "), majd próbálja újra.";
 }
 
 std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {

@@ -17,6 +17,7 @@ class EComPort;
 struct AdapterFault;
 struct DeviceRecord;
 struct LoadResult;
+struct LockFileTrouble;
 struct PortHolder;
 
 // --- Designed captions and boxes ---------------------------------------------------------
@@ -92,6 +93,9 @@ std::string AdapterListText(const AdapterFault& fault);
 std::string AdapterAdviceText(const AdapterFault& fault);
 // "A ttyUSB0 portot az fldigi (PID 4711) használja." and what to do, for the window.
 std::string HolderText(const std::string& port, const PortHolder& holder);
+// A file under the port's lock name that names no running program: what it is and the rm
+// that clears it, for the window.
+std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble);
 
 // --- An upload cut short -----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "qt/serial/serial_port.h"
 
 #include "core/line_settings.h"
+#include "qt/serial/lock_files.h"
 #include "qt/serial/serial_platform.h"
 
 #include <QSerialPort>
@@ -97,8 +98,7 @@ public:
             // another rate.
             const std::string reason = std::strerror(errno);
             m_serial->close();
-            return "the port could not be kept on the coder's line as it closed (" + reason +
-                   ")";
+            return "the port could not be kept on the coder's line as it closed (" + reason + ")";
         }
         // QSerialPort now sets back and closes /dev/null; the device is closed here.
         m_serial->close();
@@ -142,9 +142,13 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 
 } // namespace
 
-TComPort::TComPort() : SerialPortBase(DefaultPortName(), SystemClock()) {}
+TComPort::TComPort()
+    : SerialPortBase(DefaultPortName(), SystemClock()), m_lockFolders(LockFolders()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+    // Before QSerialPort takes its lock: it would remove a live lock of another format as
+    // stale, and read whatever lies under the lock's name.
+    serial_platform::CheckLocks(name, m_lockFolders);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(name));
     serial->setBaudRate(CoderLine.baudRate);

@@ -352,6 +352,53 @@ TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
     }
 }
 
+// A driver port whose program falls behind after the `at`th byte: it does not run for
+// `pause` (starved of the processor), less than would count as not having run at all.
+class FallingBehindPort : public DriverPort {
+public:
+    FallingBehindPort(FakeClock& clock, Mode mode, std::size_t at, milliseconds pause)
+        : DriverPort(clock, mode), m_clock(clock), m_at(at), m_pause(pause) {}
+    int WriteStr(std::string_view bytes) override {
+        const int taken = DriverPort::WriteStr(bytes);
+        if ((m_writes += bytes.size()) == m_at) {
+            m_clock.now += m_pause;
+        }
+        return taken;
+    }
+
+private:
+    FakeClock& m_clock;
+    std::size_t m_at;
+    milliseconds m_pause;
+    std::size_t m_writes = 0;
+};
+
+// While the program does not write, the line has nothing to carry: the bytes written after
+// a pause leave that much later. A driver that counts nothing and drops what it holds at
+// the close must be given that time too, or the close cuts the record's end off.
+TEST(CoderLinkOnDrivers, ALineLeftIdleByTheProgramEndsThatMuchLater) {
+    const std::string bytes = "<" + DataBytes(1332) + "$";
+    for (const auto count : {DriverCount::AlwaysZero, DriverCount::Negative}) {
+        for (const auto pause : {20ms, 300ms, 900ms}) {
+            for (const std::size_t at : {std::size_t{1}, std::size_t{700}, bytes.size() - 1}) {
+                SCOPED_TRACE(std::to_string(pause.count()) + " ms after byte " +
+                             std::to_string(at) +
+                             (count == DriverCount::AlwaysZero ? ", count 0" : ", count -1"));
+                FakeClock clock;
+                FallingBehindPort port(clock, Mode().Counting(count).DroppingAtClose(), at, pause);
+                CoderLink link(port, clock);
+                port.Open();
+                const UploadOutcome outcome = link.Upload(bytes);
+                ASSERT_TRUE(outcome.ok) << outcome.error->what();
+                link.SendCloseMark();
+                port.Close();
+                EXPECT_EQ(port.droppedAtClose, 0u);
+                EXPECT_EQ(port.FarEnd(), bytes + "#");
+            }
+        }
+    }
+}
+
 // A port whose driver sends at once: what was written has left.
 class CutRecordTest : public ::testing::Test {
 protected:

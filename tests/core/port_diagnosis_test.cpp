@@ -5,6 +5,7 @@
 
 #include "core/com_port.h"
 #include "core/port_list.h"
+#include "core/printable.h"
 #include "core/texts_en.h"
 #include "core/texts_hu.h"
 #include "core/window_messages.h"
@@ -239,4 +240,37 @@ TEST(PortDiagnosis, AHeldPortNamesItsHolderInTheWindow) {
     // No holder found: the general words stay.
     EXPECT_TRUE(Has(WindowText(EComPort(EComPort::Kind::InUse, "COM5", EComPort::Action::Open, "")),
                     "A COM5 portot egy másik program használja."));
+}
+
+// A process names itself: its name (any 15 bytes) reaches the terminal and the message box
+// written out where it is no printable text, so that it cannot drive either.
+TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"\x1b]2;pwned\x07", "\\x1B]2;pwned\\x07"}, // a terminal's title sequence
+        {"\xc2\x9b"
+         "31m",
+         "\\xC2\\x9B31m"}, // C1 control (CSI) in UTF-8
+        {"tab\there\x7f", "tab\\x09here\\x7F"},
+        {"\xff\xfeok", "\\xFF\\xFEok"},      // no UTF-8 at all
+        {"\xc0\xaf", "\\xC0\\xAF"},          // an overlong "/"
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"}, // a surrogate
+        {"cut\xc3", "cut\\xC3"},             // a sequence cut by the 15 bytes
+        {"\xe2\x80\xae"
+         "gpj.exe",
+         "\\u202Egpj.exe"},                   // turns the writing direction
+        {"a\\x41", "a\\\\x41"},               // a backslash cannot fake an escape
+        {"\u00c1d\u00e1m", "\u00c1d\u00e1m"}, // kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(PrintableName(c.name), c.shown);
+        const PortHolder holder{4711, c.name, PortHolder::Evidence::LockFile};
+        EXPECT_EQ(HolderEnglishText(holder),
+                  std::string(c.shown) + " (PID 4711) holds its lock file");
+        EXPECT_TRUE(Has(HolderText("ttyUSB0", holder),
+                        std::string(c.shown) + " (PID 4711) haszn\u00e1lja."));
+    }
 }
