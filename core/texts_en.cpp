@@ -181,3 +181,12 @@ std::string NotAFileEnglishText(std::filesystem::file_type type) {
     }
     return "not a regular file (" + kind + ")";
 }
+
+std::string BytesEnglishText(long long count) {
+    return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
+}
+
+std::string UnsentEnglishText(std::size_t unsent) {
+    return unsent == 1 ? std::string("the byte was not sent")
+                       : std::to_string(unsent) + " bytes were not sent";
+}

@@ -7,6 +7,7 @@
 
 #include "core/failure_kinds.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -36,3 +37,9 @@ std::string LockTroubleEnglishText(const LockFileTrouble& trouble);
 // Why a data file cannot be loaded when its name is no regular file:
 // "not a regular file (a named pipe)".
 std::string NotAFileEnglishText(std::filesystem::file_type type);
+
+// A count of bytes in a reason, as a driver reported it: "1 byte", "12 bytes", "-1 bytes".
+std::string BytesEnglishText(long long count);
+
+// What a failure left unsent, in a reason: "the byte was not sent", "12 bytes were not sent".
+std::string UnsentEnglishText(std::size_t unsent);

@@ -6,6 +6,7 @@
 #include "qt/serial/serial_port.h"
 
 #include "core/line_settings.h"
+#include "core/texts_en.h"
 #include "qt/serial/lock_files.h"
 #include "qt/serial/serial_platform.h"
 
@@ -31,11 +32,6 @@ static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits
 static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
 static_assert(!CoderLine.dtr && !CoderLine.rts);
 
-std::string Unsent(std::size_t unsent) {
-    return unsent == 1 ? std::string("the byte was not sent")
-                       : std::to_string(unsent) + " bytes were not sent";
-}
-
 std::string Gone(const std::string& reason) {
     return "the device is no longer available" + (reason.empty() ? "" : " (" + reason + ")");
 }
@@ -58,7 +54,7 @@ public:
         // Reported, not closed: the window closes the port on its own thread.
         const EComPort failure = serial_platform::PortError(m_name, Action::Write, code);
         throw EComPort(failure.kind(), m_name, Action::Write,
-                       failure.reason() + "; " + Unsent(bytes.size() - written))
+                       failure.reason() + "; " + UnsentEnglishText(bytes.size() - written))
             .WithSystemReason(failure.systemReason());
     }
 

@@ -3,10 +3,11 @@
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "qt/serial/serial_platform.h"
 
-#include "core/helper_call.h"
+#include "core/line_settings.h"
 #include "core/printable.h"
 #include "core/texts_en.h"
 #include "qt/serial/device_list.h"
+#include "qt/serial/helper_call.h"
 #include "qt/serial/lock_files.h"
 
 #include <algorithm>
@@ -230,7 +231,7 @@ int WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 return ETIMEDOUT;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(QueuePollInterval);
         }
     }
     // The driver's own wait (the kernel's wait_until_sent) has no time-out of its own.

@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, quick-click, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+Cases: cycle, quick-click, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
 picture of --demo (windows-demo.png).
@@ -759,6 +759,60 @@ def case_close_box(args):
               % s.coder.bytes()[:80])
 
 
+def case_session_end(args):
+    """A logoff during an upload (WM_QUERYENDSESSION, then WM_ENDSESSION, as Windows sends
+    them): the window agrees to it, the upload stops before its next byte, and by the time it
+    has returned from WM_ENDSESSION, after which Windows ends the program, the record is
+    ended with its "$"; no close mark goes out, and no box waits for an answer."""
+    check(args.end_session, "--end-session end_session.exe is needed for this case")
+    folder = tempfile.mkdtemp(prefix="ctcss-session-")
+    text = b"D01 438.6250 -7.600 DSTAR PELDA\r\n" * 57 + b"$"
+    path = data_file(folder, "logoff.dvs", text)
+    expected = expected_upload(b"]", text)
+    with Session(args) as s:
+        s.click("Button6")
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        s.load_ready("Panel1", path)
+        # The helper is started first and waits for its trigger: a Wine process takes longer
+        # to start than the upload takes to be written.
+        trigger = os.path.join(folder, "now")
+        said_path = os.path.join(folder, "said.txt")
+        helper = subprocess.Popen(
+            [WINETEST, "run", "--prefix", args.prefix, "--timeout", "90", "--out", said_path,
+             args.end_session, TITLE, windows_path(trigger)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+            env=s.display.env())
+
+        def said():
+            with open(said_path, errors="replace") as f:
+                return f.read().replace("\r", "")
+
+        wait_for("the helper to find the window",
+                 lambda: os.path.exists(said_path) and "ready" in said(), 60, 0.1)
+        s.click("Panel1")
+        wait_for("the upload to begin", lambda: len(s.coder.bytes()) >= 50, 15, 0.005)
+        open(trigger, "w").close()
+        try:
+            helper.wait(60)
+        except subprocess.TimeoutExpired:
+            helper.kill()
+            raise Failure("end_session.exe did not end")
+        said = said()
+        check("query: 1" in said, "the window did not agree to the session's end: %r" % said)
+        check("ended" in said, "the window did not return from WM_ENDSESSION: %r" % said)
+        # What the coder has once the window returned, and a moment after.
+        time.sleep(0.5)
+        got = s.coder.bytes()
+        check(got.endswith(b"$"), "the record was not ended: ...%r" % got[-20:])
+        check(len(got) < len(expected), "the upload went out whole: the session's end did not stop it")
+        check(expected.startswith(got[:-1]), "other bytes than the upload's: %r" % got[:40])
+        check(b"#" not in got, "a close mark went out")
+        titles = [line[len("window: "):] for line in s.texts().splitlines()
+                  if line.startswith("window: ")]
+        check(titles.count(TITLE) == 1 and len(titles) == 1,
+              "a box was left waiting for an answer: %r" % titles)
+
+
 def case_port_list(args):
     """A port that appears while the program runs (an adapter plugged in) is offered when the
     list is opened, and the choice made before is kept."""
@@ -1135,6 +1189,7 @@ def screenshots(args, folder):
 CASES = {
     "cycle": case_cycle,
     "quick-click": case_quick_click,
+    "session-end": case_session_end,
     "keyboard": case_keyboard,
     "close-box": case_close_box,
     "held-keys": case_held_keys,
@@ -1156,6 +1211,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES) + ["screenshots", "demo-screenshot"])
     parser.add_argument("folder", nargs="?", help="where screenshots go")
     parser.add_argument("--texts", help="window_texts.exe, which reads the windows' texts")
+    parser.add_argument("--end-session", help="end_session.exe, which sends a logoff's messages")
     parser.add_argument("--installer", help="the setup .exe, for the installer case")
     args = parser.parse_args()
     # ctest ends a test that runs too long with SIGTERM: leave through the sessions' clean-up,
@@ -1164,6 +1220,8 @@ def main():
     args.exe = os.path.abspath(args.exe)
     if args.texts:
         args.texts = os.path.abspath(args.texts)
+    if args.end_session:
+        args.end_session = os.path.abspath(args.end_session)
     args.prefix = os.path.abspath(args.prefix)
     try:
         if args.case == "screenshots":
