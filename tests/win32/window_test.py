@@ -1074,7 +1074,9 @@ def case_installer(args):
         display.stop()
 
 
-DEMO_TITLE = " Simulated coder"
+# The demo window's title is " Szimulált kódoló"; it is looked for by its ASCII start, which
+# passes unchanged through xdotool's pattern and window_texts.exe's command line.
+DEMO_TITLE = " Szimul"
 SAMPLES = os.path.join(ROOT, "res", "samples")
 # The samples the installer puts beside the program, by panel: file, category, data bytes.
 DEMO_SAMPLES = [("Panel3", "sample-repeaters.vhf", "VHF"), ("Panel4", "sample-repeaters.uhf", "UHF"),
@@ -1103,7 +1105,7 @@ def demo_upload_all(s):
     """In a --demo session: checks the demo's port in the list, opens it, uploads every
     sample from the folder the dialog starts in, closes the port, and checks what the demo
     window lists."""
-    s.x.window(DEMO_TITLE, None, 30)
+    s.x.window(DEMO_TITLE + ".*", None, 30)
     texts = s.texts(TITLE)
     items = [l for l in texts.splitlines() if l.startswith("  item: ")]
     check(items[:1] == ["  item: DEMO"], "the port list starts with %r" % items[:1])
@@ -1111,18 +1113,18 @@ def demo_upload_all(s):
     # No other port is touched: the line that opens is the demo's (COM1 leads nowhere).
     s.click("Button6")
     wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
-    expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
+    expected = ["port: DEMO", "vonal: 19200 8N1, forgalomvezérlés nélkül"]
     for panel, name, category in DEMO_SAMPLES:
         # The bare name: only the folder the dialog starts in holds it.
         s.load_ready(panel, name)
         s.click(panel)
         wait_for("the %s upload to end" % name,
                  lambda: s.shot().px(*panel_inside(panel)) == GREY, 60)
-        expected.append("upload: %s, %d data bytes, ended with $"
+        expected.append("feltöltés: %s, %d adatbájt, „$” jellel lezárva"
                         % (category, sample_data_bytes(name)))
     s.click("Button6")
     wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
-    expected += ["close mark: #", "port closed"]
+    expected += ["záró jel: #", "a port bezárult"]
     wait_for("the demo window to list the session", lambda: demo_lines(s) == expected, 15)
 
 
@@ -1144,7 +1146,7 @@ def demo_screenshot(args, folder):
         time.sleep(1.0)
         shots = tempfile.mkdtemp(prefix="ctcss-demo-shot-")
         parts = []
-        for name, wid in (("main", s.main), ("demo", s.x.window(DEMO_TITLE))):
+        for name, wid in (("main", s.main), ("demo", s.x.window(DEMO_TITLE + ".*"))):
             parts.append(os.path.join(shots, name + ".png"))
             subprocess.run(["import", "-window", wid, parts[-1]], env=s.display.env(),
                            check=True, timeout=30)
