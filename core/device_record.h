@@ -84,5 +84,9 @@ std::string AdapterMaker(std::uint16_t vendor);
 // The Linux driver module that gives the adapter its port ("pl2303", "cdc_acm").
 std::string AdapterModule(const DeviceRecord& device);
 
+// What the system calls the device, without the port it ends with in Windows' friendly
+// names: "Kommunikációs port (COM1)" gives "Kommunikációs port".
+std::string SystemNameWithoutPort(const DeviceRecord& device);
+
 // ModemManager, which probes every new port for a while.
 bool IsModemManager(const PortHolder& holder);
