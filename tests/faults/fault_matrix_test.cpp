@@ -444,8 +444,8 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
 
 // The upload on `port` that the device's going stops after data byte 100 (`vanish` makes
 // it go): reported once, the port closed, at most what was counted as sent on the line.
-void ExpectTheUploadStoppedOnce(Program& program, const std::string& port,
-                                const std::string& data, const std::function<void()>& vanish,
+void ExpectTheUploadStoppedOnce(Program& program, const std::string& port, const std::string& data,
+                                const std::function<void()>& vanish,
                                 const std::function<std::string()>& received) {
     program.hooked.HookAfterDataByte(100, vanish);
     const auto gone = program.Upload(CategoryId::RH);
