@@ -5,6 +5,7 @@
 
 #include "cli.h"
 
+#include "core/printable.h"
 #include "core/texts_en.h"
 
 #include "ctcss_version.h"
@@ -39,17 +40,19 @@ std::filesystem::path ArgumentPath(const std::string& arg) {
 }
 
 // --list-ports: one port a line, with a tab and its device when known; then the adapters
-// that give no port.
+// that give no port. A device names itself (its USB strings), so what it says is written out
+// where it is no printable text.
 int ListPorts(const UploadPlatform& platform) {
     try {
         for (const auto& port : platform.listPorts()) {
+            const std::string name = PrintableName(port.name);
             if (port.fault) {
                 // No port to name: a dash stands where the name would be.
                 std::printf("-\t%s\n", AdapterEnglishText(*port.fault).c_str());
             } else if (port.description.empty()) {
-                std::printf("%s\n", port.name.c_str());
+                std::printf("%s\n", name.c_str());
             } else {
-                std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());
+                std::printf("%s\t%s\n", name.c_str(), PrintableName(port.description).c_str());
             }
         }
     } catch (const EComPort& e) {

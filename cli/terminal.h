@@ -12,10 +12,10 @@
 bool StderrIsTerminal();
 
 // From here on the signals that ask the program to stop (SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT; Ctrl-C, Ctrl-Break and the console's close on Windows) no longer end it: the
-// first is kept for StopRequested(), so that the upload under way can end its record with
-// its "$"; a second ends the program at once, saying so on standard error. SIGPIPE is
-// ignored: a closed standard output or error never cuts a record.
+// SIGQUIT; on Windows Ctrl-C, Ctrl-Break, the console's close, the logoff and the shutdown)
+// no longer end it: the first is kept for StopRequested(), so that the upload under way can
+// end its record with its "$"; a second ends the program at once, saying so on standard
+// error. SIGPIPE is ignored: a closed standard output or error never cuts a record.
 void CatchStopSignals();
 
 // The first stop signal caught since CatchStopSignals(); empty while none has come.

@@ -1,24 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether standard error is a terminal, and the stop signals, on Windows: the console's
-// Ctrl-C, Ctrl-Break and close.
+// Ctrl-C, Ctrl-Break and close, and the user's logoff and the system's shutdown.
 
+#include "terminal_win.h"
 #include "terminal.h"
 
 #include <windows.h>
 
 #include <atomic>
 
+ConsoleStops::Answer ConsoleStops::Take(unsigned long event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+        return Answer::NotOurs;
+    }
+    unsigned long none = 0;
+    if (!m_caught.compare_exchange_strong(none, event + 1)) {
+        return Answer::EndNow;
+    }
+    // After the close, the logoff and the shutdown the system ends the program as soon as
+    // the handler returns (or after its own few seconds): the upload has until then to end
+    // its record.
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? Answer::Stop : Answer::HoldOn;
+}
+
+std::optional<StopRequest> ConsoleStops::Requested() const {
+    switch (m_caught.load()) {
+    case 0:
+        return std::nullopt;
+    case CTRL_C_EVENT + 1:
+        return StopRequest{"Ctrl-C", 130};
+    case CTRL_BREAK_EVENT + 1:
+        return StopRequest{"Ctrl-Break", 130};
+    case CTRL_LOGOFF_EVENT + 1:
+        return StopRequest{"the user's logoff", 130};
+    case CTRL_SHUTDOWN_EVENT + 1:
+        return StopRequest{"the system's shutdown", 130};
+    default:
+        return StopRequest{"the console's close", 130};
+    }
+}
+
 namespace {
 
-// The first console event that asked the program to stop, plus one; 0 while none has.
-std::atomic<DWORD> caughtEvent{0};
+ConsoleStops consoleStops;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    switch (consoleStops.Take(event)) {
+    case ConsoleStops::Answer::NotOurs:
         return FALSE;
-    }
-    DWORD none = 0;
-    if (!caughtEvent.compare_exchange_strong(none, event + 1)) {
+    case ConsoleStops::Answer::EndNow: {
         static constexpr char text[] =
             "ctcss-upload: stopped at once by a second signal; the coder may still be inside "
             "the upload that was under way: switch it off and on, then send the file again\n";
@@ -26,10 +57,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, sizeof text - 1, &written, nullptr);
         ExitProcess(130);
     }
-    if (event == CTRL_CLOSE_EVENT) {
-        // The system ends the program once this returns, or after its own few seconds: the
-        // upload has until then to end its record. The program's own end ends this wait.
+    case ConsoleStops::Answer::HoldOn:
+        // The program's own end ends this wait.
         Sleep(INFINITE);
+        return TRUE;
+    case ConsoleStops::Answer::Stop:
+        break;
     }
     return TRUE;
 }
@@ -49,14 +82,5 @@ void CatchStopSignals() {
 }
 
 std::optional<StopRequest> StopRequested() {
-    switch (caughtEvent.load()) {
-    case 0:
-        return std::nullopt;
-    case CTRL_C_EVENT + 1:
-        return StopRequest{"Ctrl-C", 130};
-    case CTRL_BREAK_EVENT + 1:
-        return StopRequest{"Ctrl-Break", 130};
-    default:
-        return StopRequest{"the console's close", 130};
-    }
+    return consoleStops.Requested();
 }

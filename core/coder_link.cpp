@@ -7,6 +7,7 @@
 
 #include "line_settings.h"
 #include "load_state.h"
+#include "texts_en.h"
 #include "wire.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
-// every few milliseconds keeps the count current without spinning.
-constexpr std::chrono::milliseconds QueuePollInterval{5};
-
 // A call that comes back this much later than it can take means that the program did not
 // run meanwhile (stopped by Ctrl-Z, the machine suspended, starved of the processor): that
 // time says nothing about the driver or the line.
@@ -26,10 +23,6 @@ constexpr std::chrono::milliseconds NotRunMargin{1000};
 
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
-}
-
-std::string Bytes(std::size_t n) {
-    return n == 1 ? std::string("1 byte") : std::to_string(n) + " bytes";
 }
 
 } // namespace
@@ -135,7 +128,7 @@ void CoderLink::WriteByte(Send& send, char byte) {
         send.runStart = send.slowRunStart = send.lineStart;
         send.deadline = now + SendBound(send.total);
     } else if (now >= send.deadline) {
-        Fail(Bytes(send.total - send.written) + " of " + Bytes(send.total) +
+        Fail(BytesEnglishText(send.total - send.written) + " of " + BytesEnglishText(send.total) +
              " were still to be written when the time for them (" +
              std::to_string(SendBound(send.total).count()) + " ms) ran out");
     }
@@ -207,7 +200,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         }
         stall.Note(queued, now);
         if (stall.Stuck(now)) {
-            Fail(Bytes(static_cast<std::size_t>(queued)) +
+            Fail(BytesEnglishText(queued) +
                  " of the bytes written did not leave the port within " +
                  std::to_string(DrainTimeout.count()) + " ms");
         }
@@ -313,7 +306,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
                 result.error = EComPort(e.kind(), e.port(), e.action(),
                                         e.reason() +
                                             "; the driver's flush discarded nothing, so the " +
-                                            Bytes(static_cast<std::size_t>(after)) +
+                                            BytesEnglishText(after) +
                                             " it still counts may yet reach the coder")
                                    .WithSystemReason(e.systemReason())
                                    .WithHolder(e.holder());

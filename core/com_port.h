@@ -59,6 +59,13 @@ public:
         return *this;
     }
 
+    // InUse: a file under the port's lock name that names no process that runs.
+    const std::optional<LockFileTrouble>& lockTrouble() const { return m_lockTrouble; }
+    EComPort& WithLockTrouble(std::optional<LockFileTrouble> trouble) {
+        m_lockTrouble = std::move(trouble);
+        return *this;
+    }
+
 private:
     Kind m_kind;
     std::string m_port;
@@ -67,6 +74,7 @@ private:
     std::string m_systemReason;
     std::string m_ownerGroup;
     std::optional<PortHolder> m_holder;
+    std::optional<LockFileTrouble> m_lockTrouble;
     bool m_bytesStillHeld = false;
 };
 

@@ -2,6 +2,8 @@
 // What is known of the adapters' makers (see device_record.h).
 #include "core/device_record.h"
 
+#include <regex>
+
 std::string AdapterChip(const DeviceRecord& device) {
     switch (device.vendor) {
     case UsbVendor::Ftdi:
@@ -65,7 +67,10 @@ std::string AdapterModule(const DeviceRecord& device) {
     case UsbVendor::SiliconLabs:
         return "cp210x";
     case UsbVendor::Wch:
-        return device.cdcAcm ? "cdc_acm" : "ch341";
+        // The kernel's ch341 knows only the CH340 and CH341; the CH343 and CH9102 are USB
+        // modems to Linux, driven by cdc_acm.
+        return device.cdcAcm || device.product == 0x55D3 || device.product == 0x55D4 ? "cdc_acm"
+                                                                                     : "ch341";
     default:
         return "cdc_acm";
     }
@@ -73,4 +78,10 @@ std::string AdapterModule(const DeviceRecord& device) {
 
 bool IsModemManager(const PortHolder& holder) {
     return holder.program == "ModemManager";
+}
+
+std::string SystemNameWithoutPort(const DeviceRecord& device) {
+    static const std::regex port(R"( +\((COM|com)[0-9]+\)$)");
+    const std::string name = std::regex_replace(device.systemName, port, "");
+    return name.empty() ? device.systemName : name;
 }

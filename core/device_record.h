@@ -49,6 +49,25 @@ struct PortHolder {
     bool operator==(const PortHolder&) const = default;
 };
 
+// A file under a port's lock name ("/var/lock/LCK..ttyUSB0") that names no process that runs,
+// so it says nothing of who holds the port: the port is left alone until the user clears it.
+struct LockFileTrouble {
+    enum class What {
+        Empty,       // nothing in it (maybe a program is just writing it)
+        NoProcessId, // no process id as the convention writes one
+        NotAFile,    // a named pipe, a folder, a device: no regular file
+        Link,        // a symbolic link
+        TooLarge,    // far larger than any lock file
+        Unreadable,  // the system refused to read it
+        Unremovable, // it names a process that has ended, but could not be removed
+    };
+    std::string file;
+    What what = What::Empty;
+    int pid = 0;             // Unremovable: the process it names
+    std::string reason = {}; // Unreadable, Unremovable: the system's words
+    bool operator==(const LockFileTrouble&) const = default;
+};
+
 // The USB vendor ids of the adapter makers the program knows.
 namespace UsbVendor {
 inline constexpr std::uint16_t Ftdi = 0x0403;
@@ -64,6 +83,10 @@ std::string AdapterChip(const DeviceRecord& device);
 std::string AdapterMaker(std::uint16_t vendor);
 // The Linux driver module that gives the adapter its port ("pl2303", "cdc_acm").
 std::string AdapterModule(const DeviceRecord& device);
+
+// What the system calls the device, without the port it ends with in Windows' friendly
+// names: "Kommunikációs port (COM1)" gives "Kommunikációs port".
+std::string SystemNameWithoutPort(const DeviceRecord& device);
 
 // ModemManager, which probes every new port for a while.
 bool IsModemManager(const PortHolder& holder);

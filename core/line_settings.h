@@ -29,6 +29,10 @@ inline constexpr std::chrono::milliseconds WriteTimeout(int bytes) {
     return WriteTimeoutPerCall + WriteTimeoutPerByte * bytes;
 }
 
+// How often a wait on the line looks at the driver's queue: at 19200 baud a byte takes about
+// half a millisecond, so every few milliseconds follows it closely without spinning.
+inline constexpr std::chrono::milliseconds QueuePollInterval{5};
+
 // How long a close waits for bytes still in the driver to leave the line.
 inline constexpr std::chrono::milliseconds DrainTimeout{2000};
 

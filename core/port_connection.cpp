@@ -10,12 +10,12 @@
 
 PortConnection::PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages,
                                IApplication& app)
-    : m_link(link), m_port(link.Port()), m_toggle(toggle), m_messages(messages), m_app(app) {}
+    : m_link(link), m_toggle(toggle), m_messages(messages), m_app(app) {}
 
 void PortConnection::Toggle(const std::string& chosenName) {
-    if (!m_port.Connected()) {
-        m_port.SetPort(chosenName);
-        m_port.Open();
+    if (!m_link.Port().Connected()) {
+        m_link.Port().SetPort(chosenName);
+        m_link.Port().Open();
         PortChanged();
         m_toggle.SetCaption(CloseCaption);
         AskAboutOpenRecords();
@@ -38,9 +38,9 @@ void PortConnection::Toggle(const std::string& chosenName) {
     }
     // The toggle reads "Megnyitás" now: the port must agree with it, whatever failed.
     try {
-        m_port.Close();
+        m_link.Port().Close();
     } catch (const std::exception&) {
-        if (m_port.Connected()) {
+        if (m_link.Port().Connected()) {
             m_toggle.SetCaption(CloseCaption);
         }
         throw;
@@ -53,24 +53,24 @@ void PortConnection::Toggle(const std::string& chosenName) {
 
 void PortConnection::Exit() {
     // A data file is only ever open inside a load, which has always finished by now.
-    if (m_port.Connected()) {
+    if (m_link.Port().Connected()) {
         m_link.SendCloseMark();
     }
-    m_port.Close();
+    m_link.Port().Close();
     PortChanged();
     TellOpenRecords();
     m_app.Terminate();
 }
 
 void PortConnection::PortClosed() {
-    if (!m_port.Connected()) {
+    if (!m_link.Port().Connected()) {
         m_toggle.SetCaption(OpenCaption);
     }
 }
 
 void PortConnection::PortLost() {
     try {
-        m_port.Close();
+        m_link.Port().Close();
     } catch (const std::exception&) {
         // Closing a vanished device says that it has gone, which the user has been told.
     }
@@ -105,7 +105,7 @@ void PortConnection::AskAboutOpenRecords() {
     }
     const std::vector<std::string> others = m_link.OpenRecordsElsewhere();
     if (!others.empty() &&
-        m_messages.Ask(OpenRecordQuestion(others, m_port.Port()), OpenRecordCaption)) {
+        m_messages.Ask(OpenRecordQuestion(others, m_link.Port().Port()), OpenRecordCaption)) {
         m_link.AssumeRecordOpenHere();
     }
 }

@@ -60,8 +60,7 @@ private:
     void AskAboutOpenRecords();
     void PortChanged();
 
-    CoderLink& m_link;
-    IComPort& m_port;
+    CoderLink& m_link; // and through it the port
     ICaption& m_toggle;
     IMessageBox& m_messages;
     IApplication& m_app;

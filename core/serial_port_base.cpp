@@ -4,6 +4,7 @@
 
 #include "drain_stall.h"
 #include "line_settings.h"
+#include "texts_en.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,19 +14,6 @@ namespace {
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
-
-// At 19200 baud a byte takes about half a millisecond on the line; looking at the queue
-// every few milliseconds follows it closely without spinning.
-constexpr std::chrono::milliseconds QueuePollInterval{5};
-
-std::string Unsent(std::size_t unsent) {
-    return unsent == 1 ? std::string("the byte was not sent")
-                       : std::to_string(unsent) + " bytes were not sent";
-}
-
-std::string Bytes(long long count) {
-    return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
-}
 
 } // namespace
 
@@ -46,7 +34,15 @@ std::string SerialPortBase::Port() const {
 }
 
 DeviceIdentity SerialPortBase::Identity() const {
-    return m_device ? m_identity : NameIdentity(m_name);
+    if (!m_device) {
+        return NameIdentity(m_name);
+    }
+    // Where the system tells nothing of the device, its name stands for it.
+    DeviceIdentity identity = m_device->Identity();
+    if (identity.device.empty()) {
+        identity.device = m_name;
+    }
+    return identity;
 }
 
 SerialDriver SerialPortBase::Driver() const {
@@ -102,8 +98,9 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) +
                            " ms, and the driver kept the write when it was cancelled: " +
-                           (bytes.size() == 1 ? std::string("the byte")
-                                              : Bytes(static_cast<long long>(bytes.size()))) +
+                           (bytes.size() == 1
+                                ? std::string("the byte")
+                                : BytesEnglishText(static_cast<long long>(bytes.size()))) +
                            " may still go out")
             .WithBytesStillHeld();
     }
@@ -111,7 +108,7 @@ int SerialPortBase::WriteStr(std::string_view bytes) {
         // What the driver took stays queued: only the caller knows whether it may go.
         throw EComPort(Kind::TimedOut, m_name, Action::Write,
                        "timed out after " + std::to_string(timeout.count()) + " ms; " +
-                           Unsent(bytes.size() - written.taken));
+                           UnsentEnglishText(bytes.size() - written.taken));
     }
     return static_cast<int>(written.taken);
 }
@@ -166,10 +163,6 @@ void SerialPortBase::OpenPort() {
     m_device = OpenDevice(m_name);
     m_writtenSinceConfirmed = 0;
     m_hardwareMayHold = 0;
-    m_identity = m_device->Identity();
-    if (m_identity.device.empty()) {
-        m_identity.device = m_name;
-    }
     TellConnection(true);
 }
 
@@ -242,7 +235,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
         }
         if (after > 0) {
             return what + "; the driver's flush discarded nothing (it still counted " +
-                   Bytes(after) + "), so they may still go out until the close throws them away";
+                   BytesEnglishText(after) + "), so they may still go out until the close throws them away";
         }
         return what + "; they were discarded";
     };
@@ -265,7 +258,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                               flushed("the driver still held " + Bytes(queued) + " after " +
+                               flushed("the driver still held " + BytesEnglishText(queued) + " after " +
                                        std::to_string(DrainTimeout.count()) +
                                        " ms without progress"));
             }
@@ -290,7 +283,7 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                            flushed("the driver did not confirm within " +
                                    std::to_string(DrainTimeout.count()) +
                                    " ms that every byte had been sent; it still counted " +
-                                   Bytes(left)));
+                                   BytesEnglishText(left)));
         }
         CheckStillThere(Action::Close);
         hardwareEmpties();

@@ -106,6 +106,9 @@ protected:
     // Action::Configure when the line cannot be set) and leaves nothing open when it fails.
     virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
 
+    // The clock the port was made with, for the devices it opens.
+    IClock& Clock() const { return m_clock; }
+
 private:
     void OpenPort();
     // Waits for the driver's queue to empty, for at most DrainTimeout without a change of
@@ -125,7 +128,6 @@ private:
     std::string m_name;
     IClock& m_clock;
     std::unique_ptr<SerialDevice> m_device;
-    DeviceIdentity m_identity; // of the open device
     std::size_t m_writtenSinceConfirmed = 0;
     // Bytes the hardware may still have held at m_confirmedAt, where its driver's drain
     // does not see them.

@@ -3,6 +3,7 @@
 #include "core/texts_en.h"
 
 #include "core/device_record.h"
+#include "core/printable.h"
 
 namespace {
 
@@ -66,8 +67,32 @@ std::string StateEnglishText(const DeviceRecord& d) {
     return "working";
 }
 
+// The name as the system gave it may be any bytes (a process names itself): shown written
+// out where it is no printable text.
 std::string Program(const PortHolder& holder) {
-    return holder.program + " (PID " + std::to_string(holder.pid) + ")";
+    return PrintableName(holder.program) + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+std::string LockTroubleWords(const LockFileTrouble& trouble) {
+    using What = LockFileTrouble::What;
+    switch (trouble.what) {
+    case What::Empty:
+        return "it is empty";
+    case What::NoProcessId:
+        return "it holds no process id";
+    case What::NotAFile:
+        return "it is no regular file";
+    case What::Link:
+        return "it is a symbolic link";
+    case What::TooLarge:
+        return "it is too large for a lock file";
+    case What::Unreadable:
+        return "it cannot be read (" + trouble.reason + ")";
+    case What::Unremovable:
+        break;
+    }
+    return "it names process " + std::to_string(trouble.pid) +
+           ", which has ended, and cannot be removed (" + trouble.reason + ")";
 }
 
 } // namespace
@@ -102,9 +127,11 @@ std::string AdapterEnglishText(const AdapterFault& fault) {
     if (!chip.empty()) {
         name = "USB serial adapter (" + chip + ")";
     } else if (d.cdcAcm) {
-        name = "USB serial device (" + (d.systemName.empty() ? "CDC ACM" : d.systemName) + ")";
+        name = "USB serial device (" +
+               (d.systemName.empty() ? "CDC ACM" : PrintableName(d.systemName)) + ")";
     } else {
-        name = "serial port" + (d.systemName.empty() ? "" : " (" + d.systemName + ")");
+        name =
+            "serial port" + (d.systemName.empty() ? "" : " (" + PrintableName(d.systemName) + ")");
     }
     std::string text = name + ": " + StateEnglishText(d);
     if (fault.brltty && d.state != DeviceRecord::State::Problem) {
@@ -123,6 +150,13 @@ std::string HolderEnglishText(const PortHolder& holder) {
         break;
     }
     return Program(holder) + " probes new ports";
+}
+
+std::string LockTroubleEnglishText(const LockFileTrouble& trouble) {
+    const std::string file = ShellWord(trouble.file);
+    return "the lock file " + file + " names no running program: " + LockTroubleWords(trouble) +
+           "; if no other program uses the port, delete it (rm " + file +
+           ", with sudo if another user owns it) and try again";
 }
 
 std::string NotAFileEnglishText(std::filesystem::file_type type) {
@@ -146,4 +180,13 @@ std::string NotAFileEnglishText(std::filesystem::file_type type) {
         break;
     }
     return "not a regular file (" + kind + ")";
+}
+
+std::string BytesEnglishText(long long count) {
+    return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
+}
+
+std::string UnsentEnglishText(std::size_t unsent) {
+    return unsent == 1 ? std::string("the byte was not sent")
+                       : std::to_string(unsent) + " bytes were not sent";
 }

@@ -7,10 +7,12 @@
 
 #include "core/failure_kinds.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 struct AdapterFault;
+struct LockFileTrouble;
 struct PortHolder;
 
 // "Cannot open serial port "COM5": <reason>"
@@ -28,6 +30,16 @@ std::string AdapterEnglishText(const AdapterFault& fault);
 // "fldigi (PID 4711) has it open", for the English reason.
 std::string HolderEnglishText(const PortHolder& holder);
 
+// A file under the port's lock name that names no running program, and how to clear it:
+// "the lock file /var/lock/LCK..ttyUSB0 names no running program: it is empty; ...".
+std::string LockTroubleEnglishText(const LockFileTrouble& trouble);
+
 // Why a data file cannot be loaded when its name is no regular file:
 // "not a regular file (a named pipe)".
 std::string NotAFileEnglishText(std::filesystem::file_type type);
+
+// A count of bytes in a reason, as a driver reported it: "1 byte", "12 bytes", "-1 bytes".
+std::string BytesEnglishText(long long count);
+
+// What a failure left unsent, in a reason: "the byte was not sent", "12 bytes were not sent".
+std::string UnsentEnglishText(std::size_t unsent);

@@ -7,6 +7,7 @@
 #include "core/hungarian.h"
 #include "core/load_result.h"
 #include "core/port_diagnosis.h"
+#include "core/printable.h"
 #include "core/window_messages.h"
 
 #include <filesystem>
@@ -90,10 +91,14 @@ std::string OpenFailureText(const EComPort& e) {
             return ThePort(port) + " megnyitásához nincs jogosultsága.\n"
                                    "Kérjen hozzáférést a gép rendszergazdájától.";
         }
-        return ThePort(port) + " megnyitásához nincs jogosultsága.\nVegye fel a felhasználóját " +
-               WithArticle(e.ownerGroup()) + " csoportba (sudo usermod -aG " + e.ownerGroup() +
-               " $USER), majd jelentkezzen ki és be újra.";
+        return ThePort(port) +
+               " megnyitásához nincs jogosultsága.\nAdja hozzá a felhasználói fiókját " +
+               WithArticle(e.ownerGroup()) + " csoporthoz (sudo usermod -aG " + e.ownerGroup() +
+               " $USER), majd jelentkezzen ki, és jelentkezzen be újra.";
     case Kind::InUse:
+        if (e.lockTrouble()) {
+            return LockTroubleText(port, *e.lockTrouble());
+        }
         if (e.holder()) {
             return HolderText(port, *e.holder());
         }
@@ -121,19 +126,24 @@ std::string OpenPortFailureText(const EComPort& e, Phase phase) {
     case Kind::DeviceGone:
         return closing ? ThePort(port) + " bezárásakor az eszköz már nem volt elérhető; ami még "
                                          "nem ment ki, elveszett.\nDugja vissza az átalakítót; "
-                                         "ha feltöltés szakadt meg, töltse fel újra az "
-                                         "adatfájlt."
+                                         "ha közben egy feltöltés megszakadt, töltse fel újra "
+                                         "az adatfájlt."
                        : ThePort(port) + " eszköze már nem érhető el: kihúzták az átalakítót?\n"
                                          "Dugja vissza, nyissa meg újra a portot, majd "
                                          "kattintson újra az adatfajta gombjára.";
     case Kind::TimedOut:
+        // The line has no flow control and its modem lines are held inactive: the coder
+        // cannot hold it up. Only the adapter, its driver or a port that is not the coder's
+        // can.
         return closing ? ThePort(port) + " bezárásakor nem ment ki időben minden bájt; a ki nem "
-                                         "küldött maradék elveszett.\nHa feltöltés szakadt meg, "
-                                         "töltse fel újra az adatfájlt."
-                       : ThePort(port) + " vonala elakadt: az adatok nem mentek ki időben.\n"
-                                         "Ellenőrizze a kábelt és a kódolót, majd kattintson "
-                                         "újra az adatfajta gombjára: a feltöltés az elejéről "
-                                         "indul.";
+                                         "küldött maradék elveszett.\nHa közben egy feltöltés "
+                                         "megszakadt, töltse fel újra az adatfájlt."
+                       : WithArticle(port, true) +
+                             " porton elakadt a küldés: az adatok nem mentek ki időben.\n"
+                             "Ellenőrizze, hogy a kódoló portja van-e kiválasztva (nem például "
+                             "egy Bluetooth-os COM-port). Ha igen, húzza ki, és dugja vissza az "
+                             "átalakítót, majd kattintson újra az adatfajta gombjára: a "
+                             "feltöltés az elejéről indul.";
     case Kind::NotOpen:
         return ThePort(port) + " nincs megnyitva.\nNyissa meg a „Megnyitás” gombbal.";
     case Kind::Other:
@@ -145,7 +155,7 @@ std::string OpenPortFailureText(const EComPort& e, Phase phase) {
     }
     switch (phase) {
     case Phase::Write:
-        return ThePort(port) + "ra nem sikerült írni.";
+        return ThePort(port) + "ra nem sikerült adatot küldeni.";
     case Phase::Close:
         return ThePort(port) + " nem zárható be.";
     case Phase::Open:
@@ -204,8 +214,32 @@ std::string Code(int problem) {
 }
 
 // "az fldigi (PID 4711)"
+// The name as the system gave it may be any bytes (a process names itself): shown written
+// out where it is no printable text.
 std::string TheProgram(const PortHolder& holder) {
-    return WithArticle(holder.program) + " (PID " + std::to_string(holder.pid) + ")";
+    return WithArticle(PrintableName(holder.program)) + " (PID " + std::to_string(holder.pid) + ")";
+}
+
+std::string LockTroubleWords(const LockFileTrouble& trouble) {
+    using What = LockFileTrouble::What;
+    switch (trouble.what) {
+    case What::Empty:
+        return "üres";
+    case What::NoProcessId:
+        return "nem egy program azonosítója áll benne";
+    case What::NotAFile:
+        return "nem közönséges fájl";
+    case What::Link:
+        return "szimbolikus hivatkozás";
+    case What::TooLarge:
+        return "túl nagy egy zárolófájlhoz";
+    case What::Unreadable:
+        return "nem olvasható";
+    case What::Unremovable:
+        break;
+    }
+    return "egy már befejeződött folyamaté (PID " + std::to_string(trouble.pid) +
+           "), de a program nem tudta törölni";
 }
 
 // What is wrong, in the list's few words.
@@ -232,27 +266,38 @@ std::string StateText(const DeviceRecord& d) {
     return "működik";
 }
 
-const std::string BrlttyAdvice =
-    "A brltty (a Braille-kijelzők programja) lefoglalja a CH340/CH341 átalakítókat, és néhány "
-    "másikat is. Ha nem használ Braille-kijelzőt, távolítsa el (sudo apt remove brltty), majd "
-    "húzza ki, és dugja vissza az átalakítót.";
+// What the user holds in the hand: a USB modem (CDC ACM) device is an "eszköz", anything else
+// an "átalakító"; said the same way all through one box.
+std::string Noun(const DeviceRecord& d) {
+    return d.cdcAcm && AdapterChip(d).empty() ? "eszköz" : "átalakító";
+}
 
-const std::string ReplugAndReopen =
-    "húzza ki, és dugja vissza az átalakítót, majd nyissa le újra a portlistát.";
+// "az átalakítót", "az eszközt"
+std::string TheNounObject(const DeviceRecord& d) {
+    return d.cdcAcm && AdapterChip(d).empty() ? "az eszközt" : "az átalakítót";
+}
+
+std::string BrlttyAdvice(const DeviceRecord& d) {
+    return "A brltty (a Braille-kijelzők kiszolgálóprogramja) lefoglalja a CH340/CH341 "
+           "átalakítókat, és néhány másikat is. Ha nem használ Braille-kijelzőt, távolítsa el "
+           "(sudo apt remove brltty), majd húzza ki, és dugja vissza " +
+           TheNounObject(d) + ".";
+}
 
 std::string ProblemAdvice(const DeviceRecord& d) {
     const std::string name = AdapterName(d);
     const std::string subject = WithArticle(name, true);
     const std::string maker = AdapterMaker(d.vendor);
+    const std::string replug = "húzza ki, majd dugja vissza " + TheNounObject(d);
     switch (d.problem) {
     case 28:
         return subject +
                " be van dugva, de nincs hozzá illesztőprogram, ezért nincs soros portja " +
-               Code(d.problem) + ".\nTelepítse a lapka gyártójának" +
-               (maker.empty() ? std::string() : " (" + maker + ")") +
-               " illesztőprogramát, vagy keresse meg a Windows Update választható frissítései "
-               "között; utána " +
-               ReplugAndReopen;
+               Code(d.problem) + ".\nTelepítse " +
+               (maker.empty() ? "az " + Noun(d) : WithArticle(maker)) +
+               " illesztőprogramját (a gyártó honlapjáról, vagy a Windows Update választható "
+               "frissítései közül). Utána " +
+               replug + ", és nyissa le újra a portlistát.";
     case 22:
         return subject + " le van tiltva, ezért nincs soros portja " + Code(d.problem) +
                ".\nAz Eszközkezelőben kattintson rá a jobb egérgombbal, válassza az „Eszköz "
@@ -261,23 +306,24 @@ std::string ProblemAdvice(const DeviceRecord& d) {
         if (d.vendor == UsbVendor::Prolific) {
             return subject + " nem indul el " + Code(d.problem) +
                    ".\nA Prolific újabb illesztőprogramjai nem indítják el a régebbi vagy nem "
-                   "eredeti PL2303 lapkákat (az Eszközkezelőben ilyenkor „PHASED OUT” is állhat a "
-                   "nevében). Telepítsen régebbi Prolific-illesztőprogramot, vagy használjon "
-                   "másik kábelt.";
+                   "eredeti PL2303 chipeket (ilyenkor az Eszközkezelőben az eszköz nevében "
+                   "„PHASED OUT” is állhat). Telepítsen régebbi Prolific-illesztőprogramot, vagy "
+                   "használjon másik kábelt.";
         }
         return subject + " nem indul el " + Code(d.problem) +
                ".\nHúzza ki, és dugja vissza; ha ez nem segít, telepítse újra a gyártó "
-               "illesztőprogramát.";
+               "illesztőprogramját.";
     case 43:
-        return "A Windows leállította " + WithArticle(name) + " eszközt, mert hibát jelzett " +
-               Code(d.problem) +
-               ".\nHúzza ki, és dugja vissza, lehetőleg másik USB-aljzatba; ha ez sem segít, az "
-               "átalakító vagy a kábele hibás lehet.";
+        // The name stays the subject: "a Windows leállította az ... átalakító (...) eszközt"
+        // would say the noun twice.
+        return subject + " hibát jelzett, ezért a Windows leállította " + Code(d.problem) +
+               ".\nHúzza ki, és dugja vissza, lehetőleg másik USB-aljzatba; ha ez sem segít, " +
+               "az " + Noun(d) + " vagy a kábele hibás lehet.";
     default:
         // Any other of the configuration manager's many codes.
         return subject + " nem működik " + Code(d.problem) +
                ".\nAz Eszközkezelőben nézze meg az eszköz állapotát; húzza ki, és dugja vissza, "
-               "vagy telepítse újra az illesztőprogramát.";
+               "vagy telepítse újra az illesztőprogramját.";
     }
 }
 
@@ -292,15 +338,23 @@ std::string NoPortAdvice(const AdapterFault& fault) {
         text += WithArticle(d.driver) + " illesztőprogram kezeli, amely nem ad portot.\n";
     }
     if (fault.brltty) {
-        return text + BrlttyAdvice;
+        return text + BrlttyAdvice(d);
     }
+    const std::string replug = "Húzza ki, és dugja vissza " + TheNounObject(d);
     if (d.state == State::NoDriver) {
-        return text +
-               "Húzza ki, és dugja vissza az átalakítót. Ha így sem lesz portja, töltse be az "
-               "illesztőprogramát (sudo modprobe " +
+        return text + replug +
+               ". Ha így sem lesz portja, töltse be az illesztőprogramját (sudo modprobe " +
                AdapterModule(d) + "), majd nyissa le újra a portlistát.";
     }
-    return text + "Zárja be azt a programot, " + ReplugAndReopen;
+    if (d.driver == "usbfs") {
+        return text + "Zárja be azt a programot, húzza ki, és dugja vissza " + TheNounObject(d) +
+               ", majd nyissa le újra a portlistát.";
+    }
+    // A driver that gives no port holds it (option, usb-storage, ...): no program to close.
+    return text + replug + ", majd nyissa le újra a portlistát. Ha így sem lesz portja, " +
+           (Noun(d) == "eszköz" ? "az eszközhöz" : "az átalakítóhoz") +
+           " a saját soros illesztőprogramja (" + AdapterModule(d) + ") kell, nem " +
+           WithArticle(d.driver) + ".";
 }
 
 // --- An upload cut short -----------------------------------------------------------------
@@ -348,7 +402,7 @@ std::string LoadErrorText(const LoadResult& result) {
             kind = "blokkos eszköz";
             break;
         case file_type::socket:
-            kind = "socket";
+            kind = "foglalat (socket)";
             break;
         case file_type::not_found:
         case file_type::regular:
@@ -367,10 +421,11 @@ std::string LoadErrorText(const LoadResult& result) {
         break;
     }
     case LoadStatus::NoTerminator:
-        message = "Az adatfájl " + file + " hiányos: nincs benne a záró „$” jel.";
+        // The path last, as in every refusal: a long one would split the sentence.
+        message = "Az adatfájl hiányos, nincs benne a záró „$” jel: " + file;
         break;
     case LoadStatus::TooLarge:
-        message = "Az adatfájl " + file + " túl nagy: a kódoló legfeljebb " +
+        message = "Az adatfájl túl nagy: " + file + "\nA kódoló legfeljebb " +
                   std::to_string(DataBufferSize) +
                   " bájtot fogad a „$” jellel együtt (a sorvégek nem számítanak bele).";
         break;
@@ -409,10 +464,12 @@ std::string AdapterName(const DeviceRecord& device) {
     }
     if (device.cdcAcm) {
         return "USB-soros eszköz (" +
-               (device.systemName.empty() ? std::string("CDC ACM") : device.systemName) + ")";
+               (device.systemName.empty() ? std::string("CDC ACM")
+                                          : PrintableName(SystemNameWithoutPort(device))) +
+               ")";
     }
     if (!device.systemName.empty()) {
-        return "soros port (" + device.systemName + ")";
+        return "soros port (" + PrintableName(SystemNameWithoutPort(device)) + ")";
     }
     if (!device.portName.empty()) {
         return "soros port (" + device.portName + ")";
@@ -447,28 +504,105 @@ std::string HolderText(const std::string& port, const PortHolder& holder) {
                 ? thePort + " egy másik program használja, valószínűleg " + program + ", amely"
                 : thePort + " " + program + " vizsgálja: ez a rendszerszolgáltatás";
         return probe +
-               " minden újonnan bedugott soros portot kipróbál néhány másodpercig, hátha "
-               "modem.\nVárjon fél percet, majd próbálja újra. Ha ez gyakran előfordul, és nem "
+               " minden újonnan bedugott soros portot néhány másodpercig kipróbál, hogy nincs-e "
+               "rajta modem.\nVárjon fél percet, majd próbálja újra. Ha ez gyakran előfordul, és "
+               "nem "
                "használ mobilnetes modemet, kapcsolja ki (sudo systemctl disable --now "
                "ModemManager).";
     }
     return thePort + " " + program +
-           " használja.\nZárja be azt a programot (vagy benne a portot), majd próbálja újra.";
+           " használja.\nZárja be azt a programot, vagy a programban zárja be a portot, majd "
+           "próbálja újra.";
+}
+
+// "A COM5 porton megszakadt egy feltöltés, és a program nem tudta lezárni", in the plural for
+// several ports.
+std::string CutUploads(const std::vector<std::string>& ports) {
+    return OnThePorts(ports) + (ports.size() > 1
+                                    ? " megszakadt egy-egy feltöltés, és a program nem tudta "
+                                      "lezárni őket"
+                                    : " megszakadt egy feltöltés, és a program nem tudta lezárni");
+}
+
+std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble) {
+    const std::string file = ShellWord(trouble.file);
+    return WithArticle(port, true) +
+           " portot egy zárolófájl tartja foglalva, amely nem nevez meg futó programot: a " + file +
+           " " + LockTroubleWords(trouble) +
+           ".\nHa más program nem használja a portot, törölje a fájlt (rm " + file +
+           "; ha más felhasználóé, sudo rm " + file + "), majd próbálja újra.";
 }
 
 std::string OpenRecordQuestion(const std::vector<std::string>& others, const std::string& port) {
-    return OnThePorts(others) +
-           " megszakadt feltöltést a program nem tudta lezárni: az ottani kódoló még a "
-           "félbemaradt adatokat várhatja.\nUgyanez a kódoló van most " +
-           WithArticle(port) +
-           " porton?\nHa igen, a program egy „$” jellel lezárja a félbemaradt feltöltést, "
-           "mielőtt bármi mást küldene. Ha nem (vagy a kódolót azóta ki-, majd bekapcsolta), a "
-           "program nem küld lezárást.";
+    // The explanation, what each button does, and the question last, right above the buttons.
+    const bool several = others.size() > 1;
+    const std::string here = WithArticle(port) + " porton";
+    return CutUploads(others) +
+           (several ? ": az ottani kódolók még a félbemaradt adatokat várhatják."
+                    : ": az ottani kódoló még a félbemaradt adatokat várhatja.") +
+           "\nIgen: a program " + here +
+           " egy „$” jellel lezárja a félbemaradt feltöltést, mielőtt bármi mást küldene."
+           "\nNem: a program nem küld lezárást. Ezt válassza akkor is, ha a kódolót azóta ki- és "
+           "bekapcsolta.\n" +
+           (several ? "Ezek közül valamelyik kódoló van most " : "Ugyanaz a kódoló van most ") +
+           here + "?";
 }
 
 std::string OpenRecordText(const std::vector<std::string>& ports) {
-    return OnThePorts(ports) +
-           " megszakadt feltöltést a program nem tudta lezárni: a kódoló még a félbemaradt "
-           "adatokat várhatja.\nKapcsolja ki, majd be a kódolót, és töltse fel újra az "
-           "adatfájlt.";
+    return CutUploads(ports) +
+           (ports.size() > 1 ? ": a kódolók még a félbemaradt adatokat várhatják.\nKapcsolja ki, "
+                               "majd be a kódolókat, és töltse fel újra az adatfájlokat."
+                             : ": a kódoló még a félbemaradt adatokat várhatja.\nKapcsolja ki, "
+                               "majd be a kódolót, és töltse fel újra az adatfájlt.");
+}
+
+std::string DemoPortText(const std::string& port) {
+    return "port: " + port;
+}
+
+std::string DemoLineText(int baudRate, int dataBits, char parity, int stopBits,
+                         DemoFlowControl flow) {
+    std::string text = "vonal: ";
+    text += baudRate != 0 ? std::to_string(baudRate) : std::string("(ismeretlen sebesség)");
+    text += " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
+    switch (flow) {
+    case DemoFlowControl::None:
+        return text + ", forgalomvezérlés nélkül";
+    case DemoFlowControl::RtsCts:
+        return text + ", RTS/CTS forgalomvezérléssel";
+    case DemoFlowControl::XonXoff:
+        return text + ", XON/XOFF forgalomvezérléssel";
+    case DemoFlowControl::Both:
+        break;
+    }
+    return text + ", RTS/CTS és XON/XOFF forgalomvezérléssel";
+}
+
+std::string DemoUploadText(const std::string& category, std::size_t dataBytes, DemoCut cut,
+                           long long silenceMs) {
+    const std::string what = category + ", " + std::to_string(dataBytes) + " adatbájt";
+    switch (cut) {
+    case DemoCut::None:
+        return "feltöltés: " + what + ", „$” jellel lezárva";
+    case DemoCut::LineGone:
+        return "megszakadt feltöltés: " + what + " (a „$” előtt bezárult a vonal)";
+    case DemoCut::LineSetAgain:
+        return "megszakadt feltöltés: " + what + " (a „$” előtt újra beállították a vonalat)";
+    case DemoCut::Silence:
+        break;
+    }
+    return "megszakadt feltöltés: " + what + " (a „$” előtt " + std::to_string(silenceMs) +
+           " ms-ig nem jött adat)";
+}
+
+std::string DemoViolationText(const std::string& byte, const std::string& cutCategory) {
+    if (cutCategory.empty()) {
+        return "váratlan bájt: " + byte + ", feltöltésen kívül";
+    }
+    return "váratlan bájt: " + byte + " a megszakadt " + cutCategory +
+           " feltöltés után, a lezáró „$” előtt";
+}
+
+std::string DemoRecordClosedText(const std::string& category) {
+    return "lezárás: „$” a megszakadt " + category + " feltöltés után";
 }

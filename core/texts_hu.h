@@ -17,6 +17,7 @@ class EComPort;
 struct AdapterFault;
 struct DeviceRecord;
 struct LoadResult;
+struct LockFileTrouble;
 struct PortHolder;
 
 // --- Designed captions and boxes ---------------------------------------------------------
@@ -92,6 +93,9 @@ std::string AdapterListText(const AdapterFault& fault);
 std::string AdapterAdviceText(const AdapterFault& fault);
 // "A ttyUSB0 portot az fldigi (PID 4711) használja." and what to do, for the window.
 std::string HolderText(const std::string& port, const PortHolder& holder);
+// A file under the port's lock name that names no running program: what it is and the rm
+// that clears it, for the window.
+std::string LockTroubleText(const std::string& port, const LockFileTrouble& trouble);
 
 // --- An upload cut short -----------------------------------------------------------------
 
@@ -107,3 +111,29 @@ std::string OpenRecordQuestion(const std::vector<std::string>& others, const std
 
 // What the port list says of the demo's port.
 inline constexpr const char* DemoPortDescription = "szimulált kódoló, kipróbáláshoz";
+// The title of the window that lists what the simulated coder receives.
+inline constexpr const char* DemoTitle = " Szimulált kódoló";
+
+// Its lines: the port the coder waits on ("port: DEMO"), ...
+std::string DemoPortText(const std::string& port);
+// ... the line settings the far end set ("vonal: 19200 8N1, forgalomvezérlés nélkül"; speed 0
+// when it has no standard number), ...
+enum class DemoFlowControl { None, RtsCts, XonXoff, Both };
+std::string DemoLineText(int baudRate, int dataBits, char parity, int stopBits,
+                         DemoFlowControl flow);
+// ... an upload, whole or cut short before its "$" ("feltöltés: VHF, 1330 adatbájt, „$” jellel
+// lezárva"), `silenceMs` saying how long nothing came when that cut it, ...
+enum class DemoCut { None, LineGone, LineSetAgain, Silence };
+std::string DemoUploadText(const std::string& category, std::size_t dataBytes, DemoCut cut,
+                           long long silenceMs);
+// ... the close mark, ...
+inline constexpr const char* DemoCloseMarkText = "záró jel: #";
+// ... a byte the coder does not expect there ("0x41"), outside an upload or right after the
+// upload of `cutCategory` was cut short, ...
+std::string DemoViolationText(const std::string& byte, const std::string& cutCategory);
+// ... the "$" that ends a record already listed as cut short, ...
+std::string DemoRecordClosedText(const std::string& category);
+// ... and the program's port closing.
+inline constexpr const char* DemoPortClosedText = "a port bezárult";
+// Added to a line whose bytes came around a change of the line settings.
+inline constexpr const char* DemoLineUnknownText = ", a vonal beállítása ismeretlen";

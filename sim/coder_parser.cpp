@@ -169,6 +169,7 @@ SimEvent CoderParser::RecordEvent(SimEvent::Cut cut, std::chrono::milliseconds s
     ev.data = std::move(m_data);
     ev.endedWithTerminator = cut == SimEvent::Cut::None;
     ev.cut = cut;
+    ev.silence = cut == SimEvent::Cut::Silence ? silence : std::chrono::milliseconds{0};
     ev.text = std::string("upload: ") + CoderCategoryName(*m_category) + ", " +
               std::to_string(ev.data.size()) +
               (ev.data.size() == 1 ? " data byte, " : " data bytes, ") +

@@ -2,7 +2,8 @@
 #pragma once
 
 // What the demo window lists, written once for both windows: the simulated coder's events,
-// read together with the program's own port opening and closing.
+// read together with the program's own port opening and closing, in the window's Hungarian
+// (the events' own English text is the terminal simulator's).
 
 #include "sim_event.h"
 
@@ -13,7 +14,7 @@
 // port only as a change of the line settings (the close puts back what was set before the
 // program opened it), which it would list as "line: 38400 ..."; a user reads that as the
 // line the coder is on. So a change of the settings while the port is closed is listed as
-// "port closed", once, and so is the in-process coder's own report of the close.
+// "a port bezárult", once, and so is the in-process coder's own report of the close.
 class DemoLog {
 public:
     // The first line: the port the coder waits on.

@@ -6,6 +6,7 @@
 
 #include "core/categories.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -51,8 +52,9 @@ struct SimEvent {
     // Upload: the bytes between the start mark and the "$" (or the cut), the "$" itself not
     // included. Violation: the one offending byte.
     std::string data;
-    bool endedWithTerminator = false; // Upload: true for a whole record, false when cut short
-    Cut cut = Cut::None;              // Upload: why it was cut short
+    bool endedWithTerminator = false;     // Upload: true for a whole record, false when cut short
+    Cut cut = Cut::None;                  // Upload: why it was cut short
+    std::chrono::milliseconds silence{0}; // Upload cut by Silence: how long nothing came
     // Line: the new settings. Every other kind: the settings in force while its bytes were
     // written, when lineKnown; when the settings changed around those bytes the simulator
     // cannot tell which ones they went out at, and lineKnown is false.

@@ -78,25 +78,6 @@ std::string Comm(const fs::path& proc, int pid) {
     return ReadLine(proc / std::to_string(pid) / "comm");
 }
 
-// The process id a lock file names: text ("      4711\n", or QLockFile's "4711\nname\n..."),
-// or the 4 bytes of an int as older programs write it. 0 when it names none.
-int LockPid(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t at = bytes.find_first_not_of(" \t");
-    if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
-        int pid = 0;
-        std::from_chars(bytes.data() + at, bytes.data() + bytes.size(), pid);
-        return pid;
-    }
-    if (bytes.size() == sizeof(int)) {
-        int pid = 0;
-        std::memcpy(&pid, bytes.data(), sizeof(pid));
-        return pid > 0 ? pid : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 LinuxDeviceSource::LinuxDeviceSource(LinuxSystemFolders folders) : m_folders(std::move(folders)) {}
@@ -161,6 +142,10 @@ bool LinuxDeviceSource::BrlttyPresent() const {
                        [&](int pid) { return Comm(m_folders.proc, pid) == "brltty"; });
 }
 
+std::string LinuxDeviceSource::ProgramOf(int pid) const {
+    return Comm(m_folders.proc, pid);
+}
+
 std::vector<PortHolder> LinuxDeviceSource::Holders(const std::string& devicePath) const {
     std::vector<PortHolder> holders;
     const fs::path proc = m_folders.proc;
@@ -169,14 +154,9 @@ std::vector<PortHolder> LinuxDeviceSource::Holders(const std::string& devicePath
         return pid > 0 && fs::is_directory(proc / std::to_string(pid), error);
     };
 
-    // The lock file is named after the node's path below /dev ("LCK..ttyUSB0").
-    std::string lockName = devicePath;
-    if (lockName.rfind("/dev/", 0) == 0) {
-        lockName = lockName.substr(5);
-    }
-    std::replace(lockName.begin(), lockName.end(), '/', '_');
     for (const fs::path& directory : m_folders.lockDirs) {
-        const int pid = LockPid(directory / ("LCK.." + lockName));
+        const LockFileReading lock = ReadLockFile(directory / LockFileName(devicePath));
+        const int pid = lock.state == LockFileReading::State::Process ? lock.pid : 0;
         if (alive(pid)) {
             holders.push_back({pid, Comm(proc, pid), PortHolder::Evidence::LockFile});
             break;

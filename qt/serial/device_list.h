@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/port_diagnosis.h"
+#include "qt/serial/lock_files.h"
 
 #include <filesystem>
 #include <string>
@@ -17,9 +18,7 @@ struct LinuxSystemFolders {
     std::filesystem::path sysfs = "/sys";
     std::filesystem::path proc = "/proc";
     // Where UUCP-style lock files ("LCK..ttyUSB0") are kept, as serial programs look for them.
-    std::vector<std::filesystem::path> lockDirs = {
-        "/var/lock",  "/run/lock", "/var/spool/locks", "/var/spool/uucp",
-        "/etc/locks", "/tmp",      "/var/tmp"};
+    std::vector<std::filesystem::path> lockDirs = LockFolders();
     // Where an installed brltty is found.
     std::vector<std::filesystem::path> brltty = {"/usr/bin/brltty", "/bin/brltty",
                                                  "/usr/sbin/brltty", "/sbin/brltty"};
@@ -39,6 +38,9 @@ public:
     // The processes that may hold the port whose node is `devicePath`: the one whose lock file
     // names it, those of the user's own that have it open, and a ModemManager that runs.
     std::vector<PortHolder> Holders(const std::string& devicePath) const;
+
+    // The name of the process `pid`, as its /proc entry gives it; empty when none is seen.
+    std::string ProgramOf(int pid) const;
 
 private:
     LinuxSystemFolders m_folders;

@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serial_platform {
 
@@ -44,6 +46,13 @@ struct OpenFailure {
 // its owner group, a lock held by another program), with what the user can do about it.
 OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortError error,
                                const QString& qtReason);
+
+// Looks at the port's lock files in `folders` before QSerialPort opens it, and throws
+// EComPort (Kind::InUse) when a lock of another program that runs holds it, or when a file
+// under its lock's name names no program that runs (the port is then left alone; the error
+// says how to clear it). A stale lock is removed. QSerialPort would take a lock in a format
+// other than its own for stale and remove it, and it reads whatever lies under the name.
+void CheckLocks(const std::string& name, const std::vector<std::filesystem::path>& folders);
 
 // The helpers below return 0 when done, or the system's error code. ETIMEDOUT is their own
 // bound running out, which discards nothing.

@@ -6,6 +6,8 @@
 #include "qt/serial/serial_port.h"
 
 #include "core/line_settings.h"
+#include "core/texts_en.h"
+#include "qt/serial/lock_files.h"
 #include "qt/serial/serial_platform.h"
 
 #include <QSerialPort>
@@ -30,11 +32,6 @@ static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits
 static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
 static_assert(!CoderLine.dtr && !CoderLine.rts);
 
-std::string Unsent(std::size_t unsent) {
-    return unsent == 1 ? std::string("the byte was not sent")
-                       : std::to_string(unsent) + " bytes were not sent";
-}
-
 std::string Gone(const std::string& reason) {
     return "the device is no longer available" + (reason.empty() ? "" : " (" + reason + ")");
 }
@@ -57,7 +54,7 @@ public:
         // Reported, not closed: the window closes the port on its own thread.
         const EComPort failure = serial_platform::PortError(m_name, Action::Write, code);
         throw EComPort(failure.kind(), m_name, Action::Write,
-                       failure.reason() + "; " + Unsent(bytes.size() - written))
+                       failure.reason() + "; " + UnsentEnglishText(bytes.size() - written))
             .WithSystemReason(failure.systemReason());
     }
 
@@ -97,8 +94,7 @@ public:
             // another rate.
             const std::string reason = std::strerror(errno);
             m_serial->close();
-            return "the port could not be kept on the coder's line as it closed (" + reason +
-                   ")";
+            return "the port could not be kept on the coder's line as it closed (" + reason + ")";
         }
         // QSerialPort now sets back and closes /dev/null; the device is closed here.
         m_serial->close();
@@ -142,9 +138,13 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 
 } // namespace
 
-TComPort::TComPort() : SerialPortBase(DefaultPortName(), SystemClock()) {}
+TComPort::TComPort()
+    : SerialPortBase(DefaultPortName(), SystemClock()), m_lockFolders(LockFolders()) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+    // Before QSerialPort takes its lock: it would remove a live lock of another format as
+    // stale, and read whatever lies under the lock's name.
+    serial_platform::CheckLocks(name, m_lockFolders);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(name));
     serial->setBaudRate(CoderLine.baudRate);

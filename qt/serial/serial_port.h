@@ -24,8 +24,11 @@
 
 #include "core/serial_port_base.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The one serial port of the program, on QtSerialPort: the shared skeleton
 // (core/serial_port_base.h) over a device that QSerialPort opens write-only and exclusive
@@ -37,8 +40,17 @@ class TComPort : public SerialPortBase {
 public:
     TComPort();
 
+    // The folders whose lock files are looked at before the port opens: the system's usual
+    // ones, unless a test gives its own.
+    void SetLockFolders(std::vector<std::filesystem::path> folders) {
+        m_lockFolders = std::move(folders);
+    }
+
 protected:
     std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
+
+private:
+    std::vector<std::filesystem::path> m_lockFolders;
 };
 
 // The system's first serial port, "ttyS0", which TComPort and the window start with.

@@ -3,17 +3,17 @@
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "qt/serial/serial_platform.h"
 
-#include "core/helper_call.h"
+#include "core/line_settings.h"
+#include "core/printable.h"
 #include "core/texts_en.h"
 #include "qt/serial/device_list.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QLockFile>
+#include "qt/serial/helper_call.h"
+#include "qt/serial/lock_files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -30,6 +30,8 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace serial_platform {
 
@@ -66,34 +68,21 @@ std::string FileKind(mode_t mode) {
     return "not a character device";
 }
 
-// Who holds the UUCP-style lock QSerialPort takes ("LCK..ttyS0"), if one can be found in
-// the usual lock directories.
+// What lies under the lock's name QSerialPort takes ("LCK..ttyS0"), where one is found in
+// the usual lock folders.
 std::string LockHolder(const std::string& path) {
-    QString device = QString::fromStdString(path);
-    if (device.startsWith(QLatin1String("/dev/"))) {
-        device = device.mid(5);
-    }
-    const QString fileName = QLatin1String("LCK..") + device.replace(QLatin1Char('/'), '_');
-    const QStringList directories{"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                                  "/tmp",      "/var/tmp",   "/run/lock",        QDir::tempPath()};
-    for (const QString& directory : directories) {
-        const QString lockPath = directory + QLatin1Char('/') + fileName;
-        if (!QFileInfo::exists(lockPath)) {
+    for (const fs::path& folder : LockFolders()) {
+        const fs::path file = folder / LockFileName(path);
+        const LockFileReading lock = ReadLockFile(file);
+        switch (lock.state) {
+        case LockFileReading::State::Absent:
             continue;
+        case LockFileReading::State::Process:
+            return "; the lock " + PrintableName(file.string()) + " names process " +
+                   std::to_string(lock.pid);
+        case LockFileReading::State::NotALock:
+            return "; " + LockTroubleEnglishText(lock.trouble);
         }
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        QLockFile lock(lockPath);
-        if (!lock.getLockInfo(&pid, &host, &application)) {
-            return "; the lock " + lockPath.toStdString() + " exists";
-        }
-        std::string holder =
-            "; the lock " + lockPath.toStdString() + " is held by process " + std::to_string(pid);
-        if (!application.isEmpty()) {
-            holder += " (" + application.toStdString() + ")";
-        }
-        return holder;
     }
     return {};
 }
@@ -165,6 +154,39 @@ OpenFailure ExplainOpenFailure(const std::string& name, QSerialPort::SerialPortE
     }
 }
 
+void CheckLocks(const std::string& name, const std::vector<fs::path>& folders) {
+    using Kind = EComPort::Kind;
+    using Action = EComPort::Action;
+    const std::string path = DevicePath(name);
+    // Another program may have locked the device under its own node's name ("LCK..ttyUSB0"
+    // for /dev/serial/by-id/... or a link of the user's).
+    std::vector<std::string> nodes{path};
+    std::error_code error;
+    const fs::path node = fs::weakly_canonical(path, error);
+    if (!error && node.string() != path) {
+        nodes.push_back(node.string());
+    }
+    for (const std::string& reached : nodes) {
+        const LockCheck check = CheckLockFiles(reached, folders);
+        switch (check.state) {
+        case LockCheck::State::Free:
+            continue;
+        case LockCheck::State::Held: {
+            const PortHolder holder{check.pid, LinuxDeviceSource().ProgramOf(check.pid),
+                                    PortHolder::Evidence::LockFile};
+            throw EComPort(Kind::InUse, name, Action::Open,
+                           "another program holds the port: " + HolderEnglishText(holder) + " (" +
+                               PrintableName(check.file.string()) + ")")
+                .WithHolder(holder);
+        }
+        case LockCheck::State::InTheWay:
+            throw EComPort(Kind::InUse, name, Action::Open, LockTroubleEnglishText(check.trouble))
+                .WithLockTrouble(check.trouble)
+                .WithSystemReason(check.trouble.reason);
+        }
+    }
+}
+
 namespace {
 
 // The signal that cuts a blocking tcdrain() short on its helper thread: a real-time signal
@@ -209,7 +231,7 @@ int WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 return ETIMEDOUT;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(QueuePollInterval);
         }
     }
     // The driver's own wait (the kernel's wait_until_sent) has no time-out of its own.

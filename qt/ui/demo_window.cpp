@@ -6,6 +6,7 @@
 
 #include "controls/open_dialog.h"
 #include "controls/window_frame.h"
+#include "core/texts_hu.h"
 #include "qt/serial/serial_port.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@
 #include <algorithm>
 
 DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidget(this)) {
-    setWindowTitle(QStringLiteral(" Simulated coder"));
+    setWindowTitle(QString::fromUtf8(DemoTitle));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);

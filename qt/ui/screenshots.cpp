@@ -108,7 +108,7 @@ int DemoPicture(TApplication& application, const char* file) {
     application.Guard([&] { form1.Button6Click(); });
     if (failed || !RunUntil([&] {
             const QStringList lines = demo->Lines();
-            return lines.size() > 2 && lines.last() == QStringLiteral("port closed");
+            return lines.size() > 2 && lines.last() == QString::fromUtf8(DemoPortClosedText);
         })) {
         std::fprintf(stderr, "the demo session did not end as the guide says: %s\n",
                      qPrintable(demo->Lines().join(QStringLiteral(" | "))));

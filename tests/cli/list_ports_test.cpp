@@ -24,6 +24,21 @@ TEST(ListPorts, NameTabAndDevicePerLine) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "COM5\tUSB Serial Port (COM5)\nCOM12\nttyUSB0\tFTDI FT232R USB UART\n");
 
+    // A device names itself: what is no printable text in its strings reaches no terminal.
+    DeviceRecord modem;
+    modem.cdcAcm = true;
+    modem.systemName = "Modem\x1b]2;pwned\x07";
+    modem.state = DeviceRecord::State::NoDriver;
+    platform.listPorts = [&] {
+        return std::vector<UploadPlatform::PortInfo>{{"ttyACM0", "\x1b[2JCoder\xff"},
+                                                     {"1-1:1.0", "", AdapterFault{modem}}};
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunUploadCli({"ctcss-upload", "--list-ports"}, platform), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ttyACM0\t\\x1B[2JCoder\\xFF\n"
+              "-\tUSB serial device (Modem\\x1B]2;pwned\\x07): no port (no driver bound)\n");
+
     // An adapter that gives no port: a dash for the name, then the adapter and its state.
     DeviceRecord prolific;
     prolific.id = "USB\\VID_067B&PID_2303\\5&1";

@@ -286,6 +286,38 @@ TEST(OpenRecordQuestion, NamesThePortsWithTheirArticles) {
               std::string::npos);
 }
 
+// The buttons stand right under the question, so it comes last; before it, what each button
+// does, and that "Nem" is the answer after the coder was switched off and on.
+TEST(OpenRecordQuestion, ExplainsBothAnswersAndAsksLast) {
+    const std::string one = OpenRecordQuestion({"COM5"}, "COM7");
+    const auto yes = one.find("\nIgen: a program a COM7 porton egy „$” jellel lezárja");
+    const auto no = one.find("\nNem: a program nem küld lezárást. Ezt válassza akkor is, ha a "
+                             "kódolót azóta ki- és bekapcsolta.");
+    const auto question = one.find("\nUgyanaz a kódoló van most a COM7 porton?");
+    ASSERT_NE(yes, std::string::npos) << one;
+    ASSERT_NE(no, std::string::npos) << one;
+    ASSERT_NE(question, std::string::npos) << one;
+    EXPECT_LT(yes, no);
+    EXPECT_LT(no, question);
+    EXPECT_EQ(one.back(), '?');
+    EXPECT_NE(one.find("az ottani kódoló még a félbemaradt adatokat várhatja"), std::string::npos);
+
+    // Several ports: several uploads, coders, and the question which of them.
+    const std::string several = OpenRecordQuestion({"COM3", "COM5"}, "COM7");
+    EXPECT_NE(several.find("portokon megszakadt egy-egy feltöltés"), std::string::npos) << several;
+    EXPECT_NE(several.find("az ottani kódolók még a félbemaradt adatokat várhatják"),
+              std::string::npos)
+        << several;
+    EXPECT_NE(several.find("\nEzek közül valamelyik kódoló van most a COM7 porton?"),
+              std::string::npos)
+        << several;
+    const std::string told = OpenRecordText({"COM3", "COM5"});
+    EXPECT_NE(told.find("a kódolók még a félbemaradt adatokat várhatják.\nKapcsolja ki, majd be "
+                        "a kódolókat, és töltse fel újra az adatfájlokat."),
+              std::string::npos)
+        << told;
+}
+
 TEST_F(PortConnectionTest, ExitWithARecordLeftOpenOnAClosedPortSaysSo) {
     connection.Toggle("ttyS0");
     port.failWritesAfter = 2;

@@ -5,6 +5,7 @@
 
 #include "core/com_port.h"
 #include "core/port_list.h"
+#include "core/printable.h"
 #include "core/texts_en.h"
 #include "core/texts_hu.h"
 #include "core/window_messages.h"
@@ -141,6 +142,14 @@ TEST(PortDiagnosis, ListAndEnglishWordsNameTheAdapterAndItsState) {
 TEST(PortDiagnosis, AdviceSaysWhatToDo) {
     DeviceRecord usbfs = Usb("1-2:1.0", 0x1A86, 0x7523, State::Claimed);
     usbfs.driver = "usbfs";
+    DeviceRecord option = Usb("1-2:1.0", 0x067B, 0x2303, State::Claimed);
+    option.driver = "option";
+    // A USB modem of another maker (an Arduino) is an "eszköz", in every sentence of its box.
+    DeviceRecord cdc = Usb("USB\\VID_2341", 0x2341, 0x0043, State::Problem, 43);
+    cdc.cdcAcm = true;
+    cdc.systemName = "Arduino Uno (COM4)";
+    DeviceRecord cdcNoDriver = Usb("1-4:1.0", 0x2341, 0x0043, State::NoDriver);
+    cdcNoDriver.cdcAcm = true;
     const struct {
         AdapterFault fault;
         std::vector<std::string> says;
@@ -152,10 +161,21 @@ TEST(PortDiagnosis, AdviceSaysWhatToDo) {
         {{Usb("c", 0x10C4, 0xEA60, State::Problem, 22)},
          {"le van tiltva", "Eszközkezelőben", "„Eszköz engedélyezése”"}},
         {{Usb("d", 0x1A86, 0x7523, State::Problem, 28)},
-         {"nincs hozzá illesztőprogram", "gyártójának (WCH)", "Windows Update"}},
+         {"nincs hozzá illesztőprogram", "Telepítse a WCH illesztőprogramját", "Windows Update"}},
+        {{Usb("d2", 0x2341, 0x0043, State::Problem, 28)},
+         {"Telepítse az átalakító illesztőprogramját"}},
+        // The adapter stays the subject: its name already ends in its noun.
         {{Usb("e", 0x0403, 0x6001, State::Problem, 43)},
-         {"A Windows leállította az USB-soros átalakító (FTDI FT232R) eszközt", "(43-as kód)",
-          "másik USB-aljzatba"}},
+         {"Az USB-soros átalakító (FTDI FT232R) hibát jelzett, ezért a Windows leállította "
+          "(43-as kód).",
+          "másik USB-aljzatba", "az átalakító vagy a kábele"}},
+        {{cdc},
+         {"Az USB-soros eszköz (Arduino Uno) hibát jelzett, ezért a Windows leállította",
+          "az eszköz vagy a kábele"}},
+        {{cdcNoDriver}, {"dugja vissza az eszközt", "sudo modprobe cdc_acm"}},
+        // The CH343 and CH9102 are driven by cdc_acm, not ch341.
+        {{Usb("g2", 0x1A86, 0x55D3, State::NoDriver)}, {"sudo modprobe cdc_acm"}},
+        {{Usb("g3", 0x1A86, 0x55D4, State::NoDriver)}, {"sudo modprobe cdc_acm"}},
         {{Usb("f", 0x0403, 0x6001, State::Problem, 31)}, {"nem működik (31-es kód)"}},
         {{Usb("g", 0x1A86, 0x7523, State::NoDriver), false},
          {"egyetlen illesztőprogram sem kezeli", "sudo modprobe ch341"}},
@@ -163,6 +183,10 @@ TEST(PortDiagnosis, AdviceSaysWhatToDo) {
          {"CH340/CH341", "sudo apt remove brltty"}},
         {{usbfs, true}, {"egy program lefoglalta", "sudo apt remove brltty"}},
         {{usbfs, false}, {"egy program lefoglalta", "Zárja be azt a programot"}},
+        // A driver that gives no port holds it: there is no program to close.
+        {{option},
+         {"az option illesztőprogram kezeli, amely nem ad portot",
+          "a saját soros illesztőprogramja (pl2303) kell, nem az option"}},
     };
     for (const auto& c : cases) {
         const std::string text = AdapterAdviceText(c.fault);
@@ -172,6 +196,8 @@ TEST(PortDiagnosis, AdviceSaysWhatToDo) {
         // The window shows the advice for an adapter that was chosen to open.
         EXPECT_EQ(WindowText(EUnusableAdapter(c.fault)), text);
     }
+    EXPECT_FALSE(Has(AdapterAdviceText({option}), "Zárja be"));
+    EXPECT_FALSE(Has(AdapterAdviceText({cdc}), "átalakító"));
     // Without brltty there is no word of it.
     EXPECT_FALSE(
         Has(AdapterAdviceText({Usb("g", 0x1A86, 0x7523, State::NoDriver), false}), "brltty"));
@@ -226,8 +252,8 @@ TEST(PortDiagnosis, AHeldPortNamesItsHolderInTheWindow) {
                               .WithSystemReason("Device or resource busy"));
     };
     EXPECT_EQ(shown({4711, "fldigi", Evidence::LockFile}),
-              "A ttyUSB0 portot az fldigi (PID 4711) használja.\nZárja be azt a programot "
-              "(vagy benne a portot), majd próbálja újra.\nDevice or resource busy");
+              "A ttyUSB0 portot az fldigi (PID 4711) használja.\nZárja be azt a programot, vagy a "
+              "programban zárja be a portot, majd próbálja újra.\nDevice or resource busy");
     EXPECT_TRUE(Has(shown({5000, "minicom", Evidence::OpenNode}),
                     "A ttyUSB0 portot a minicom (PID 5000) használja."));
     const std::string probing = shown({812, "ModemManager", Evidence::OpenNode});
@@ -239,4 +265,37 @@ TEST(PortDiagnosis, AHeldPortNamesItsHolderInTheWindow) {
     // No holder found: the general words stay.
     EXPECT_TRUE(Has(WindowText(EComPort(EComPort::Kind::InUse, "COM5", EComPort::Action::Open, "")),
                     "A COM5 portot egy másik program használja."));
+}
+
+// A process names itself: its name (any 15 bytes) reaches the terminal and the message box
+// written out where it is no printable text, so that it cannot drive either.
+TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"\x1b]2;pwned\x07", "\\x1B]2;pwned\\x07"}, // a terminal's title sequence
+        {"\xc2\x9b"
+         "31m",
+         "\\xC2\\x9B31m"}, // C1 control (CSI) in UTF-8
+        {"tab\there\x7f", "tab\\x09here\\x7F"},
+        {"\xff\xfeok", "\\xFF\\xFEok"},      // no UTF-8 at all
+        {"\xc0\xaf", "\\xC0\\xAF"},          // an overlong "/"
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"}, // a surrogate
+        {"cut\xc3", "cut\\xC3"},             // a sequence cut by the 15 bytes
+        {"\xe2\x80\xae"
+         "gpj.exe",
+         "\\u202Egpj.exe"},                   // turns the writing direction
+        {"a\\x41", "a\\\\x41"},               // a backslash cannot fake an escape
+        {"\u00c1d\u00e1m", "\u00c1d\u00e1m"}, // kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(PrintableName(c.name), c.shown);
+        const PortHolder holder{4711, c.name, PortHolder::Evidence::LockFile};
+        EXPECT_EQ(HolderEnglishText(holder),
+                  std::string(c.shown) + " (PID 4711) holds its lock file");
+        EXPECT_TRUE(Has(HolderText("ttyUSB0", holder),
+                        std::string(c.shown) + " (PID 4711) haszn\u00e1lja."));
+    }
 }

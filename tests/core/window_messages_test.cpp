@@ -38,25 +38,28 @@ TEST(WindowMessages, PortFailuresSayWhatHappenedWhatToDoAndTheSystemsReason) {
          "ioctl az eszközhöz"},
         {Kind::Other, "LPT1", Action::Configure, "x", "Az LPT1 port nem nyitható meg.\nx"},
         {Kind::TimedOut, "COM5", Action::Write, "",
-         "A COM5 port vonala elakadt: az adatok nem mentek ki időben.\nEllenőrizze a kábelt és "
-         "a kódolót, majd kattintson újra az adatfajta gombjára: a feltöltés az elejéről "
-         "indul."},
+         // The coder cannot stall a line without flow control: the advice is the port chosen
+         // and the adapter.
+         "A COM5 porton elakadt a küldés: az adatok nem mentek ki időben.\nEllenőrizze, hogy a "
+         "kódoló portja van-e kiválasztva (nem például egy Bluetooth-os COM-port). Ha igen, húzza "
+         "ki, és dugja vissza az átalakítót, majd kattintson újra az adatfajta gombjára: a "
+         "feltöltés az elejéről indul."},
         {Kind::DeviceGone, "COM5", Action::Write, "A készülék nem áll készen",
          "A COM5 port eszköze már nem érhető el: kihúzták az átalakítót?\nDugja vissza, nyissa "
          "meg újra a portot, majd kattintson újra az adatfajta gombjára.\nA készülék nem áll "
          "készen"},
         {Kind::DeviceGone, "COM5", Action::Close, "",
          "A COM5 port bezárásakor az eszköz már nem volt elérhető; ami még nem ment ki, "
-         "elveszett.\nDugja vissza az átalakítót; ha feltöltés szakadt meg, töltse fel újra az "
-         "adatfájlt."},
+         "elveszett.\nDugja vissza az átalakítót; ha közben egy feltöltés megszakadt, töltse fel "
+         "újra az adatfájlt."},
         {Kind::TimedOut, "COM5", Action::Close, "",
          "A COM5 port bezárásakor nem ment ki időben minden bájt; a ki nem küldött maradék "
-         "elveszett.\nHa feltöltés szakadt meg, töltse fel újra az adatfájlt."},
-        {Kind::Other, "COM5", Action::Write, "y", "A COM5 portra nem sikerült írni.\ny"},
+         "elveszett.\nHa közben egy feltöltés megszakadt, töltse fel újra az adatfájlt."},
+        {Kind::Other, "COM5", Action::Write, "y", "A COM5 portra nem sikerült adatot küldeni.\ny"},
         {Kind::Other, "COM5", Action::Close, "z", "A COM5 port nem zárható be.\nz"},
         {Kind::Other, "COM5", Action::ReadQueue, "w", "A COM5 port hibát jelzett.\nw"},
         {Kind::Other, "COM5", Action::Purge, "w", "A COM5 port hibát jelzett.\nw"},
-        {Kind::Other, "COM5", Action::Drain, "y", "A COM5 portra nem sikerült írni.\ny"},
+        {Kind::Other, "COM5", Action::Drain, "y", "A COM5 portra nem sikerült adatot küldeni.\ny"},
         {Kind::DeviceGone, "ttyUSB0", Action::ReadQueue, "Input/output error",
          "A ttyUSB0 port eszköze már nem érhető el: kihúzták az átalakítót?\nDugja vissza, "
          "nyissa meg újra a portot, majd kattintson újra az adatfajta gombjára.\nInput/output "
@@ -108,11 +111,12 @@ TEST(WindowMessages, PermissionNamesTheGroupToJoin) {
               "rendszergazdájától.\nEngedély megtagadva");
     EXPECT_EQ(
         WindowText(EComPort(e).WithOwnerGroup("dialout").WithSystemReason("x")),
-        "A ttyUSB0 port megnyitásához nincs jogosultsága.\nVegye fel a felhasználóját a "
-        "dialout csoportba (sudo usermod -aG dialout $USER), majd jelentkezzen ki és be újra.\nx");
-    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("uucp")).find("ját az uucp csoportba"),
+        "A ttyUSB0 port megnyitásához nincs jogosultsága.\nAdja hozzá a felhasználói fiókját a "
+        "dialout csoporthoz (sudo usermod -aG dialout $USER), majd jelentkezzen ki, és "
+        "jelentkezzen be újra.\nx");
+    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("uucp")).find("fiókját az uucp csoporthoz"),
               std::string::npos);
-    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("serial")).find("ját a serial csoportba"),
+    EXPECT_NE(WindowText(EComPort(e).WithOwnerGroup("serial")).find("fiókját a serial csoporthoz"),
               std::string::npos);
 }
 

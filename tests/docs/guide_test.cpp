@@ -130,7 +130,8 @@ std::set<Message> ProgramMessages() {
                   .WithSystemReason(ExampleReason));
     }
     // An adapter without a port, chosen to open: on Windows by its configuration manager's
-    // code, on Linux with no driver or taken by a program, with and without brltty.
+    // code, on Linux with no driver, taken by a program (with and without brltty) or held by
+    // another driver.
     const auto adapter = [&](std::uint16_t vendor, std::uint16_t product, DeviceRecord::State state,
                              int problem, std::string driver = {}, bool brltty = false) {
         DeviceRecord device;
@@ -153,6 +154,8 @@ std::set<Message> ProgramMessages() {
         adapter(0x1A86, 0x7523, State::NoDriver, 0, {}, brltty);
         adapter(0x1A86, 0x7523, State::Claimed, 0, "usbfs", brltty);
     }
+    // Held by a driver that gives no port (a modem driver's, here): no program to close.
+    adapter(0x067B, 0x2303, State::Claimed, 0, "option");
     shown(EComPort(Kind::NotFound, "", EComPort::Action::Open, ""));
     shown(EComPort(Kind::Other, "SERIALCOMM", EComPort::Action::List, "")
               .WithSystemReason(ExampleReason));

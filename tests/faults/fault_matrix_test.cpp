@@ -7,9 +7,11 @@
 
 #include "core/panel_cycle.h"
 #include "core/port_connection.h"
+#include "core/window_messages.h"
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
 #include "tests/fakes/fakes.h"
+#include "tests/support/pipe_rescue.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -356,8 +359,8 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
     EXPECT_TRUE(Contains(busy->what(), pty->SlavePath())) << busy->what();
     EXPECT_TRUE(Contains(busy->what(), "another program holds the port")) << busy->what();
-    EXPECT_TRUE(Contains(busy->what(), "held by process " + std::to_string(holder.processId()) +
-                                           " (ctcss-upload)"))
+    EXPECT_TRUE(Contains(busy->what(), "ctcss-upload (PID " + std::to_string(holder.processId()) +
+                                           ") holds its lock file"))
         << busy->what();
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, OpenCaption);
@@ -387,14 +390,13 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     EXPECT_FALSE(std::filesystem::exists(LockFileOf(pty->SlavePath())));
 }
 
-// A lock file as QSerialPort writes it: a process that is gone does not hold the port, a
-// running one does.
+// A lock file of a process that is gone does not hold the port; a running one's does.
 TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
     const std::string lockPath = LockFileOf(pty->SlavePath());
     ASSERT_FALSE(lockPath.empty()) << "no lock folder may be written to";
-    const auto writeLock = [&](qint64 pid, const std::string& application) {
+    const auto writeLock = [&](qint64 gonePid, const std::string& application) {
         std::ofstream(lockPath, std::ios::trunc)
-            << pid << '\n'
+            << gonePid << '\n'
             << application << '\n'
             << QSysInfo::machineHostName().toStdString() << '\n';
     };
@@ -419,24 +421,116 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
         EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     }
 
+    // A running process's lock holds the port in each format of the convention, written by
+    // a program that neither opens the port exclusively nor locks the device, and it stays.
     QProcess running;
     running.start(QStringLiteral("sleep"), {"30"});
     ASSERT_TRUE(running.waitForStarted(10000));
-    writeLock(running.processId(), "sleep");
-    {
+    const int pid = static_cast<int>(running.processId());
+    char tenColumns[16];
+    std::snprintf(tenColumns, sizeof tenColumns, "%10d\n", pid);
+    std::string binary(sizeof(pid), '\0');
+    std::memcpy(binary.data(), &pid, sizeof(pid));
+    const std::string hostName = QSysInfo::machineHostName().toStdString();
+    const struct {
+        const char* format;
+        std::string bytes;
+    } formats[] = {
+        {"ten columns", tenColumns},
+        {"binary", binary},
+        {"with a name", std::to_string(pid) + " sleep\n"},
+        {"QLockFile", std::to_string(pid) + "\nsleep\n" + hostName + "\n"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        std::ofstream(lockPath, std::ios::binary | std::ios::trunc) << f.bytes;
         Program program;
         const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
-        EXPECT_TRUE(Contains(busy->what(), "the lock " + lockPath + " is held by process " +
-                                               std::to_string(running.processId())))
+        EXPECT_TRUE(Contains(busy->what(), "(PID " + std::to_string(pid) +
+                                               ") holds its lock file (" + lockPath + ")"))
             << busy->what();
+        ASSERT_TRUE(busy->holder());
+        EXPECT_EQ(busy->holder()->pid, pid);
+        EXPECT_EQ(busy->holder()->program, "sleep");
         EXPECT_FALSE(program.port.Connected());
         EXPECT_EQ(program.toggle.caption, OpenCaption);
+        std::ifstream left(lockPath, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), f.bytes)
+            << "the lock of a running program was touched";
     }
     running.kill();
     running.waitForFinished();
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
+}
+
+// The lock folders are everyone's. What lies under the port's lock name and names no
+// running program (a named pipe, a link, an empty or a garbled file) does not hang the open:
+// the port stays closed, and the message names the file and how to clear it. Once it is
+// gone, the port opens. (A link to /dev/zero, which a reader that follows links reads until
+// memory runs out, is tried in lock folders of the tests' own only: lock_files_test.)
+TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
+    const std::string lockPath = LockFileOf(pty->SlavePath());
+    ASSERT_FALSE(lockPath.empty()) << "no lock folder may be written to";
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove(path); }
+    } cleanup{lockPath};
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        LockFileTrouble::What trouble;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0); },
+         LockFileTrouble::What::NotAFile},
+        {"a link", [&] { std::filesystem::create_symlink("/etc/hostname", lockPath); },
+         LockFileTrouble::What::Link},
+        {"an empty file", [&] { std::ofstream{lockPath}; }, LockFileTrouble::What::Empty},
+        {"garbage", [&] { std::ofstream{lockPath} << "zzz\n"; },
+         LockFileTrouble::What::NoProcessId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(lockPath);
+        c.make();
+        Program program;
+        PipeRescue rescue({lockPath}, 10s);
+        const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
+        EXPECT_FALSE(rescue.Stop()) << "the open waited on the lock file";
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
+        ASSERT_TRUE(busy->lockTrouble()) << busy->what();
+        EXPECT_EQ(busy->lockTrouble()->what, c.trouble);
+        EXPECT_TRUE(
+            Contains(busy->what(), "the lock file " + lockPath + " names no running program"))
+            << busy->what();
+        EXPECT_TRUE(Contains(busy->what(), "(rm " + lockPath)) << busy->what();
+        const std::string shown = WindowText(*busy);
+        EXPECT_TRUE(Contains(shown, "sudo rm " + lockPath)) << shown;
+        EXPECT_FALSE(Contains(shown, "egy m\u00e1sik program haszn\u00e1lja")) << shown;
+        EXPECT_FALSE(program.port.Connected());
+        EXPECT_EQ(program.toggle.caption, OpenCaption);
+        EXPECT_TRUE(std::filesystem::is_symlink(lockPath) || std::filesystem::exists(lockPath))
+            << "left for the user to clear";
+    }
+
+    // ctcss-upload says the same in its words.
+    const TempDir dir;
+    const auto file = dir.Write("a.dvs", "AB\r\n$");
+    const ProcessRun refused = RunToEnd(QStringLiteral(CTCSS_UPLOAD_BINARY),
+                                        {"--port", Q(pty->SlavePath()), Q(file.string())});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(Contains(refused.err, "names no running program: it holds no process id"))
+        << refused.err;
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
+
+    std::filesystem::remove(lockPath);
+    Program program;
+    program.connection->Toggle(pty->SlavePath());
+    EXPECT_TRUE(program.port.Connected());
+    program.connection->Toggle(pty->SlavePath());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "#");
 }
 
 // ---------------------------------------------------------------------------------------

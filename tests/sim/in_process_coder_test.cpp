@@ -173,16 +173,17 @@ TEST(InProcessCoder, OnePortAtATimeAndAnOldDeviceStaysClosed) {
 }
 
 TEST(DemoLog, TheCloseIsSaidOnceAndNoLineIsShownWhileThePortIsClosed) {
-    auto event = [](Kind kind, std::string text) {
+    auto event = [](Kind kind) {
         SimEvent e;
         e.kind = kind;
-        e.text = std::move(text);
         return e;
     };
-    const SimEvent line = event(Kind::Line, "line: 19200 8N1, no flow control");
-    const SimEvent restored = event(Kind::Line, "line: 38400 8N1, no flow control");
-    const SimEvent mark = event(Kind::CloseMark, "close mark: #");
-    const SimEvent closed = event(Kind::PortClosed, "port closed");
+    const SimEvent line = LineEvent({19200, 8, 'N', 1, false, false});
+    const SimEvent restored = LineEvent({38400, 8, 'N', 1, false, false});
+    const SimEvent mark = event(Kind::CloseMark);
+    const SimEvent closed = event(Kind::PortClosed);
+    const std::string lineListed = "vonal: 19200 8N1, forgalomvezérlés nélkül";
+    const std::string markListed = "záró jel: #";
 
     struct Step {
         std::optional<bool> portOpened; // the program's port, or else
@@ -192,16 +193,16 @@ TEST(DemoLog, TheCloseIsSaidOnceAndNoLineIsShownWhileThePortIsClosed) {
     const std::vector<Step> steps{
         {std::nullopt, restored, std::nullopt}, // before the first open: nothing to say
         {true, {}, std::nullopt},
-        {std::nullopt, line, line.text},
-        {std::nullopt, mark, mark.text},
+        {std::nullopt, line, lineListed},
+        {std::nullopt, mark, markListed},
         {false, {}, std::nullopt},
-        {std::nullopt, restored, "port closed"}, // a pseudo-terminal's view of the close
-        {std::nullopt, closed, std::nullopt},    // said already
+        {std::nullopt, restored, "a port bezárult"}, // a pseudo-terminal's view of the close
+        {std::nullopt, closed, std::nullopt},        // said already
         {std::nullopt, restored, std::nullopt},
         {true, {}, std::nullopt},
-        {std::nullopt, line, line.text},
+        {std::nullopt, line, lineListed},
         {false, {}, std::nullopt},
-        {std::nullopt, closed, "port closed"}, // the in-process coder's own report
+        {std::nullopt, closed, "a port bezárult"}, // the in-process coder's own report
         {std::nullopt, restored, std::nullopt},
     };
     DemoLog log;
@@ -214,4 +215,60 @@ TEST(DemoLog, TheCloseIsSaidOnceAndNoLineIsShownWhileThePortIsClosed) {
         EXPECT_EQ(log.Event(steps[i].event), steps[i].listed);
     }
     EXPECT_EQ(DemoLog::PortLine("DEMO"), "port: DEMO");
+}
+
+// The window lists each event in Hungarian, from the event's values; the terminal
+// simulator's English text is not what it shows.
+TEST(DemoLog, EachEventInTheWindowsWords) {
+    auto upload = [](std::string data, SimEvent::Cut cut) {
+        SimEvent e;
+        e.kind = Kind::Upload;
+        e.category = CategoryId::VHF;
+        e.data = std::move(data);
+        e.endedWithTerminator = cut == SimEvent::Cut::None;
+        e.cut = cut;
+        e.silence = cut == SimEvent::Cut::Silence ? 550ms : 0ms;
+        e.text = "upload: (the terminal's words)";
+        return e;
+    };
+    SimEvent unknown = upload("ABC", SimEvent::Cut::None);
+    unknown.lineKnown = false;
+    SimEvent outside;
+    outside.kind = Kind::Violation;
+    outside.data = "A";
+    SimEvent afterCut = outside;
+    afterCut.category = CategoryId::RH;
+    SimEvent recordClosed;
+    recordClosed.kind = Kind::RecordClosed;
+    recordClosed.category = CategoryId::DV;
+    SimEvent mark;
+    mark.kind = Kind::CloseMark;
+    mark.lineKnown = false;
+    const struct {
+        SimEvent event;
+        const char* listed;
+    } cases[] = {
+        {upload("ABC", SimEvent::Cut::None), "feltöltés: VHF, 3 adatbájt, „$” jellel lezárva"},
+        {upload("A", SimEvent::Cut::LineGone),
+         "megszakadt feltöltés: VHF, 1 adatbájt (a „$” előtt bezárult a vonal)"},
+        {upload("", SimEvent::Cut::LineSetAgain),
+         "megszakadt feltöltés: VHF, 0 adatbájt (a „$” előtt újra beállították a vonalat)"},
+        {upload("AB", SimEvent::Cut::Silence),
+         "megszakadt feltöltés: VHF, 2 adatbájt (a „$” előtt 550 ms-ig nem jött adat)"},
+        {unknown, "feltöltés: VHF, 3 adatbájt, „$” jellel lezárva, a vonal beállítása ismeretlen"},
+        {outside, "váratlan bájt: 0x41, feltöltésen kívül"},
+        {afterCut, "váratlan bájt: 0x41 a megszakadt RH feltöltés után, a lezáró „$” előtt"},
+        {recordClosed, "lezárás: „$” a megszakadt DV feltöltés után"},
+        {mark, "záró jel: #, a vonal beállítása ismeretlen"},
+        {LineEvent({0, 7, 'E', 2, true, true}),
+         "vonal: (ismeretlen sebesség) 7E2, RTS/CTS és XON/XOFF forgalomvezérléssel"},
+        {LineEvent({9600, 8, 'N', 1, true, false}), "vonal: 9600 8N1, RTS/CTS forgalomvezérléssel"},
+        {LineEvent({9600, 8, 'N', 1, false, true}),
+         "vonal: 9600 8N1, XON/XOFF forgalomvezérléssel"},
+    };
+    for (const auto& c : cases) {
+        DemoLog log;
+        log.PortOpened(true);
+        EXPECT_EQ(log.Event(c.event), std::optional<std::string>(c.listed)) << c.event.text;
+    }
 }

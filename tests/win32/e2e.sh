@@ -28,11 +28,19 @@
 #                    an exact count, and with a count of 0 (from which Wine also makes
 #                    EV_TXEMPTY at once, so that only the line's time can hold the end), the
 #                    upload arrives whole, and the port closes no earlier than its line time
+#   e2e.sh console   ctcss-upload.exe in a console of its own, sent Ctrl-C part-way through
+#                    an upload (tests/win32/console_event.exe): it says it stopped and that
+#                    the record was ended, exits with 130, and the coder got the record
+#                    ended by its "$" and nothing after it
+#   e2e.sh detached  ctcss-upload.exe started with no console and no standard handles
+#                    (tests/win32/without_handles.exe): the coder gets the upload and the
+#                    close mark and nothing else, and the program exits with 0
 #   e2e.sh cleanup   ends Wine and removes the prefix
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
 # CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
-# CTCSS_SERIAL_TESTS_EXE, CTCSS_DRIVER_EMULATION_LIB.
+# CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_WITHOUT_HANDLES_EXE,
+# CTCSS_DRIVER_EMULATION_LIB.
 set -euo pipefail
 
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
@@ -387,6 +395,57 @@ line)
             }' "$CASE_DIR/driver.log" ||
             fail "$settings: the port closed before the line could carry the bytes"
     done
+    ;;
+
+console)
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_CONSOLE_EVENT_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    # About a second on the line: the event comes part-way through.
+    data=""
+    for ((i = 0; ${#data} < 1800; i++)); do
+        data+="R$i;145.600;-0.6;88.5;"
+    done
+    data=${data:0:1800}
+    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
+      printf '$'; } >"$CASE_DIR/long.vhf"
+    EMULATED_LINK=$LINK
+    start_probe 0
+    rc=0
+    # A driver buffer of 64 bytes: the program is still writing when the event comes.
+    emulated "count=exact;buffer=64" "$CTCSS_CONSOLE_EVENT_EXE" 400 \
+        "$(winpath "$CTCSS_UPLOAD_EXE")" --port "$PORT" "$(winpath "$CASE_DIR/long.vhf")" ||
+        rc=$?
+    stop_probe now || true
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 130 ] || fail "ctcss-upload.exe exited with $rc, not 130"
+    grep -q "stopped by Ctrl-C" "$CASE_DIR/err" || fail "it did not say it stopped"
+    grep -q 'ended with its "\$" end mark' "$CASE_DIR/err" || fail "it did not say the record was ended"
+    received=$(cat "$CASE_DIR/received.bin")
+    [ "${received:0:1}" = "<" ] || fail "the upload did not begin"
+    [ "${#received}" -lt $((${#data} + 2)) ] || fail "the upload went out whole"
+    [ "${received: -1}" = '$' ] || fail "the record was not ended: ...${received: -20}"
+    inner=${received:1:${#received}-2}
+    [ "$inner" = "${data:0:${#inner}}" ] || fail "other bytes than the file's"
+    ;;
+
+detached)
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_WITHOUT_HANDLES_EXE:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    printf 'one\r\ntwo\r\n$' >"$CASE_DIR/quiet.uhf"
+    start_probe 1
+    rc=0
+    wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$CTCSS_WITHOUT_HANDLES_EXE" \
+        "$(winpath "$CTCSS_UPLOAD_EXE")" --port "$PORT" "$(winpath "$CASE_DIR/quiet.uhf")" ||
+        rc=$?
+    probe_rc=0
+    stop_probe || probe_rc=$?
+    show "$CASE_DIR/err"
+    show "$CASE_DIR/probe.out"
+    [ "$rc" -eq 0 ] || fail "ctcss-upload.exe exited with $rc"
+    [ "$probe_rc" -eq 0 ] || fail "the simulated coder saw no close mark"
+    [ "$(cat "$CASE_DIR/received.bin")" = '>onetwo$#' ] ||
+        fail "the coder received $(od -c "$CASE_DIR/received.bin" | head -5)"
     ;;
 
 cleanup)

@@ -100,8 +100,9 @@ TEST_P(Resources, IconHasEverySizeFromOurPictures) {
     }
     EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 64, 128, 256}));
 
-    // Windows can make an icon of it at the sizes the window asks for.
-    for (int size : {16, 32}) {
+    // Windows can make an icon of it at the sizes the window asks for, and of the large
+    // sizes, which are PNG.
+    for (int size : {16, 32, 128, 256}) {
         const HANDLE icon = LoadImageW(m_module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, size,
                                        size, LR_DEFAULTCOLOR);
         EXPECT_NE(icon, nullptr) << size;

@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, quick-click, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+Cases: cycle, quick-click, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
 picture of --demo (windows-demo.png).
@@ -759,6 +759,60 @@ def case_close_box(args):
               % s.coder.bytes()[:80])
 
 
+def case_session_end(args):
+    """A logoff during an upload (WM_QUERYENDSESSION, then WM_ENDSESSION, as Windows sends
+    them): the window agrees to it, the upload stops before its next byte, and by the time it
+    has returned from WM_ENDSESSION, after which Windows ends the program, the record is
+    ended with its "$"; no close mark goes out, and no box waits for an answer."""
+    check(args.end_session, "--end-session end_session.exe is needed for this case")
+    folder = tempfile.mkdtemp(prefix="ctcss-session-")
+    text = b"D01 438.6250 -7.600 DSTAR PELDA\r\n" * 57 + b"$"
+    path = data_file(folder, "logoff.dvs", text)
+    expected = expected_upload(b"]", text)
+    with Session(args) as s:
+        s.click("Button6")
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        s.load_ready("Panel1", path)
+        # The helper is started first and waits for its trigger: a Wine process takes longer
+        # to start than the upload takes to be written.
+        trigger = os.path.join(folder, "now")
+        said_path = os.path.join(folder, "said.txt")
+        helper = subprocess.Popen(
+            [WINETEST, "run", "--prefix", args.prefix, "--timeout", "90", "--out", said_path,
+             args.end_session, TITLE, windows_path(trigger)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+            env=s.display.env())
+
+        def said():
+            with open(said_path, errors="replace") as f:
+                return f.read().replace("\r", "")
+
+        wait_for("the helper to find the window",
+                 lambda: os.path.exists(said_path) and "ready" in said(), 60, 0.1)
+        s.click("Panel1")
+        wait_for("the upload to begin", lambda: len(s.coder.bytes()) >= 50, 15, 0.005)
+        open(trigger, "w").close()
+        try:
+            helper.wait(60)
+        except subprocess.TimeoutExpired:
+            helper.kill()
+            raise Failure("end_session.exe did not end")
+        said = said()
+        check("query: 1" in said, "the window did not agree to the session's end: %r" % said)
+        check("ended" in said, "the window did not return from WM_ENDSESSION: %r" % said)
+        # What the coder has once the window returned, and a moment after.
+        time.sleep(0.5)
+        got = s.coder.bytes()
+        check(got.endswith(b"$"), "the record was not ended: ...%r" % got[-20:])
+        check(len(got) < len(expected), "the upload went out whole: the session's end did not stop it")
+        check(expected.startswith(got[:-1]), "other bytes than the upload's: %r" % got[:40])
+        check(b"#" not in got, "a close mark went out")
+        titles = [line[len("window: "):] for line in s.texts().splitlines()
+                  if line.startswith("window: ")]
+        check(titles.count(TITLE) == 1 and len(titles) == 1,
+              "a box was left waiting for an answer: %r" % titles)
+
+
 def case_port_list(args):
     """A port that appears while the program runs (an adapter plugged in) is offered when the
     list is opened, and the choice made before is kept."""
@@ -1020,7 +1074,9 @@ def case_installer(args):
         display.stop()
 
 
-DEMO_TITLE = " Simulated coder"
+# The demo window's title is " Szimulált kódoló"; it is looked for by its ASCII start, which
+# passes unchanged through xdotool's pattern and window_texts.exe's command line.
+DEMO_TITLE = " Szimul"
 SAMPLES = os.path.join(ROOT, "res", "samples")
 # The samples the installer puts beside the program, by panel: file, category, data bytes.
 DEMO_SAMPLES = [("Panel3", "sample-repeaters.vhf", "VHF"), ("Panel4", "sample-repeaters.uhf", "UHF"),
@@ -1049,7 +1105,7 @@ def demo_upload_all(s):
     """In a --demo session: checks the demo's port in the list, opens it, uploads every
     sample from the folder the dialog starts in, closes the port, and checks what the demo
     window lists."""
-    s.x.window(DEMO_TITLE, None, 30)
+    s.x.window(DEMO_TITLE + ".*", None, 30)
     texts = s.texts(TITLE)
     items = [l for l in texts.splitlines() if l.startswith("  item: ")]
     check(items[:1] == ["  item: DEMO"], "the port list starts with %r" % items[:1])
@@ -1057,18 +1113,18 @@ def demo_upload_all(s):
     # No other port is touched: the line that opens is the demo's (COM1 leads nowhere).
     s.click("Button6")
     wait_for("the LED to light", lambda: led_lit(s.shot()), 15)
-    expected = ["port: DEMO", "line: 19200 8N1, no flow control"]
+    expected = ["port: DEMO", "vonal: 19200 8N1, forgalomvezérlés nélkül"]
     for panel, name, category in DEMO_SAMPLES:
         # The bare name: only the folder the dialog starts in holds it.
         s.load_ready(panel, name)
         s.click(panel)
         wait_for("the %s upload to end" % name,
                  lambda: s.shot().px(*panel_inside(panel)) == GREY, 60)
-        expected.append("upload: %s, %d data bytes, ended with $"
+        expected.append("feltöltés: %s, %d adatbájt, „$” jellel lezárva"
                         % (category, sample_data_bytes(name)))
     s.click("Button6")
     wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
-    expected += ["close mark: #", "port closed"]
+    expected += ["záró jel: #", "a port bezárult"]
     wait_for("the demo window to list the session", lambda: demo_lines(s) == expected, 15)
 
 
@@ -1090,7 +1146,7 @@ def demo_screenshot(args, folder):
         time.sleep(1.0)
         shots = tempfile.mkdtemp(prefix="ctcss-demo-shot-")
         parts = []
-        for name, wid in (("main", s.main), ("demo", s.x.window(DEMO_TITLE))):
+        for name, wid in (("main", s.main), ("demo", s.x.window(DEMO_TITLE + ".*"))):
             parts.append(os.path.join(shots, name + ".png"))
             subprocess.run(["import", "-window", wid, parts[-1]], env=s.display.env(),
                            check=True, timeout=30)
@@ -1135,6 +1191,7 @@ def screenshots(args, folder):
 CASES = {
     "cycle": case_cycle,
     "quick-click": case_quick_click,
+    "session-end": case_session_end,
     "keyboard": case_keyboard,
     "close-box": case_close_box,
     "held-keys": case_held_keys,
@@ -1156,6 +1213,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES) + ["screenshots", "demo-screenshot"])
     parser.add_argument("folder", nargs="?", help="where screenshots go")
     parser.add_argument("--texts", help="window_texts.exe, which reads the windows' texts")
+    parser.add_argument("--end-session", help="end_session.exe, which sends a logoff's messages")
     parser.add_argument("--installer", help="the setup .exe, for the installer case")
     args = parser.parse_args()
     # ctest ends a test that runs too long with SIGTERM: leave through the sessions' clean-up,
@@ -1164,6 +1222,8 @@ def main():
     args.exe = os.path.abspath(args.exe)
     if args.texts:
         args.texts = os.path.abspath(args.texts)
+    if args.end_session:
+        args.end_session = os.path.abspath(args.end_session)
     args.prefix = os.path.abspath(args.prefix)
     try:
         if args.case == "screenshots":

@@ -4,6 +4,7 @@
 #include "win32/serial/serial_port.h"
 
 #include "core/line_settings.h"
+#include "core/texts_en.h"
 #include "win32/common/text.h"
 #include "win32/serial/comm_api.h"
 
@@ -47,11 +48,6 @@ bool DeviceGoneCode(DWORD code) {
     default:
         return false;
     }
-}
-
-std::string Unsent(std::size_t unsent) {
-    return unsent == 1 ? std::string("the byte was not sent")
-                       : std::to_string(unsent) + " bytes were not sent";
 }
 
 } // namespace
@@ -107,10 +103,6 @@ namespace {
 
 // How long a cancelled request is given to come back before the port goes on without it.
 constexpr std::chrono::milliseconds CancelGrace{200};
-
-// How often the queue is read while the port waits for the driver to send everything: at
-// 19200 baud a byte takes about half a millisecond.
-constexpr std::chrono::milliseconds QueuePollInterval{5};
 
 // How long, once the queue reads empty, EV_TXEMPTY is waited for from a driver that has not
 // yet reported one on this handle (one that never does leaves the end to the count and the
@@ -315,7 +307,7 @@ private:
     EComPort WriteFailure(DWORD code, DWORD unsent) const {
         const EComPort failure = PortError(m_name, Action::Write, code);
         return EComPort(failure.kind(), m_name, Action::Write,
-                        failure.reason() + "; " + Unsent(unsent))
+                        failure.reason() + "; " + UnsentEnglishText(unsent))
             .WithSystemReason(failure.systemReason());
     }
 
@@ -498,7 +490,7 @@ void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name) {
 TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 
 TComPort::TComPort(CommApi& api, IClock& clock)
-    : SerialPortBase("COM1", clock), m_api(api), m_clock(clock) {}
+    : SerialPortBase("COM1", clock), m_api(api) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that
@@ -508,7 +500,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     if (handle == INVALID_HANDLE_VALUE) {
         throw PortError(name, Action::Open, m_api.GetLastError());
     }
-    auto device = std::make_unique<Win32SerialDevice>(m_api, m_clock, name, handle);
+    auto device = std::make_unique<Win32SerialDevice>(m_api, Clock(), name, handle);
     device->SetIdentity(
         ComPortIdentity(name, [this](const std::string& com) { return m_api.AdapterId(com); }));
     ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes

@@ -59,7 +59,6 @@ protected:
 
 private:
     CommApi& m_api;
-    IClock& m_clock;
 };
 
 // The device path that opens a port by its name: "COM10" -> "\\.\COM10". A name that

@@ -24,6 +24,10 @@ constexpr int Button7Id = 107;
 // A function handed over by the upload's worker; lParam owns it.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
 
+// How long the end of the session waits for an upload to stop and end its record: more than
+// the longest write and the purge after it take.
+constexpr ULONGLONG SessionEndBound = 10000;
+
 } // namespace
 
 TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports)
@@ -182,6 +186,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             DestroyWindow(Handle());
         }
         return 0;
+    case WM_QUERYENDSESSION:
+        // Yes: what runs is ended in order if the session does end (WM_ENDSESSION).
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            EndSession();
+        }
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -214,6 +226,31 @@ void TForm1::Command(int id, int code, HWND) {
         break;
     default:
         break;
+    }
+}
+
+void TForm1::EndSession() {
+    // Windows ends the program as soon as this returns. The upload under way stops before
+    // its next byte; its end comes to this thread as a posted message, so messages are let
+    // through meanwhile (input is dropped while it runs). Then the window closes as by its
+    // title bar: a record left open is ended with its "$", and no close mark goes out.
+    // Nobody is left to answer a box.
+    App().SilenceBoxes();
+    m_main->StopUploads("the end of the Windows session");
+    const ULONGLONG deadline = GetTickCount64() + SessionEndBound;
+    while (m_main->DropsInput() && GetTickCount64() < deadline) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message != WM_QUIT && !PreTranslate(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    if (!m_main->DropsInput()) {
+        m_main->CloseRequested();
     }
 }
 

@@ -64,6 +64,9 @@ public:
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The Windows session ends (a logoff, a shutdown): ends the upload under way and the
+    // record it leaves, then returns for the system to end the program.
+    void EndSession();
     void Command(int id, int code, HWND control) override;
     void Rescale() override;
     // Hands a function from the upload's worker to this window's thread (PostMessage).

@@ -40,12 +40,12 @@ std::unique_ptr<SerialDevice> TDemoComPort::OpenDevice(const std::string& name) 
 
 TDemoWindow::TDemoWindow(HINSTANCE instance, InProcessCoder& coder) : m_coder(coder) {
     RegisterWindowClass(instance, ClassName, WindowProc, 0, "demo window");
-    const std::wstring title = Utf8ToWide(" Simulated coder");
+    const std::wstring title = Utf8ToWide(DemoTitle);
     m_window = CreateWindowExW(0, ClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                CW_USEDEFAULT, DesignedWidth, DesignedHeight, nullptr, nullptr,
                                instance, this);
     if (m_window == nullptr) {
-        throw EWindowSystem(EWindowSystem::Subject::Window, "Simulated coder",
+        throw EWindowSystem(EWindowSystem::Subject::Window, DemoTitle,
                             SystemErrorText(GetLastError()));
     }
     const UINT dpi = DpiOf(m_window);
@@ -55,7 +55,7 @@ TDemoWindow::TDemoWindow(HINSTANCE instance, InProcessCoder& coder) : m_coder(co
                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
                              0, 0, 0, 0, m_window, nullptr, instance, nullptr);
     if (m_list == nullptr) {
-        throw EWindowSystem(EWindowSystem::Subject::Control, "Simulated coder",
+        throw EWindowSystem(EWindowSystem::Subject::Control, "DemoList",
                             SystemErrorText(GetLastError()));
     }
     m_font = DesignedFont("MS Sans Serif", 13, false, false, dpi);

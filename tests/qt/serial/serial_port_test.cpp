@@ -4,9 +4,11 @@
 
 #include "core/texts_hu.h"
 #include "core/window_messages.h"
+#include "qt/serial/lock_files.h"
 #include "qt/serial/serial_platform.h"
 #include "qt/serial/serial_port.h"
 
+#include "tests/support/pipe_rescue.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
@@ -18,6 +20,7 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -266,6 +269,61 @@ TEST_F(SerialPortTest, APortHeldByAnotherProgramNamesIt) {
               std::string::npos)
         << shown;
     EXPECT_EQ(shown.find("locking"), std::string::npos) << shown;
+}
+
+// Another program's lock holds the port, in the lock folders the port is given, under the
+// name opened or under the device's own node's name (minicom locks "LCK..ttyUSB0" while
+// the program opens a link in /dev/serial/by-id); a named pipe there is said, not waited on.
+TEST_F(SerialPortTest, LocksOfAnotherProgramAreHonouredUnderEitherName) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "lock";
+    std::filesystem::create_directories(folder);
+    const std::string link = (dir.path() / "coder").string();
+    std::filesystem::create_symlink(pty->SlavePath(), link);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {"30"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const std::string pid = std::to_string(other.processId());
+
+    for (const std::string& opened : {pty->SlavePath(), link}) {
+        for (const std::string& locked : {pty->SlavePath(), link}) {
+            SCOPED_TRACE(opened + " opened, " + locked + " locked");
+            const std::filesystem::path file = folder / LockFileName(locked);
+            std::ofstream(file) << std::string(10 - pid.size(), ' ') << pid << '\n';
+            TComPort port;
+            port.SetLockFolders({folder});
+            port.SetPort(opened);
+            if (opened == pty->SlavePath() && locked == link) {
+                // The link's name is no name of the node: the lock is another port's.
+                EXPECT_NO_THROW(port.Open());
+                EXPECT_TRUE(port.Connected());
+                std::filesystem::remove(file);
+                continue;
+            }
+            const auto error = Failure([&] { port.Open(); });
+            std::filesystem::remove(file);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
+            ASSERT_TRUE(error->holder()) << error->what();
+            EXPECT_EQ(std::to_string(error->holder()->pid), pid);
+            EXPECT_FALSE(port.Connected());
+        }
+    }
+    other.kill();
+    other.waitForFinished();
+
+    const std::filesystem::path pipe = folder / LockFileName(pty->SlavePath());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    TComPort port;
+    port.SetLockFolders({folder});
+    port.SetPort(pty->SlavePath());
+    PipeRescue rescue({pipe}, 10s);
+    const auto error = Failure([&] { port.Open(); });
+    EXPECT_FALSE(rescue.Stop()) << "the open waited on the pipe";
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(error->lockTrouble()) << error->what();
+    EXPECT_EQ(error->lockTrouble()->file, pipe.string());
+    EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }
 
 // The holder named is the process that has the node open, not one that has another file

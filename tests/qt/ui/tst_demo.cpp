@@ -185,21 +185,22 @@ void TestDemo::closedPortIsSaidToBeClosed() {
         port.Open();
         port.WriteStr("#");
         QTRY_VERIFY_WITH_TIMEOUT(
-            demo->Lines().filter(QStringLiteral("close mark")).size() == round + 1, 5000);
+            demo->Lines().filter(QString::fromUtf8(DemoCloseMarkText)).size() == round + 1, 5000);
         port.Close();
-        QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QStringLiteral("port closed"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QString::fromUtf8(DemoPortClosedText),
+                                  5000);
     }
     // The settings a close puts back are not listed as the coder's line: after each open,
     // the coder's line, and after each close nothing but that it is closed.
     QTest::qWait(300);
     const QStringList lines = demo->Lines();
-    QCOMPARE(lines.filter(QStringLiteral("port closed")).size(), 2);
-    const QStringList settings = lines.filter(QStringLiteral("line: "));
+    QCOMPARE(lines.filter(QString::fromUtf8(DemoPortClosedText)).size(), 2);
+    const QStringList settings = lines.filter(QStringLiteral("vonal: "));
     QCOMPARE(settings.size(), 2);
     for (const QString& line : settings) {
-        QVERIFY2(line.startsWith(QStringLiteral("line: 19200 8N1")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("vonal: 19200 8N1")), qPrintable(line));
     }
-    QCOMPARE(lines.last(), QStringLiteral("port closed"));
+    QCOMPARE(lines.last(), QString::fromUtf8(DemoPortClosedText));
 }
 
 QTEST_MAIN(TestDemo)

@@ -669,7 +669,7 @@ void TestForms::demoWindowListsWhatCoderReceives() {
     QCOMPARE(list->item(0)->text(),
              QStringLiteral("port: ") + QString::fromStdString(demo->PortPath()));
 
-    // The line settings, the upload and the close mark, as the simulator words them.
+    // The line settings, the upload and the close mark, in the window's Hungarian.
     auto listed = [list](const QString& start) {
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->text().startsWith(start)) {
@@ -684,16 +684,17 @@ void TestForms::demoWindowListsWhatCoderReceives() {
     m_form1->ComComboBox1().Select(demo->PortPath());
     Click(Button("Button6"));
     // The simulator looks at the line now and then; while the port is open it sees it.
-    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("line: 19200 8N1")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("vonal: 19200 8N1, forgalomvezérlés nélkül")),
+                             5000);
     ScriptDialog("AB$", QStringLiteral("vhf"));
     Click(Panel("Panel3"));
     Click(Panel("Panel3"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_form1->Cycle().Busy(), 5000);
     Click(Button("Button6"));
     QVERIFY(m_shown.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("close mark")), 5000);
-    QVERIFY(listed(QStringLiteral("upload: VHF, 2 data bytes")));
-    QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QStringLiteral("port closed"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QString::fromUtf8(DemoCloseMarkText)), 5000);
+    QVERIFY(listed(QStringLiteral("feltöltés: VHF, 2 adatbájt, „$” jellel lezárva")));
+    QTRY_COMPARE_WITH_TIMEOUT(demo->Lines().last(), QString::fromUtf8(DemoPortClosedText), 5000);
 }
 
 QTEST_MAIN(TestForms)

@@ -116,10 +116,10 @@ void TestSessionEnd::signalInsideAnUploadEndsItsRecordAndCloses_data() {
 void TestSessionEnd::signalInsideAnUploadEndsItsRecordAndCloses() {
     QFETCH(int, signal);
     QFETCH(QString, name);
-    Start(DriverPort::Mode().Holding(64));
+    // A line a little slow (within the upload's bound) leaves more than a second to come.
+    Start(DriverPort::Mode().Holding(64).SlowedBy(1.5));
     m_form1->PanelClick(CategoryId::VHF);
-    QVERIFY(m_form1->Cycle().Busy());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(m_line->FarEnd().size() >= 100, 10000);
     QVERIFY(m_form1->Cycle().Busy());
 
     std::raise(signal);
@@ -154,7 +154,8 @@ void TestSessionEnd::signalWithoutAnUploadClosesAsTheTitleBar() {
 void TestSessionEnd::aRecordThatCannotBeEndedIsSaid() {
     Start(DriverPort::Mode().Holding(16).StallingAfter(100));
     m_form1->PanelClick(CategoryId::VHF);
-    QTest::qWait(200);
+    // The next write waits its time-out on the stopped line.
+    QTRY_VERIFY_WITH_TIMEOUT(m_line->FarEnd().size() == 100, 10000);
     QVERIFY(m_form1->Cycle().Busy());
 
     std::raise(SIGTERM);

@@ -20,10 +20,16 @@ HWND TApplication::Owner() const {
 }
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+    if (m_silent) {
+        return;
+    }
     ::MessageBoxW(Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK);
 }
 
 bool TApplication::Ask(const std::string& text, const std::string& caption) {
+    if (m_silent) {
+        return false;
+    }
     return ::MessageBoxW(Owner(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
@@ -34,6 +40,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
+    if (m_silent) {
+        return;
+    }
     ::MessageBoxW(Owner(), Utf8ToWide(ErrorDisplayText(WindowText(error))).c_str(),
                   Utf8ToWide(m_title).c_str(), MB_OK | MB_ICONSTOP);
 }

@@ -34,6 +34,9 @@ public:
     bool Terminated() const { return m_terminated; }
     // The stop icon, the title as caption, the message as the end of a sentence.
     void ShowException(const std::exception& error) override;
+    // From now on no box is shown and every question is answered "no": the Windows session
+    // ends, and nobody is left to answer.
+    void SilenceBoxes() { m_silent = true; }
 
     // Runs `handler`; an exception escaping it goes to the standard error display and the
     // program goes on. Window procedures call every handler through here, so that no
@@ -53,4 +56,5 @@ private:
     std::string m_title;
     HWND m_mainWindow = nullptr;
     bool m_terminated = false;
+    bool m_silent = false;
 };
