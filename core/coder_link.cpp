@@ -79,7 +79,8 @@ struct CoderLink::Send {
         if (!started || now <= slowRunStart) {
             return slowRunBase;
         }
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
+        const auto since =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
         return slowRunBase + std::min(written - slowRunBase, SlowLineBytesIn(since));
     }
     Clock::time_point LineDone() const { return runStart + LineTime(written - runBase); }
