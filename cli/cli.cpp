@@ -157,7 +157,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
             Fail(outcome.openRecord);
         }
         if (outcome.code == UploadExit::SendFailure) {
-            Fail(SentFigure(outcome.bytesSent, outcome.bytesSentMost) + " of " +
+            Fail(SentFigure(outcome.sent.Known(), outcome.sent.most) + " of " +
                  std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
         } else {
             Fail("nothing was sent");
@@ -166,7 +166,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
         return stop ? stop->exitStatus : Exit(outcome.code);
     }
     std::fprintf(stderr, "sent %zu file(s) and the close mark to %s (%zu bytes)\n",
-                 loaded.files.size(), portName.c_str(), outcome.bytesSent);
+                 loaded.files.size(), portName.c_str(), outcome.sent.Known());
     const auto stop = stopRequested();
     return stop ? stop->exitStatus : Exit(UploadExit::Ok);
 }
