@@ -2,7 +2,7 @@
 // What is known of the adapters' makers (see device_record.h).
 #include "core/device_record.h"
 
-#include <regex>
+#include <string_view>
 
 std::string AdapterChip(const DeviceRecord& device) {
     switch (device.vendor) {
@@ -81,7 +81,29 @@ bool IsModemManager(const PortHolder& holder) {
 }
 
 std::string SystemNameWithoutPort(const DeviceRecord& device) {
-    static const std::regex port(R"( +\((COM|com)[0-9]+\)$)");
-    const std::string name = std::regex_replace(device.systemName, port, "");
-    return name.empty() ? device.systemName : name;
+    // The name less a trailing " (COM5)" (any spaces before it, "COM" or "com"), read by
+    // hand: std::regex would bring the C++ library's streams and locales into the Windows
+    // programs, a quarter of a megabyte.
+    const std::string& name = device.systemName;
+    std::size_t at = name.size();
+    if (at == 0 || name[at - 1] != ')') {
+        return name;
+    }
+    --at;
+    const std::size_t digitsEnd = at;
+    while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') {
+        --at;
+    }
+    if (at == digitsEnd || at < 5) {
+        return name;
+    }
+    const std::string_view prefix = std::string_view(name).substr(at - 4, 4);
+    if ((prefix != "(COM" && prefix != "(com") || name[at - 5] != ' ') {
+        return name;
+    }
+    at -= 5;
+    while (at > 0 && name[at - 1] == ' ') {
+        --at;
+    }
+    return at == 0 ? name : name.substr(0, at);
 }

@@ -4,6 +4,7 @@
 #include "core/port_diagnosis.h"
 
 #include "core/com_port.h"
+#include "core/device_record.h"
 #include "core/port_list.h"
 #include "core/printable.h"
 #include "core/texts_en.h"
@@ -11,6 +12,8 @@
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -297,5 +300,25 @@ TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
                   std::string(c.shown) + " (PID 4711) holds its lock file");
         EXPECT_TRUE(Has(HolderText("ttyUSB0", holder),
                         std::string(c.shown) + " (PID 4711) haszn\u00e1lja."));
+    }
+}
+
+// Windows adds " (COM5)" to a friendly name; the port is named beside it anyway.
+TEST(DeviceRecord, SystemNameLosesOnlyATrailingComPort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"USB Serial Port (COM5)", "USB Serial Port"},
+        {"USB Serial Port   (com12)", "USB Serial Port"},
+        {"Arduino (COM5) board", "Arduino (COM5) board"},
+        {"Port(COM5)", "Port(COM5)"},
+        {"Port (COM)", "Port (COM)"},
+        {"Port (COMX)", "Port (COMX)"},
+        {"Port (LPT1)", "Port (LPT1)"},
+        {" (COM5)", " (COM5)"}, // nothing would be left
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases) {
+        DeviceRecord device;
+        device.systemName = name;
+        EXPECT_EQ(SystemNameWithoutPort(device), shown) << name;
     }
 }
