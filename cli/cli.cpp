@@ -142,7 +142,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
             Fail(outcome.openRecord);
         }
         if (outcome.code == UploadExit::SendFailure) {
-            Fail(BytesWentOutText(outcome.bytesSent, outcome.bytesSentMost,
+            Fail(BytesWentOutText(outcome.sent.Known(), outcome.sent.most,
                                   LineBytes(loaded.files).size()));
         } else {
             Fail(NothingSentText);
@@ -151,7 +151,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
         return stop ? stop->exitStatus : Exit(outcome.code);
     }
     std::fprintf(stderr, "%s\n",
-                 SentText(loaded.files.size(), portName, outcome.bytesSent).c_str());
+                 SentText(loaded.files.size(), portName, outcome.sent.Known()).c_str());
     const auto stop = stopRequested();
     return stop ? stop->exitStatus : Exit(UploadExit::Ok);
 }

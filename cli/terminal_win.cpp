@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether standard error is a terminal, and the stop signals, on Windows: the console's
 // Ctrl-C, Ctrl-Break and close, and the user's logoff and the system's shutdown.
+//
+// Only a real Windows machine can confirm (Wine delivers Ctrl-C alone; docs/testing.md keeps
+// the same list): Ctrl-Break, the close, the logoff and the shutdown as Windows sends them,
+// and whether it calls this handler at a logoff or shutdown at all in a program that loads
+// user32.dll, as this one does: its documentation says it does not.
 
 #include "terminal_win.h"
 #include "terminal.h"

@@ -82,15 +82,13 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
                 }
             });
             // A figure from the line's time alone is only the most that left.
-            outcome.bytesSent += sent.leftByTimeOnly ? 0 : sent.left;
-            outcome.bytesSentMost += sent.mostLeft;
+            outcome.sent += sent.left;
             if (!sent.ok) {
                 throw *sent.error;
             }
         }
         link.SendCloseMark();
-        ++outcome.bytesSent;
-        ++outcome.bytesSentMost;
+        outcome.sent += BytesLeft{1, false, 1};
         port.Close();
         return outcome;
     } catch (const std::exception& e) {

@@ -54,13 +54,10 @@ std::string LineBytes(const std::vector<UploadFile>& files);
 struct SendOutcome {
     UploadExit code = UploadExit::Ok;
     std::string message; // empty on success
-    // Bytes known to have left the port for the line, close mark included; bytes thrown
-    // away after a failure are not counted, nor the "$" that ended an upload cut short.
-    std::size_t bytesSent = 0;
-    // The most that can have left: equal to bytesSent on success. After a failure the
-    // driver's count cannot tell what of the bytes it took has gone (it may count whole
-    // buffers, or read nothing at all): what the line could have carried of them counts here.
-    std::size_t bytesSentMost = 0;
+    // The run's bytes that have left the port for the line, close mark included: Known() and
+    // the most that can have left. Bytes thrown away after a failure are not counted, nor
+    // the "$" that ended an upload cut short.
+    BytesLeft sent;
     // The file whose upload failed or was about to begin when the run stopped; empty when
     // every upload had gone out.
     std::string file;

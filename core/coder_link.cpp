@@ -79,7 +79,8 @@ struct CoderLink::Send {
         if (!started || now <= slowRunStart) {
             return slowRunBase;
         }
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
+        const auto since =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - slowRunStart);
         return slowRunBase + std::min(written - slowRunBase, SlowLineBytesIn(since));
     }
     Clock::time_point LineDone() const { return runStart + LineTime(written - runBase); }
@@ -280,8 +281,8 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
             Report(send, m_port.OutputQueued(), progress);
         }
         Drain(send, progress);
-        result.left = send.reported;
-        result.mostLeft = send.reported;
+        result.left.counted = send.reported;
+        result.left.most = send.reported;
         return result;
     } catch (const EComPort& e) {
         result.error = e;
@@ -324,10 +325,10 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         // driver that never counted leaves only the clock.
         left = std::max(left, std::min(send.written - send.Waiting(*queued), send.Carried(now)));
     }
-    result.left = left;
-    result.leftByTimeOnly = !send.counted && left > 0;
+    result.left.counted = left;
+    result.left.byTimeOnly = !send.counted && left > 0;
     // The byte on the line when the queue was thrown away still arrives.
-    result.mostLeft = std::max(left, std::min(send.written, send.Carried(now) + 1));
+    result.left.most = std::max(left, std::min(send.written, send.Carried(now) + 1));
     // Once the driver has taken the start mark, the coder may be inside the record: a byte
     // the driver holds can go out at any moment, whatever the clock says, and no count
     // proves that nothing left (a count of whole buffers, or one that reads a byte too many,
@@ -422,14 +423,12 @@ UploadOutcome CoderLink::Upload(std::string_view bytes, const UploadProgressFn& 
 
     SendResult sent = SendBytes(bytes, progress, true);
     outcome.left = sent.left;
-    outcome.mostLeft = sent.mostLeft;
     outcome.stopped = sent.stopped;
     if (!sent.error) {
         outcome.ok = true;
         return outcome;
     }
     outcome.error = std::move(sent.error);
-    outcome.leftByTimeOnly = sent.leftByTimeOnly;
     outcome.recordOpen = sent.startMayHaveLeft;
     if (outcome.recordOpen) {
         RememberOpenRecord();

@@ -16,14 +16,37 @@
 #include <string_view>
 #include <vector>
 
+// How many of a send's bytes have left for the line, as far as the program can tell: the
+// one figure an upload's outcome, the window's count and the command line's run report.
+struct BytesLeft {
+    // What the count follows: the bytes the driver no longer holds, never more than the line
+    // could have carried. After a failure it never counts bytes that were discarded.
+    std::size_t counted = 0;
+    // After a failure: `counted` rests on the line's time alone (the driver's count never
+    // read above 0), so it is the most that can have left, not what did.
+    bool byTimeOnly = false;
+    // The most that can have left: every byte the driver took that the line could have
+    // carried. `counted` on success. After a failure it may be more: a count in whole
+    // buffers, or one a byte too high, holds back bytes that have gone.
+    std::size_t most = 0;
+
+    // Known to have left: what was counted, unless that rests on the line's time alone.
+    std::size_t Known() const { return byTimeOnly ? 0 : counted; }
+    // Adds the bytes of a send after these: what is known of both, and the most of both.
+    BytesLeft& operator+=(const BytesLeft& more) {
+        counted = Known() + more.Known();
+        byTimeOnly = false;
+        most += more.most;
+        return *this;
+    }
+};
+
 // How an upload ended.
 struct UploadOutcome {
     bool ok = false;
-    // Bytes of the upload that are known to have left for the line, start mark included. On
-    // success this is `total`; after a failure it never counts bytes that were discarded,
-    // nor more than the line could have carried. The "$" that ended an earlier cut record is
-    // not one of the upload's bytes.
-    std::size_t left = 0;
+    // Of the upload's bytes, start mark included; `total` on success. The "$" that ended an
+    // earlier cut record is not one of the upload's bytes.
+    BytesLeft left;
     std::size_t total = 0;
     // After a failure: the coder may be inside a record (this upload's, or an earlier one
     // that could not be ended), so CoderLink ends it with "$" before it sends anything else
@@ -31,14 +54,6 @@ struct UploadOutcome {
     bool recordOpen = false;
     // Why it stopped; set exactly when ok is false.
     std::optional<EComPort> error;
-    // After a failure: `left` rests on the line's time alone (the driver's count never read
-    // above 0), so it is the most that can have left, not what did.
-    bool leftByTimeOnly = false;
-    // The most of the upload's bytes that can have left: every byte the driver took that the
-    // line could have carried. `total` on success. After a failure it may be more than
-    // `left`: a count in whole buffers, or one a byte too high, holds back bytes that have
-    // gone.
-    std::size_t mostLeft = 0;
     // It was stopped by the stop check (see CoderLink::SetStopCheck): whoever asked for the
     // stop has said why.
     bool stopped = false;
@@ -128,9 +143,7 @@ public:
 private:
     struct Send;
     struct SendResult {
-        std::size_t left = 0; // known to have left, as reported
-        bool leftByTimeOnly = false;
-        std::size_t mostLeft = 0;
+        BytesLeft left;
         bool stopped = false;
         bool startMayHaveLeft = false;
         std::optional<EComPort> error; // empty: every byte is known to have left

@@ -81,18 +81,29 @@ bool IsModemManager(const PortHolder& holder) {
 }
 
 std::string SystemNameWithoutPort(const DeviceRecord& device) {
-    // " (COM" digits ")" at the end, after at least one character of the name itself.
+    // The name less a trailing " (COM5)" (any spaces before it, "COM" or "com"), read by
+    // hand: std::regex would bring the C++ library's streams and locales into the Windows
+    // programs, a quarter of a megabyte.
     const std::string& name = device.systemName;
-    const auto open = name.rfind(" (");
-    if (open == std::string::npos || open == 0 || name.back() != ')') {
+    std::size_t at = name.size();
+    if (at == 0 || name[at - 1] != ')') {
         return name;
     }
-    const std::string_view inside = std::string_view(name).substr(open + 2, name.size() - open - 3);
-    const bool port = inside.size() > 3 &&
-                      (inside.starts_with("COM") || inside.starts_with("com")) &&
-                      inside.substr(3).find_first_not_of("0123456789") == std::string_view::npos;
-    if (!port) {
+    --at;
+    const std::size_t digitsEnd = at;
+    while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') {
+        --at;
+    }
+    if (at == digitsEnd || at < 5) {
         return name;
     }
-    return name.substr(0, name.find_last_not_of(' ', open) + 1);
+    const std::string_view prefix = std::string_view(name).substr(at - 4, 4);
+    if ((prefix != "(COM" && prefix != "(com") || name[at - 5] != ' ') {
+        return name;
+    }
+    at -= 5;
+    while (at > 0 && name[at - 1] == ' ') {
+        --at;
+    }
+    return at == 0 ? name : name.substr(0, at);
 }

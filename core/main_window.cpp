@@ -39,13 +39,7 @@ std::optional<CategoryId> CategoryOfPanel(std::string_view panel) {
 
 MainWindow::MainWindow(IComPort& line, ThreadedUploadRunner::PostFn post, const Controls& controls,
                        IMainView& view, IMessageBox& messages, IApplication& app)
-    : MainWindow(std::make_unique<CoderLink>(line), std::move(post), controls, view, messages,
-                 app) {}
-
-MainWindow::MainWindow(std::unique_ptr<CoderLink> link, ThreadedUploadRunner::PostFn post,
-                       const Controls& controls, IMainView& view, IMessageBox& messages,
-                       IApplication& app)
-    : m_ownLink(std::move(link)),
+    : m_ownLink(std::make_unique<CoderLink>(line)),
       m_ownRunner(std::make_unique<ThreadedUploadRunner>(*m_ownLink, std::move(post))),
       m_link(*m_ownLink), m_view(view), m_light(controls.light, controls.timer, m_link.Port()) {
     Wire(*m_ownRunner, controls, messages, app);

@@ -108,8 +108,6 @@ public:
     const PortLight& Light() const { return m_light; }
 
 private:
-    MainWindow(std::unique_ptr<CoderLink> link, ThreadedUploadRunner::PostFn post,
-               const Controls& controls, IMainView& view, IMessageBox& messages, IApplication& app);
     // The cycle and the toggle, and their handlers.
     void Wire(IUploadRunner& uploads, const Controls& controls, IMessageBox& messages,
               IApplication& app);

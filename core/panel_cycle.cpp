@@ -95,10 +95,10 @@ void PanelCycle::Progress(CategoryId category, std::size_t left) {
 }
 
 void PanelCycle::Finished(CategoryId category, const UploadOutcome& outcome) {
-    Progress(category, outcome.left);
+    Progress(category, outcome.left.counted);
     m_uploading.reset();
     const Controls& c = ControlsOf(category);
-    if (!outcome.ok && outcome.left < 2) {
+    if (!outcome.ok && outcome.left.counted < 2) {
         // No data byte left: the label must not keep the loaded count, which is the figure
         // a finished upload ends on.
         m_state.DataCount = 0;

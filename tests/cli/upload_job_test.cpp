@@ -97,7 +97,7 @@ TEST(UploadJob, SendsOneByteAWriteThenTheCloseMarkAndCloses) {
     EXPECT_EQ(outcome.code, UploadExit::Ok) << outcome.message;
     EXPECT_EQ(port.Received("ttyCODER"), s.line);
     EXPECT_EQ(port.writeCalls, static_cast<int>(s.line.size()));
-    EXPECT_EQ(outcome.bytesSent, s.line.size());
+    EXPECT_EQ(outcome.sent.Known(), s.line.size());
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(log.front(), "port.open=ttyCODER");
     EXPECT_EQ(log.back(), "port.close=ttyCODER");
@@ -121,7 +121,7 @@ TEST(UploadJob, TheEarlierRunsRecordIsEndedFirstOnlyWhenAsked) {
         const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock, {}, endEarlier);
         EXPECT_EQ(outcome.code, UploadExit::Ok) << outcome.message;
         EXPECT_EQ(port.Received("ttyCODER"), std::string(endEarlier ? "$" : "") + "<ABCD$#");
-        EXPECT_EQ(outcome.bytesSent, 7u) << "the \"$\" of the earlier run is not this run's";
+        EXPECT_EQ(outcome.sent.Known(), 7u) << "the \"$\" of the earlier run is not this run's";
     }
 }
 
@@ -150,8 +150,8 @@ TEST(UploadJob, WriteFailureStopsAndClosesWithoutTheCloseMark) {
     EXPECT_NE(outcome.message.find("timed out"), std::string::npos) << outcome.message;
     // The port's count reads 0 throughout: of the cut upload only the most that left is
     // known.
-    EXPECT_EQ(outcome.bytesSent, 6u);
-    EXPECT_EQ(outcome.bytesSentMost, 8u);
+    EXPECT_EQ(outcome.sent.Known(), 6u);
+    EXPECT_EQ(outcome.sent.most, 8u);
     EXPECT_EQ(port.Received("ttyCODER"), "<ABCD$>o");
     // The "$" that would end the cut record could not go out either: it says so, on a line
     // of its own, with what to do.
@@ -183,7 +183,7 @@ TEST(UploadJob, ByteNotTakenWithinTheTimeOutIsAFailureAndTheCutRecordIsEnded) {
     ShortWritePort port(log);
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, port.clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
-    EXPECT_EQ(outcome.bytesSentMost, 2u) << "the \"$\" that ended the record is not the upload's";
+    EXPECT_EQ(outcome.sent.most, 2u) << "the \"$\" that ended the record is not the upload's";
     // "$" ends the record the coder was left in, and no close mark follows a failed run.
     EXPECT_EQ(port.Received("ttyCODER"), "<A$");
     EXPECT_EQ(outcome.openRecord, "");
@@ -200,8 +200,8 @@ TEST(UploadJob, BytesThrownAwayAfterAFailureAreNotCountedAsSent) {
     port.failWritesAfter = 4; // "<ABC" taken, "D" times out
     const auto outcome = SendUploads(port, "ttyCODER", loaded.files, {}, clock);
     EXPECT_EQ(outcome.code, UploadExit::SendFailure);
-    EXPECT_EQ(outcome.bytesSent, 2u) << "B and C were purged with the queue";
-    EXPECT_EQ(outcome.bytesSentMost, 4u) << "a count cannot prove that B and C had not left";
+    EXPECT_EQ(outcome.sent.Known(), 2u) << "B and C were purged with the queue";
+    EXPECT_EQ(outcome.sent.most, 4u) << "a count cannot prove that B and C had not left";
     EXPECT_EQ(log[log.size() - 2], "port.purge=2");
 }
 

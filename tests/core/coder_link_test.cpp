@@ -175,18 +175,18 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                 });
             const auto took = clock.Now() - start;
             EXPECT_LE(took, stepBound(bytes.size()) + (recordOpen ? stepBound(1) : 0ms));
-            if (outcome.leftByTimeOnly) {
+            if (outcome.left.byTimeOnly) {
                 EXPECT_TRUE(countless) << "a count that read above 0 is more than the clock";
-                EXPECT_GE(outcome.left, port.ArrivedOfWritesFrom(firstWrite))
+                EXPECT_GE(outcome.left.counted, port.ArrivedOfWritesFrom(firstWrite))
                     << "\"at most\" less than arrived";
             } else {
-                EXPECT_LE(outcome.left, port.ArrivedOfWritesFrom(firstWrite));
+                EXPECT_LE(outcome.left.counted, port.ArrivedOfWritesFrom(firstWrite));
             }
             if (outcome.ok) {
                 EXPECT_EQ(port.ArrivedOfWritesFrom(firstWrite), bytes.size())
                     << "done before every byte had reached the coder";
                 EXPECT_GE(took, LineTime(bytes.size()));
-                EXPECT_EQ(outcome.left, bytes.size());
+                EXPECT_EQ(outcome.left.counted, bytes.size());
                 EXPECT_EQ(last, bytes.size());
             }
             return outcome;
@@ -255,8 +255,8 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCo
     ASSERT_FALSE(outcome.ok);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), EComPort::Kind::TimedOut);
-    EXPECT_EQ(outcome.left, 0u);
-    EXPECT_FALSE(outcome.leftByTimeOnly);
+    EXPECT_EQ(outcome.left.counted, 0u);
+    EXPECT_FALSE(outcome.left.byTimeOnly);
     EXPECT_TRUE(outcome.recordOpen);
     EXPECT_EQ(port.purged, 256u) << "what the driver held is thrown away, by the engine";
     EXPECT_THROW(link.SendCloseMark(), EComPort) << "the line is still stalled";
@@ -277,7 +277,7 @@ TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromI
 
     const UploadOutcome stopped = link.Upload("<" + DataBytes(1680) + "$");
     ASSERT_FALSE(stopped.ok);
-    EXPECT_EQ(stopped.left, 0u) << "nothing could have left yet";
+    EXPECT_EQ(stopped.left.counted, 0u) << "nothing could have left yet";
     EXPECT_TRUE(stopped.recordOpen) << "the start mark is still on its way";
 
     link.SetStopCheck({});
@@ -345,7 +345,7 @@ TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
         EXPECT_EQ(outcome.ok, c.ok) << (outcome.error ? outcome.error->what() : "");
         EXPECT_EQ(outcome.recordOpen, !c.ok);
         if (c.ok) {
-            EXPECT_EQ(outcome.left, bytes.size());
+            EXPECT_EQ(outcome.left.counted, bytes.size());
             link.SendCloseMark();
             EXPECT_EQ(port.FarEnd(), bytes + "#") << "a \"$\" after a whole record";
         }
@@ -414,7 +414,7 @@ TEST_F(CutRecordTest, AFailureCountsWhatLeftAndLeavesTheRecordOpenOnThatPortOnly
     port.failWritesAfter = 10; // start mark and nine data bytes, the tenth fails
     UploadOutcome outcome = link.Upload("<ABCDEFGHIJKLMN$");
     ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.left, 10u);
+    EXPECT_EQ(outcome.left.counted, 10u);
     EXPECT_TRUE(outcome.recordOpen);
     EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{"COM1"});
     port.failWritesAfter.reset();

@@ -78,7 +78,8 @@ protected:
     }
 
     static UploadOutcome Failed(EComPort::Kind kind) {
-        return {false, 1, 4, true, EComPort(kind, "ttyUSB0", EComPort::Action::Write, "it failed")};
+        return {
+            false, {1}, 4, true, EComPort(kind, "ttyUSB0", EComPort::Action::Write, "it failed")};
     }
 
     TempDir dir;
@@ -117,7 +118,7 @@ TEST_F(MainWindowTest, EachPanelLoadsItsOwnCategoryIntoItsOwnLabel) {
         // Sent, so that the next panel is free to load.
         window->Toggle("ttyUSB0");
         window->PanelClick(names.category);
-        uploads.Finish({true, 4, 4, false, std::nullopt});
+        uploads.Finish({true, {4}, 4, false, std::nullopt});
         window->Toggle("ttyUSB0");
     }
     EXPECT_EQ(CategoryOfPanel("Panel1"), CategoryId::DV);
@@ -136,7 +137,7 @@ TEST_F(MainWindowTest, InputIsDroppedOnlyWhileAnUploadRuns) {
 
     window->PanelClick(CategoryId::VHF); // sends again
     EXPECT_TRUE(window->DropsInput());
-    uploads.Finish({true, 4, 4, false, std::nullopt});
+    uploads.Finish({true, {4}, 4, false, std::nullopt});
     EXPECT_FALSE(window->DropsInput());
 }
 
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, CloseDuringAnUploadIsPutOffUntilItHasEnded) {
     EXPECT_EQ(view.closes, 0);
     EXPECT_TRUE(uploads.Running());
 
-    uploads.Finish({true, 4, 4, false, std::nullopt});
+    uploads.Finish({true, {4}, 4, false, std::nullopt});
     EXPECT_EQ(view.closes, 1);
     EXPECT_TRUE(window->CloseRequested()); // the close it causes goes through
 
@@ -160,7 +161,7 @@ TEST_F(MainWindowTest, CloseDuringAnUploadIsPutOffUntilItHasEnded) {
     window->PanelClick(CategoryId::VHF);
     window->PanelClick(CategoryId::VHF);
     ASSERT_TRUE(uploads.Running());
-    uploads.Finish({true, 4, 4, false, std::nullopt});
+    uploads.Finish({true, {4}, 4, false, std::nullopt});
     EXPECT_EQ(view.closes, 1);
 }
 

@@ -285,7 +285,7 @@ TEST_F(PanelCycleTest, WhileAnUploadRunsNoClickActsThenOrAfterwards) {
     EXPECT_EQ(dialog.runs, runs);
     EXPECT_TRUE(messages.shown.empty());
 
-    manual.Finish({true, 5, 5, false, std::nullopt});
+    manual.Finish({true, {5}, 5, false, std::nullopt});
     EXPECT_FALSE(cycle->Busy());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(dialog.runs, runs); // nothing was queued for later
@@ -308,7 +308,7 @@ TEST_F(PanelCycleTest, CountFollowsTheBytesThatLeftThePort) {
     EXPECT_EQ(Panel(CategoryId::VHF).caption, " FELT\u00d6LT\u00c9S ");
 
     // The end brings the last count, then the idle look.
-    manual.Finish({true, 6, 6, false, std::nullopt});
+    manual.Finish({true, {6}, 6, false, std::nullopt});
     EXPECT_EQ(Label(CategoryId::VHF).shownCaptions, (std::vector<std::string>{"0", "2", "4"}));
     EXPECT_FALSE(Label(CategoryId::VHF).visible);
     EXPECT_EQ(Panel(CategoryId::VHF).color, 0x808080u);

@@ -4,6 +4,7 @@
 #include "core/port_diagnosis.h"
 
 #include "core/com_port.h"
+#include "core/device_record.h"
 #include "core/port_list.h"
 #include "core/printable.h"
 #include "core/texts_en.h"
@@ -11,6 +12,8 @@
 #include "core/window_messages.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -300,22 +303,22 @@ TEST(PortDiagnosis, AHolderNameThatIsNoPrintableTextIsWrittenOut) {
     }
 }
 
-// Windows' friendly names end with the port; the name in parentheses should not repeat it.
-TEST(PortDiagnosis, FriendlyNameWithoutItsPort) {
-    const struct {
-        const char* system;
-        const char* shown;
-    } cases[] = {
-        {"Kommunikációs port (COM1)", "Kommunikációs port"},
-        {"USB soros eszköz (COM12)", "USB soros eszköz"},
-        {"Arduino Uno (Interface 0)", "Arduino Uno (Interface 0)"},
-        {"Gadget (COM)", "Gadget (COM)"},
-        {"(COM3)", "(COM3)"},
-        {"Plain", "Plain"},
+// Windows adds " (COM5)" to a friendly name; the port is named beside it anyway.
+TEST(DeviceRecord, SystemNameLosesOnlyATrailingComPort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"USB Serial Port (COM5)", "USB Serial Port"},
+        {"USB Serial Port   (com12)", "USB Serial Port"},
+        {"Arduino (COM5) board", "Arduino (COM5) board"},
+        {"Port(COM5)", "Port(COM5)"},
+        {"Port (COM)", "Port (COM)"},
+        {"Port (COMX)", "Port (COMX)"},
+        {"Port (LPT1)", "Port (LPT1)"},
+        {" (COM5)", " (COM5)"}, // nothing would be left
+        {"", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto& [name, shown] : cases) {
         DeviceRecord device;
-        device.systemName = c.system;
-        EXPECT_EQ(SystemNameWithoutPort(device), c.shown) << c.system;
+        device.systemName = name;
+        EXPECT_EQ(SystemNameWithoutPort(device), shown) << name;
     }
 }

@@ -163,6 +163,18 @@ private:
     ManualClock& m_clock;
 };
 
+// A port open on a device that follows `script`, whose drain confirms or not.
+struct OpenPort {
+    OpenPort(std::vector<ScriptedDevice::Step> script, bool confirms) {
+        port.script = std::move(script);
+        port.Open();
+        port.device->confirms = confirms;
+    }
+    ManualClock clock;
+    DeviceLog log;
+    ScriptedPort port{clock, log};
+};
+
 template <typename Action> std::optional<EComPort> Failure(Action&& action) {
     try {
         action();
@@ -195,12 +207,8 @@ TEST(SerialPortBase, TheCloseWaitsWhileTheQueueMovesAndFlushesWhatStopsMoving) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ManualClock clock;
-        DeviceLog log;
-        ScriptedPort port(clock, log);
-        port.script = c.script;
-        port.Open();
-        port.device->confirms = c.confirms;
+        OpenPort open(c.script, c.confirms);
+        auto& [clock, log, port] = open;
         const auto error = Failure([&] { port.Close(); });
         EXPECT_FALSE(port.Connected());
         EXPECT_EQ(log.changes, (std::vector<bool>{true, false}));
@@ -252,12 +260,8 @@ TEST(SerialPortBase, OnlyACloseThatSentEverythingMaySetTheDeviceBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ManualClock clock;
-        DeviceLog log;
-        ScriptedPort port(clock, log);
-        port.script = c.script;
-        port.Open();
-        port.device->confirms = c.confirms;
+        OpenPort open(c.script, c.confirms);
+        auto& [clock, log, port] = open;
         port.device->flushesNothing = c.flushesNothing;
         port.device->gone = c.gone;
         port.device->keepsTheLine = true;

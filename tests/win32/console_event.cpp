@@ -8,6 +8,7 @@
 // Exit 125 when the program could not be started or the event not sent, 124 when the
 // program did not end within 60 s.
 
+#include "tests/win32/child_exit.h"
 #include "win32/common/text.h"
 
 #include <windows.h>
@@ -88,14 +89,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("console_event.exe: the program ended before the event\n", stderr);
         status = 125;
     }
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_TIMEOUT) {
-        std::fputs("console_event.exe: the program did not end within 60 s\n", stderr);
-        TerminateProcess(process.hProcess, 124);
-        CloseHandle(process.hProcess);
-        return 124;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return status != 0 ? status : static_cast<int>(code);
+    const int code = ChildExit(process.hProcess, "console_event.exe");
+    return status != 0 && code != 124 ? status : code;
 }

@@ -139,7 +139,7 @@ TEST(OverlappedPort, StalledLineIsGivenUpAtTheBoundWithTheRecordOpen) {
         EXPECT_TRUE(outcome.recordOpen);
         EXPECT_EQ(rig.link.OpenRecordPorts(), std::vector<std::string>{"COM4"});
         if (driver.counts) {
-            EXPECT_EQ(outcome.left, 100u);
+            EXPECT_EQ(outcome.left.counted, 100u);
         }
         // What the driver still held was thrown away, pending writes and all.
         EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});

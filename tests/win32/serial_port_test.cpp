@@ -461,7 +461,7 @@ TEST_F(EmulatedDriver, AStalledUploadIsGivenUpAtItsBoundWithTheRecordOpen) {
     EXPECT_TRUE(outcome.recordOpen);
     EXPECT_EQ(link.OpenRecordPorts(), std::vector<std::string>{m_name});
     // The count follows the driver's queue: what the line carried, not what was written.
-    EXPECT_EQ(outcome.left, 100u);
+    EXPECT_EQ(outcome.left.counted, 100u);
     ASSERT_FALSE(counts.empty());
     EXPECT_EQ(counts.back(), 100u);
     // Given up at the bound, not left waiting for the stalled line.

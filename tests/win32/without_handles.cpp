@@ -4,6 +4,7 @@
 // when it could not be started, 124 when it did not end within 60 s).
 //
 // Usage: without_handles.exe PROGRAM [ARGS...]
+#include "tests/win32/child_exit.h"
 #include "win32/common/text.h"
 
 #include <windows.h>
@@ -31,14 +32,5 @@ int wmain(int argc, wchar_t** argv) {
         return 125;
     }
     CloseHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_TIMEOUT) {
-        std::fputs("without_handles.exe: the program did not end within 60 s\n", stderr);
-        TerminateProcess(process.hProcess, 124);
-        CloseHandle(process.hProcess);
-        return 124;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return ChildExit(process.hProcess, "without_handles.exe");
 }

@@ -20,7 +20,7 @@
 //   and for USB serial drivers (FTDI, Prolific, CH340, CP210x, usbser.sys);
 // - an overlapped write ends at the handle's write time-out, and CancelIoEx ends a pending
 //   write and a pending WaitCommEvent at once (under Wine it does not end the wait, which
-//   ends when the mask is set again);
+//   ends when the mask is set again; a write a driver keeps counts as sent);
 // - EV_TXEMPTY comes once the last byte has left, and which drivers never report it;
 // - PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR) ends pending writes and empties the queue;
 // - DTR and RTS stay low at the connector from the open on;

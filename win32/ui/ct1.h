@@ -12,13 +12,17 @@
 //   names it, locked while the port is open;
 // - clicks and keys dropped while an upload runs, a double click counting once, a close
 //   during an upload put off until it has ended;
+// - a logoff or shutdown (WM_ENDSESSION) during an upload: the upload stops before its next
+//   byte and its record is ended with its "$" before the message returns, without a box;
 // - every failure in the standard error display, in Hungarian.
 //
 // Only a real Windows machine confirms (the tests run under Wine; docs/testing.md):
 // - the look on Windows' own fonts and themes and at high DPI;
 // - the input lock during an upload and a double click counting once: under Wine an upload
 //   into a pseudo-terminal is over before a click reaches the window;
-// - the count following a real driver's queue at 19200 baud.
+// - the count following a real driver's queue at 19200 baud;
+// - how long Windows waits at a logoff or shutdown before it ends a program still ending
+//   its record (about five seconds by default).
 #pragma once
 
 #include "controls/button.h"

@@ -292,7 +292,7 @@ TEST_F(RealDriverTest, AStalledUploadCountsNoByteTheFifoOrTheChipStillHeld) {
         const UploadOutcome outcome = link.Upload("<" + std::string(1000, 'd') + "$");
         ASSERT_FALSE(outcome.ok);
         EXPECT_TRUE(outcome.recordOpen);
-        EXPECT_LE(outcome.left, static_cast<std::size_t>(Counts().transmitted)) << Log();
+        EXPECT_LE(outcome.left.counted, static_cast<std::size_t>(Counts().transmitted)) << Log();
         EXPECT_EQ(Counts().transmitted, 300);
         try {
             port.Close();

@@ -226,20 +226,37 @@ TEST_F(SerialPortTest, APortHeldByAnotherIsInUse) {
     EXPECT_EQ(pty->Read(1, 2s), "#");
 }
 
-TEST_F(SerialPortTest, APortHeldByAnotherProgramNamesIt) {
-    // Another program (this one, called to hold the port) opens it as the program does.
+namespace {
+
+// An open of `path` while another program (this one, called to hold the port) has it open
+// as the program does: the open's error and the holder's process id.
+struct HeldOpen {
+    std::optional<EComPort> error;
+    int holder = 0;
+};
+HeldOpen OpenWhileAnotherProgramHoldsIt(const std::string& path) {
     QProcess other;
     other.start(QCoreApplication::applicationFilePath(),
-                {"--hold-port", QString::fromStdString(pty->SlavePath())});
-    ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "held");
-    const auto pid = static_cast<int>(other.processId());
-
+                {"--hold-port", QString::fromStdString(path)});
+    HeldOpen held;
+    if (!other.waitForReadyRead(10000) || other.readAllStandardOutput().trimmed() != "held") {
+        ADD_FAILURE() << "the holder did not hold " << path << ": "
+                      << other.readAllStandardError().toStdString();
+        return held;
+    }
+    held.holder = static_cast<int>(other.processId());
     TComPort port;
-    port.SetPort(pty->SlavePath());
-    const auto error = Failure([&] { port.Open(); });
+    port.SetPort(path);
+    held.error = Failure([&] { port.Open(); });
     other.closeWriteChannel();
     other.waitForFinished(10000);
+    return held;
+}
+
+} // namespace
+
+TEST_F(SerialPortTest, APortHeldByAnotherProgramNamesIt) {
+    const auto [error, pid] = OpenWhileAnotherProgramHoldsIt(pty->SlavePath());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
     ASSERT_TRUE(error->holder()) << error->what();
@@ -341,18 +358,7 @@ TEST_F(SerialPortTest, TheHolderNamedHasTheNodeItselfOpenNotAFileOfTheSameName) 
             process.waitForFinished(10000);
         }
     } ended{lookalike};
-    QProcess other;
-    other.start(QCoreApplication::applicationFilePath(),
-                {"--hold-port", QString::fromStdString(pty->SlavePath())});
-    ASSERT_TRUE(other.waitForReadyRead(10000)) << other.readAllStandardError().toStdString();
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "held");
-    const auto holder = static_cast<int>(other.processId());
-
-    TComPort port;
-    port.SetPort(pty->SlavePath());
-    const auto error = Failure([&] { port.Open(); });
-    other.closeWriteChannel();
-    other.waitForFinished(10000);
+    const auto [error, holder] = OpenWhileAnotherProgramHoldsIt(pty->SlavePath());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::InUse) << error->what();
     ASSERT_TRUE(error->holder()) << error->what();
