@@ -27,6 +27,7 @@ DRAIN_TIMEOUT = 2.0   # no change of the queue for this long ends a send
 SAMPLES = ("vhf", "uhf", "rhx", "dvs")
 STALL_AFTER = 300
 STALL_SECONDS = 15.0
+STARTUP = 1.5         # a program's start in this machine, before it opens the port
 
 
 def line_time(n):
@@ -149,6 +150,9 @@ class Line:
         self.udc = udc          # the gadget's controller, for a USB line
         self.fixed = port       # a port that is always there (the 8250's)
         self.port = port
+        # A stall shows on the host side only once the device's own buffer is full: the
+        # g_serial gadget's tty takes about 4 KB, so cdc-acm's stall needs four uploads.
+        self.stall_files = 4 if name == "cdc-acm" else 1
 
     def find_port(self, timeout=10.0):
         if self.fixed:
@@ -247,8 +251,14 @@ class Runner:
 
     @staticmethod
     def said_count(err):
-        m = re.search(r"(at most )?(\d+) of (\d+) bytes went out", err)
-        return int(m.group(2)) if m else None
+        """The bytes the program said were known to have gone out: the lower figure of
+        "between K and M", 0 for "at most M", or the one figure."""
+        m = re.search(r"(between (\d+) and |at most )?(\d+) of (\d+) bytes went out", err)
+        if not m:
+            return None
+        if m.group(2):
+            return int(m.group(2))
+        return 0 if m.group(1) else int(m.group(3))
 
     # --- what the driver reports --------------------------------------------------------
 
@@ -325,17 +335,20 @@ class Runner:
         self.record(line, "whole " + c, right and timely, detail)
 
     def stall(self, line):
-        c = "vhf"
-        expected = self.expected[c]
+        files = ["vhf"] * line.stall_files
+        expected = b"".join(self.expected[c][:-1] for c in files) + b"#"
         line.arm(STALL_AFTER, STALL_SECONDS)
-        proc, t0 = self.start(line, [c])
+        proc, t0 = self.start(line, files)
         rc, t_exit, err = self.finish(proc, timeout=STALL_SECONDS + 30)
         at_exit = line.peek()
         rep = line.wait_quiet()
         said = self.said_count(err)
         got = rep["data"]
         right = rep["count"] - rep["wrong"]
-        bound = cut_bound(len(expected))
+        # The uploads before the cut one take their line time; the program's start in this
+        # machine (Qt's libraries read over 9p) took up to 1 s: 1.5 s are allowed for it.
+        bound = STARTUP + sum(line_time(len(self.expected[c]) - 1) for c in files[:-1]) + \
+            cut_bound(len(self.expected[files[-1]]))
         ok_bytes = expected.startswith(got)
         ok = (rc == 5 and (t_exit - t0) <= bound and said is not None and said <= right and
               ok_bytes and rep["wrong"] == 0 and "may still be inside" in err)
@@ -372,14 +385,19 @@ class Runner:
         t_pull = time.monotonic()
         line.pull()
         rc, t_exit, err = self.finish(proc, timeout=30)
-        rep = line.report()
+        rep = line.wait_quiet()
         said = self.said_count(err)
         line.plug()
-        ok = rc == 5 and said is not None and said <= rep["count"] and \
-            self.expected[c].startswith(rep["data"]) and (t_exit - t_pull) <= 1.5
+        # What the device held when it went (the gadget's tty, the chip's FIFO) is lost with
+        # it: the figure is shown beside what arrived, the check is on the exit, the bytes
+        # and the record known as open.
+        ok = rc == 5 and said is not None and self.expected[c].startswith(rep["data"]) and \
+            (t_exit - t_pull) <= 1.5 and "may still be inside" in err
         self.record(line, "removed mid-upload", ok,
-                    "exit %s %.0f ms after the removal, said %s bytes went out, the far end "
-                    "had %d" % (rc, (t_exit - t_pull) * 1000, said, rep["count"]) +
+                    "exit %s %.0f ms after the removal, said %s bytes were known to have gone "
+                    "out, the far end had %d; record open said: %s" % (
+                        rc, (t_exit - t_pull) * 1000, said, rep["count"],
+                        "may still be inside" in err) +
                     ("" if ok else "; " + err.strip().replace("\n", " | ")))
 
     def two_programs(self, line):
@@ -408,10 +426,11 @@ class Runner:
                                                                           err_link))))
 
     def sigterm(self, line):
-        c = "vhf"
-        record = self.expected[c][:-1]  # the bytes without the close mark
+        # Two files: the driver's buffer takes the whole first one at once, so the signal
+        # comes while its bytes go out and the second must not follow, nor the close mark.
+        record = self.expected["vhf"][:-1]  # the first record, ended by its "$"
         line.arm()
-        proc, t0 = self.start(line, [c])
+        proc, t0 = self.start(line, ["vhf", "uhf"])
         end = time.monotonic() + 10
         while line.peek() < 300 and time.monotonic() < end:
             time.sleep(0.02)
@@ -430,6 +449,62 @@ class Runner:
                             "NOT the record cut and ended: ..." + repr(got[-8:])) +
                     ("" if ok else "; " + err.strip().replace("\n", " | ")))
 
+    def window(self, line, stall):
+        """The main window, offscreen: a whole VHF upload and the close mark; or a stall,
+        the error box, the retry (which ends the cut record first) and the close mark."""
+        record = self.expected["vhf"][:-1]
+        driver = os.path.join(self.build, "tests", "vm", "ctcss-vm-window")
+        if stall:
+            line.arm(STALL_AFTER, 6.0)
+        else:
+            line.arm()
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        proc = subprocess.Popen([driver, line.port, self.samples["vhf"]], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                bufsize=1, env=env)
+        window = ProcessFarEnd.__new__(ProcessFarEnd)
+        window.proc = proc
+        said = []
+        try:
+            first = window._answer(90)
+            said.append(first)
+            if stall:
+                if first.startswith("upload failed"):
+                    line.wait_quiet()
+                    line.arm()
+                    said.append(window.ask("retry"))
+            said.append(window.ask("close"))
+            proc.wait(timeout=30)
+        except Exception as e:
+            proc.kill()
+            said.append("%s: %s" % (type(e).__name__, e))
+        rep = line.wait_quiet()
+        got = rep["data"]
+        if stall:
+            # What arrived before the retry was a prefix of the record; then its "$", the
+            # whole record and the close mark.
+            m = re.search(r"count=(\d+)", said[0]) if said else None
+            shown = int(m.group(1)) if m else None
+            ok = (len(said) == 3 and said[0].startswith("upload failed") and
+                  said[1].startswith("upload ok") and said[2].startswith("closed") and
+                  rep["wrong"] == 0)
+            # The far end was armed again for the retry: it holds "$", the record, "#".
+            ok = ok and got == b"$" + record + b"#"
+            self.record(line, "window stall + retry", ok,
+                        "the window said %s; after the retry the far end got %d bytes%s" % (
+                            " / ".join(said), rep["count"],
+                            ": \"$\" + the whole upload + \"#\"" if got == b"$" + record + b"#"
+                            else " (NOT \"$\" + the upload + \"#\": %r...%r)" % (got[:6], got[-6:]))
+                        + ("" if shown is None else "; the count showed %d" % shown))
+        else:
+            ok = (len(said) == 2 and said[0].startswith("upload ok") and
+                  said[1].startswith("closed") and got == record + b"#")
+            self.record(line, "window whole vhf", ok,
+                        "the window said %s; the far end got %d bytes%s" % (
+                            " / ".join(said), rep["count"],
+                            ", the upload and \"#\"" if got == record + b"#" else
+                            " (NOT the upload and \"#\")"))
+
     def run_line(self, line):
         line.find_port()
         log("%s on %s" % (line.name, line.port))
@@ -440,6 +515,7 @@ class Runner:
                 self.whole(line, c)
         if self.want(line, "stall"):
             self.stall(line)
+        if self.want(line, "retry"):
             self.retry(line)
         if line.udc and self.want(line, "removed"):
             self.removal(line)
@@ -448,6 +524,11 @@ class Runner:
             self.two_programs(line)
         if self.want(line, "sigterm"):
             self.sigterm(line)
+        if self.want(line, "window whole"):
+            self.window(line, False)
+        # On cdc-acm a single upload fits the gadget's buffer: its window cannot stall.
+        if self.want(line, "window stall") and line.stall_files == 1:
+            self.window(line, True)
 
     def summary(self):
         lines = ["", "What each driver reported (1000 bytes at 19200 baud, far end at the "
@@ -557,8 +638,8 @@ def main():
              Line("ftdi_sio", "ftdi_sio", chips["ft232r"], "dummy_udc.2")]
     for line in lines:
         try:
-            if any(runner.want(line, c) for c in ("probe", "whole", "stall", "removed",
-                                                   "two", "sigterm")):
+            if any(runner.want(line, c) for c in ("probe", "whole", "stall", "retry",
+                                                   "removed", "two", "sigterm", "window")):
                 runner.run_line(line)
         except Exception as e:  # a line that cannot be run fails, the others go on
             runner.record(line, "setup", False, "%s: %s" % (type(e).__name__, e))

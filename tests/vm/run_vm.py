@@ -34,7 +34,8 @@ import threading
 import time
 
 LINE_RATE = 1920.0  # bytes a second at 19200 baud, 10 bits a byte
-DEFAULT_CASES = r"probe|whole"
+# Every case: the probe of each driver and the cases of both programs.
+DEFAULT_CASES = r"probe|whole|stall|retry|removed|two|sigterm|window"
 
 
 def newc_entry(name, mode, data=b"", target=None):
