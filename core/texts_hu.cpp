@@ -200,8 +200,12 @@ std::string WindowSystemText(const EWindowSystem& e) {
 
 using State = DeviceRecord::State;
 
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary.
 std::string Code(int problem) {
-    return "(" + NumberAdjective(problem) + " kód)";
+    std::string text = "(";
+    text += NumberAdjective(problem);
+    text += " kód)";
+    return text;
 }
 
 // "az fldigi (PID 4711)"
@@ -555,7 +559,10 @@ std::string DemoLineText(int baudRate, int dataBits, char parity, int stopBits,
                          DemoFlowControl flow) {
     std::string text = "vonal: ";
     text += baudRate != 0 ? std::to_string(baudRate) : std::string("(ismeretlen sebesség)");
-    text += " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
+    text += ' ';
+    text += std::to_string(dataBits);
+    text += parity;
+    text += std::to_string(stopBits);
     switch (flow) {
     case DemoFlowControl::None:
         return text + ", forgalomvezérlés nélkül";
