@@ -71,11 +71,11 @@ bool ForcedCategory(const UploadOptions& options, std::optional<CategoryId>& for
     }
     forced = CategoryByName(*options.category);
     if (!forced) {
-        Fail("unknown category \"" + *options.category + "\": use vhf, uhf, rhx or dvs");
+        Fail(UnknownCategoryText(*options.category));
         return false;
     }
     if (options.files.size() != 1) {
-        Fail("--category applies to a single file only");
+        Fail(CategoryForOneFileText);
         return false;
     }
     return true;
@@ -86,21 +86,10 @@ int WriteLineBytes(const LoadedUploads& loaded) {
     const std::string bytes = LineBytes(loaded.files);
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0) {
-        Fail("cannot write to standard output");
+        Fail(CannotWriteOutputText);
         return Exit(UploadExit::SendFailure);
     }
     return Exit(UploadExit::Ok);
-}
-
-// How many bytes went out, from those known to have gone and the most that can have.
-std::string SentFigure(std::size_t known, std::size_t most) {
-    if (most <= known) {
-        return std::to_string(known);
-    }
-    if (known == 0) {
-        return "at most " + std::to_string(most);
-    }
-    return "between " + std::to_string(known) + " and " + std::to_string(most);
 }
 
 // Sends the loaded files to `portName` with the progress on standard error, and says how
@@ -111,7 +100,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
         return platform.stopRequested ? platform.stopRequested() : std::nullopt;
     };
     if (const auto stop = stopRequested()) {
-        Fail("stopped by " + stop->name + "; nothing was sent");
+        Fail(StoppedBeforeSendingText(stop->name));
         return stop->exitStatus;
     }
     const std::unique_ptr<IComPort> port = platform.makePort();
@@ -124,28 +113,24 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
         platform.clock ? *platform.clock : SystemClock(),
         [&stopRequested] {
             const auto stop = stopRequested();
-            return stop ? "stopped by " + stop->name : std::string();
+            return stop ? StoppedText(stop->name) : std::string();
         },
         endRecord);
     const std::string cutAndEnded =
-        outcome.endedRecord.empty()
-            ? std::string()
-            : "the upload of " + outcome.endedRecord +
-                  " was cut short and ended with its \"$\" end mark; send it again";
+        outcome.endedRecord.empty() ? std::string() : CutAndEndedText(outcome.endedRecord);
     const auto stopSeen = stopRequested();
     if (const auto& stop = stopSeen) {
         // Said first and on its own, so that it is read whatever follows.
-        const std::string stopped = "stopped by " + stop->name;
         if (outcome.code == UploadExit::Ok) {
-            Fail(stopped + " after every byte had gone out");
+            Fail(StoppedAfterEverythingText(stop->name));
         } else if (!cutAndEnded.empty()) {
-            Fail(stopped + ": " + cutAndEnded);
+            Fail(StoppedWithText(stop->name, cutAndEnded));
         } else if (!outcome.openRecord.empty()) {
-            Fail(stopped + " during the upload of " + outcome.file);
+            Fail(StoppedDuringText(stop->name, outcome.file));
         } else if (!outcome.file.empty()) {
-            Fail(stopped + " before any byte of " + outcome.file + " was sent");
+            Fail(StoppedBeforeFileText(stop->name, outcome.file));
         } else {
-            Fail(stopped);
+            Fail(StoppedText(stop->name));
         }
     }
     if (outcome.code != UploadExit::Ok) {
@@ -157,16 +142,16 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
             Fail(outcome.openRecord);
         }
         if (outcome.code == UploadExit::SendFailure) {
-            Fail(SentFigure(outcome.sent.Known(), outcome.sent.most) + " of " +
-                 std::to_string(LineBytes(loaded.files).size()) + " bytes went out");
+            Fail(BytesWentOutText(outcome.sent.Known(), outcome.sent.most,
+                                  LineBytes(loaded.files).size()));
         } else {
-            Fail("nothing was sent");
+            Fail(NothingSentText);
         }
         const auto stop = stopRequested();
         return stop ? stop->exitStatus : Exit(outcome.code);
     }
-    std::fprintf(stderr, "sent %zu file(s) and the close mark to %s (%zu bytes)\n",
-                 loaded.files.size(), portName.c_str(), outcome.sent.Known());
+    std::fprintf(stderr, "%s\n",
+                 SentText(loaded.files.size(), portName, outcome.sent.Known()).c_str());
     const auto stop = stopRequested();
     return stop ? stop->exitStatus : Exit(UploadExit::Ok);
 }
@@ -176,7 +161,7 @@ int Send(const UploadPlatform& platform, const std::string& portName, const Load
 int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& platform) {
     UploadOptions options;
     if (const auto error = ParseUploadOptions(args, options)) {
-        Fail(*error + " (see --help)");
+        Fail(SeeHelpText(*error));
         return Exit(UploadExit::Usage);
     }
     if (options.help) {
@@ -194,11 +179,11 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
     }
 
     if (options.files.empty()) {
-        Fail("no data file given (see --help)");
+        Fail(NoFileText);
         return Exit(UploadExit::Usage);
     }
     if (!options.dryRun && !options.port) {
-        Fail("no port given: use --port PORT, or --dry-run (see --help)");
+        Fail(NoPortText);
         return Exit(UploadExit::Usage);
     }
     std::optional<CategoryId> forced;
@@ -213,9 +198,9 @@ int RunUploadCli(const std::vector<std::string>& args, const UploadPlatform& pla
     const LoadedUploads loaded = LoadUploads(paths, forced);
     if (!loaded.refusals.empty()) {
         for (const auto& refusal : loaded.refusals) {
-            Fail("refused " + refusal);
+            Fail(RefusedText(refusal));
         }
-        Fail("nothing was sent");
+        Fail(NothingSentText);
         return Exit(UploadExit::FileRefused);
     }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ctcss-upload's options: the parser over the table of known options, and the help text.
+// ctcss-upload's options: the parser over the table of known options, and the help (its text
+// in core/texts_en).
 
 #include "options.h"
+
+#include "core/texts_en.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,50 +12,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* Description =
-    "Sends CTCSS - DTMF coder data files (.vhf, .uhf, .rhx, .dvs) to the coder on PORT,\n"
-    "in the order given, then the close mark \"#\". Every file is loaded first; if any one\n"
-    "is refused, nothing is sent.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every byte went out\n"
-    "  2  usage error\n"
-    "  3  a file was refused (nothing sent)\n"
-    "  4  the port could not be opened (nothing sent)\n"
-    "  5  sending failed part-way, or the port failed to close\n"
-    "  129, 130, 131, 143  stopped by SIGHUP, SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\)\n"
-    "     or SIGTERM: the upload under way stops and its record is ended with its\n"
-    "     \"$\" end mark; the close mark goes out only when the signal came after\n"
-    "     the last file's bytes had all been written; a second signal ends the\n"
-    "     program at once";
-
-constexpr const char* OptionsHelp =
-    "Options:\n"
-    "  -h, --help                 Displays help on commandline options.\n"
-    "  --help-all                 The same as --help.\n"
-    "  -v, --version              Displays version information.\n"
-#ifdef _WIN32
-    "  -p, --port <PORT>          Serial port to send to (COM3, COM12).\n"
-#else
-    "  -p, --port <PORT>          Serial port to send to (ttyS0, /dev/ttyUSB0,\n"
-    "                             COM3).\n"
-#endif
-    "  -c, --category <CATEGORY>  Category of a single FILE whose extension does not\n"
-    "                             tell it: vhf, uhf, rhx or dvs.\n"
-    "  -n, --dry-run              Write the exact bytes the port would receive to\n"
-    "                             standard output; no port is opened.\n"
-    "  --end-record               The coder on PORT may still be inside an upload that\n"
-    "                             an earlier run left cut short (the run said so): end\n"
-    "                             that upload with its \"$\" end mark before sending.\n"
-    "                             Without it no \"$\" goes out before the first file.\n"
-    "  --list-ports               List the system's serial ports, each with a tab and\n"
-    "                             the device behind it when it is known, then the\n"
-    "                             serial adapters that give no port (\"-\", a tab and\n"
-    "                             the adapter's state), and exit.\n"
-    "\n"
-    "Arguments:\n"
-    "  FILE                       Data files to send, in this order.\n";
 
 // The program's name as it was started, without the folder it was started from.
 std::string ProgramName(const std::vector<std::string>& args) {
@@ -133,7 +92,7 @@ std::optional<std::string> ParseUploadOptions(const std::vector<std::string>& ar
             }
             if (!option->takesValue) {
                 if (equals != std::string::npos) {
-                    return "Unexpected value after '--" + name + "'.";
+                    return UnexpectedValueText(name);
                 }
                 Set(options, *option, {});
             } else if (equals != std::string::npos) {
@@ -141,7 +100,7 @@ std::optional<std::string> ParseUploadOptions(const std::vector<std::string>& ar
             } else if (i + 1 < args.size()) {
                 Set(options, *option, args[++i]);
             } else {
-                return "Missing value after '" + arg + "'.";
+                return MissingValueText(arg);
             }
             continue;
         }
@@ -162,25 +121,21 @@ std::optional<std::string> ParseUploadOptions(const std::vector<std::string>& ar
             } else if (i + 1 < args.size()) {
                 Set(options, *option, args[++i]);
             } else {
-                return "Missing value after '" + arg + "'.";
+                return MissingValueText(arg);
             }
             break;
         }
     }
-    if (unknown.size() == 1) {
-        return "Unknown option '" + unknown.front() + "'.";
-    }
     if (!unknown.empty()) {
-        std::string text = "Unknown options: ";
-        for (std::size_t i = 0; i < unknown.size(); ++i) {
-            text += (i ? ", " : "") + unknown[i];
-        }
-        return text + ".";
+        return UnknownOptionsText(unknown);
     }
     return std::nullopt;
 }
 
 std::string UploadHelp(const std::vector<std::string>& args) {
-    return "Usage: " + ProgramName(args) + " [options] FILE...\n" + Description + "\n\n" +
-           OptionsHelp;
+#ifdef _WIN32
+    return UploadHelpText(ProgramName(args), true);
+#else
+    return UploadHelpText(ProgramName(args), false);
+#endif
 }

@@ -3,6 +3,8 @@
 
 #include "progress.h"
 
+#include "core/texts_en.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,10 +33,9 @@ void ProgressReport::operator()(const UploadFile& file, std::size_t index, std::
     m_announced = index;
     if (!m_terminal) {
         if (first) {
-            std::fprintf(stderr, "sending %s (%s, %zu bytes)\n", name.c_str(), category.c_str(),
-                         total);
+            std::fprintf(stderr, "%s\n", SendingFileText(name, category, total).c_str());
         } else if (sent == total) {
-            std::fprintf(stderr, "sent %s\n", name.c_str());
+            std::fprintf(stderr, "%s\n", SentFileText(name).c_str());
         }
         return;
     }

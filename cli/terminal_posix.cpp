@@ -3,6 +3,8 @@
 
 #include "terminal.h"
 
+#include "core/texts_en.h"
+
 #include <atomic>
 #include <csignal>
 
@@ -20,10 +22,8 @@ extern "C" void OnStopSignal(int signal) {
     if (caughtSignal.compare_exchange_strong(none, signal)) {
         return;
     }
-    static constexpr char text[] =
-        "ctcss-upload: stopped at once by a second signal; the coder may still be inside the "
-        "upload that was under way: switch it off and on, then send the file again\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, StoppedAtOnceText, sizeof StoppedAtOnceText - 1);
     ::_exit(128 + signal);
 }
 

@@ -10,6 +10,8 @@
 #include "terminal_win.h"
 #include "terminal.h"
 
+#include "core/texts_en.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -55,11 +57,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case ConsoleStops::Answer::NotOurs:
         return FALSE;
     case ConsoleStops::Answer::EndNow: {
-        static constexpr char text[] =
-            "ctcss-upload: stopped at once by a second signal; the coder may still be inside "
-            "the upload that was under way: switch it off and on, then send the file again\n";
         DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, sizeof text - 1, &written, nullptr);
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), StoppedAtOnceText, sizeof StoppedAtOnceText - 1,
+                  &written, nullptr);
         ExitProcess(130);
     }
     case ConsoleStops::Answer::HoldOn:

@@ -6,31 +6,12 @@
 
 #include "core/coder_link.h"
 #include "core/loader.h"
+#include "core/texts_en.h"
 #include "core/wire.h"
 
 #include <string_view>
 
-namespace {
-
-std::string RefusalReason(const LoadResult& result) {
-    switch (result.status) {
-    case LoadStatus::CannotOpen:
-        return "cannot open it" + (result.reason.empty() ? std::string() : ": " + result.reason);
-    case LoadStatus::NoTerminator:
-        return "it ends before its \"$\" end mark";
-    case LoadStatus::TooLarge:
-        return "it holds more than " + std::to_string(DataBufferSize) +
-               " bytes up to its \"$\" end mark";
-    case LoadStatus::ReadError:
-        return "reading failed" + (result.reason.empty() ? std::string() : ": " + result.reason);
-    case LoadStatus::Loaded:
-    case LoadStatus::Cancelled:
-        break;
-    }
-    return "it could not be loaded";
-}
-
-} // namespace
+namespace {} // namespace
 
 std::optional<CategoryId> CategoryFromExtension(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
@@ -49,15 +30,13 @@ LoadedUploads LoadUploads(const std::vector<std::filesystem::path>& files,
         file.path = path;
         const auto category = forced ? forced : CategoryFromExtension(path);
         if (!category) {
-            out.refusals.push_back(path.string() +
-                                   ": cannot tell its category from the extension (use "
-                                   ".vhf, .uhf, .rhx or .dvs, or --category)");
+            out.refusals.push_back(NoCategoryText(path.string()));
             continue;
         }
         file.category = *category;
         const LoadResult result = ReadDataFile(path, file.state);
         if (!result.ok()) {
-            out.refusals.push_back(path.string() + ": " + RefusalReason(result));
+            out.refusals.push_back(RefusalText(path.string(), result));
             continue;
         }
         out.files.push_back(std::move(file));
@@ -124,7 +103,7 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
     if (current < files.size()) {
         outcome.file = files[current].path.string();
     }
-    const std::string name = current < files.size() ? outcome.file : std::string("the last file");
+    const std::string name = current < files.size() ? outcome.file : std::string(TheLastFileText);
     if (!link.OpenRecordPorts().empty()) {
         try {
             link.EndOpenRecord();
@@ -134,11 +113,7 @@ SendOutcome SendUploads(IComPort& port, const std::string& portName,
         }
     }
     if (!link.OpenRecordPorts().empty()) {
-        outcome.openRecord = "the coder may still be inside the upload of " + name +
-                             " that was cut short: its \"$\" end mark did not go out" +
-                             (why.empty() ? std::string() : " (" + why + ")") +
-                             "; switch the coder off and on, then send the file again (or, "
-                             "with the coder left on, send it again with --end-record)";
+        outcome.openRecord = RecordLeftOpenText(name, why);
     }
     try {
         port.Close();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ctcss-coder: the data-update program of the CTCSS - DTMF coder.
 
+#include "core/texts_en.h"
 #include "core/texts_hu.h"
 #include "ctcss_version.h"
 #include "programs/standard_streams_posix.h"
@@ -26,20 +27,12 @@
 namespace {
 
 struct Options {
-    QCommandLineOption port{
-        QStringLiteral("port"),
-        QStringLiteral("Adds PATH to the port list, after the system's ports, and selects the "
-                       "first one given. May be repeated."),
-        QStringLiteral("PATH")};
-    QCommandLineOption demo{
-        QStringLiteral("demo"),
-        QStringLiteral("Starts a simulated coder on a pseudo-terminal, selects its port and "
-                       "shows what it receives in a window of its own.")};
+    QCommandLineOption port{QStringLiteral("port"), QString::fromUtf8(PortOptionHelpText),
+                            QStringLiteral("PATH")};
+    QCommandLineOption demo{QStringLiteral("demo"), QString::fromUtf8(DemoOptionHelpText)};
 
     void AddTo(QCommandLineParser& parser) const {
-        parser.setApplicationDescription(
-            QStringLiteral("Data-update program of the CTCSS - DTMF coder. Without options it "
-                           "offers the system's serial ports."));
+        parser.setApplicationDescription(QString::fromUtf8(ProgramDescriptionText));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(port);

@@ -278,7 +278,7 @@ class Runner:
         row["write"] = f
         row["write_far_count"] = rep["count"]
         row["drain_vs_last_ms"] = -last_before_exit - float(f.get("close_ms", 0))
-        line.arm(100, 8.0)
+        line.arm(100, 5.0)  # longer than the probe's 0.5 s wait and its 3 s close
         r = subprocess.run([probe, "flush", line.port, "1000"], stdout=subprocess.PIPE,
                            text=True, timeout=60)
         row["flush"] = dict(kv.split("=", 1) for kv in r.stdout.split() if "=" in kv)

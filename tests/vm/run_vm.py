@@ -258,7 +258,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", required=True, help="the build folder with the programs")
     ap.add_argument("--out", required=True, help="a folder for the results (emptied)")
-    ap.add_argument("--timeout", type=float, default=420.0, help="seconds for the whole run")
+    ap.add_argument("--timeout", type=float, default=900.0, help="seconds for the whole run")
     ap.add_argument("--cases", default=DEFAULT_CASES,
                     help="the cases whose names (DRIVER:CASE) match this regex")
     ap.add_argument("--smp", type=int, default=2)
