@@ -534,7 +534,8 @@ class Runner:
         lines = ["", "What each driver reported (1000 bytes at 19200 baud, far end at the "
                  "line's pace; then onto a stalled far end):", ""]
         head = ("driver", "TIOCOUTQ max while writing", "TIOCOUTQ after writes",
-                "TIOCOUTQ read 0 at", "tcdrain returned at", "tcdrain vs far end's last byte",
+                "TIOCOUTQ read 0 at", "tcdrain returned at",
+                "far end's last byte after tcdrain returned",
                 "TIOCOUTQ before/after tcflush", "bytes that arrived of 1000 after the flush",
                 "close with bytes queued (closing_wait 3 s)", "closing_wait",
                 "tcdrain when removed", "write after removal")
