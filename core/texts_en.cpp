@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string WithReason(std::string text, const std::string& reason) {
     return reason.empty() ? text : text + ": " + reason;
 }
@@ -111,7 +103,7 @@ std::string WindowSystemEnglishText(WindowSystemSubject subject, const std::stri
     case Subject::WindowClass:
         return WithReason("Cannot register the window class " + name, reason);
     case Subject::Window:
-        return WithReason("Cannot create the window \"" + Trimmed(name) + "\"", reason);
+        return WithReason("Cannot create the window \"" + name + "\"", reason);
     case Subject::Control:
         return WithReason("Cannot create the control " + name, reason);
     case Subject::OpenDialog:

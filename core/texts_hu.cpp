@@ -16,14 +16,6 @@ namespace {
 
 // --- Shared pieces -----------------------------------------------------------------------
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The system's reason on a line of its own, where it gave one.
 std::string WithSystemReason(std::string text, const std::string& reason) {
     if (!reason.empty()) {
@@ -191,9 +183,8 @@ std::string WindowSystemText(const EWindowSystem& e) {
         text = "A program nem tudja létrehozni az ablakait.";
         break;
     case EWindowSystem::Subject::Window:
-        // A designed title may carry spaces around it (" Info"); the name is what is between.
-        text = "A program nem tudja létrehozni " + Article(Trimmed(e.name())) + " " +
-               Quoted(Trimmed(e.name())) + " ablakot.";
+        text = "A program nem tudja létrehozni " + Article(e.name()) + " " + Quoted(e.name()) +
+               " ablakot.";
         break;
     case EWindowSystem::Subject::Control:
         text = "A program nem tudja létrehozni az ablak egyik részét (" + e.name() + ").";

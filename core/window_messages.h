@@ -17,6 +17,7 @@ public:
     EWindowSystem(Subject subject, std::string name, std::string systemReason);
 
     Subject subject() const { return m_subject; }
+    // Its name; a window's without the spaces its designed title may carry (" Info").
     const std::string& name() const { return m_name; }
     const std::string& systemReason() const { return m_systemReason; }
 
