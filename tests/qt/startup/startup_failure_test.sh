@@ -15,16 +15,21 @@ done
 unshare -m true 2>/dev/null || skip "mount namespaces are not allowed here"
 
 work=$(mktemp -d)
-display=""
-for n in 71 72 73 74 75 76 77 78 79; do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || skip "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it takes connections: a number
+# chosen here from the lock files could be taken at the same moment by another test's server.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-export DISPLAY="$display"
+i=0
+until [ -s "$work/display" ]; do
+  i=$((i + 1))
+  if [ $i -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1
+  fi
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
 i=0
 until xdotool getmouselocation >/dev/null 2>&1; do
