@@ -8,6 +8,7 @@
 #include "core/line_settings.h"
 #include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
+#include "tests/support/letters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The data of a file of 1680 data bytes without "$", "#" or start marks in it.
-std::string DataBytes(std::size_t n) {
-    std::string data;
-    for (std::size_t i = 0; i < n; ++i) {
-        data += static_cast<char>('a' + i % 26);
-    }
-    return data;
-}
 
 bool IsStartMark(char byte) {
     return byte == '<' || byte == '>' || byte == '[' || byte == ']';
@@ -114,8 +106,8 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                                                                                             5s),
          false, true, true},
         {"cdc-acm: whole buffers, flush discards nothing, stalls after 600 bytes for 5 s",
-         Mode().Counting(DriverCount::Coarse).FlushingNothing().StallingAfter(600, 5s), false,
-         true, true},
+         Mode().Counting(DriverCount::Coarse).FlushingNothing().StallingAfter(600, 5s), false, true,
+         true},
         // A driver that never counts, its adapter holding 16 bytes before its line (2 % slow)
         // takes them: uploads long and short end no earlier than the last byte arrives.
         {"count always 0, adapter holds 16 bytes, line 2 % slow, 5-byte upload",
@@ -129,7 +121,7 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
          true},
     };
 
-    const std::string second = ">" + DataBytes(300) + "$";
+    const std::string second = ">" + Letters(300) + "$";
     // One step's bound: the send's own, the write that was running when it ran out, and the
     // engine's last look at the queue.
     const auto stepBound = [](std::size_t bytes) {
@@ -138,7 +130,7 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
 
     for (const DriverCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string first = "<" + DataBytes(c.firstData) + "$";
+        const std::string first = "<" + Letters(c.firstData) + "$";
         FakeClock clock;
         DriverPort port(clock, c.mode);
         CoderLink link(port, clock);
@@ -250,7 +242,7 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCo
     CoderLink link(port, clock);
     port.Open();
 
-    const UploadOutcome outcome = link.Upload("<" + DataBytes(1680) + "$");
+    const UploadOutcome outcome = link.Upload("<" + Letters(1680) + "$");
 
     ASSERT_FALSE(outcome.ok);
     ASSERT_TRUE(outcome.error);
@@ -275,7 +267,7 @@ TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromI
     int asked = 0;
     link.SetStopCheck([&] { return ++asked > 53 ? std::string("stopped") : std::string(); });
 
-    const UploadOutcome stopped = link.Upload("<" + DataBytes(1680) + "$");
+    const UploadOutcome stopped = link.Upload("<" + Letters(1680) + "$");
     ASSERT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.left.counted, 0u) << "nothing could have left yet";
     EXPECT_TRUE(stopped.recordOpen) << "the start mark is still on its way";
@@ -283,7 +275,7 @@ TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromI
     link.SetStopCheck({});
     const std::size_t firstWrite = port.written + 1; // after the "$" that ends that record
     std::size_t counted = 0;
-    const std::string next = ">" + DataBytes(300) + "$";
+    const std::string next = ">" + Letters(300) + "$";
     const UploadOutcome outcome = link.Upload(next, [&](std::size_t left, std::size_t) {
         EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
             << "counted a byte still behind the earlier ones";
@@ -291,7 +283,7 @@ TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromI
     });
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(counted, next.size());
-    EXPECT_EQ(port.FarEnd(), "<" + DataBytes(52) + "$" + next);
+    EXPECT_EQ(port.FarEnd(), "<" + Letters(52) + "$" + next);
 }
 
 // A fake clock on which the program is stopped once (Ctrl-Z, then fg) for `stop`, during its
@@ -331,7 +323,7 @@ TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
         {"stopped in the drain of a stalled line", Mode().StallingAfter(300), 20, false},
     };
     constexpr auto stop = 10s;
-    const std::string bytes = "<" + DataBytes(1332) + "$";
+    const std::string bytes = "<" + Letters(1332) + "$";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StoppingClock clock(c.stopAt, stop);
@@ -377,7 +369,7 @@ private:
 // a pause leave that much later. A driver that counts nothing and drops what it holds at
 // the close must be given that time too, or the close cuts the record's end off.
 TEST(CoderLinkOnDrivers, ALineLeftIdleByTheProgramEndsThatMuchLater) {
-    const std::string bytes = "<" + DataBytes(1332) + "$";
+    const std::string bytes = "<" + Letters(1332) + "$";
     for (const auto count : {DriverCount::AlwaysZero, DriverCount::Negative}) {
         for (const auto pause : {20ms, 300ms, 900ms}) {
             for (const std::size_t at : {std::size_t{1}, std::size_t{700}, bytes.size() - 1}) {

@@ -11,6 +11,7 @@
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
 #include "tests/fakes/fakes.h"
+#include "tests/support/letters.h"
 #include "tests/support/pipe_rescue.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
@@ -51,15 +52,6 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// Letters only, so that a filler byte or a mark can never be taken for data.
-std::string Letters(std::size_t count) {
-    std::string data;
-    for (std::size_t i = 0; i < count; ++i) {
-        data.push_back(static_cast<char>('a' + i % 26));
-    }
-    return data;
 }
 
 std::string WithoutFiller(std::string bytes, char filler) {

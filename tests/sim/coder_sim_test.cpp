@@ -4,6 +4,7 @@
 
 #include "sim/coder_parser.h"
 #include "sim/simulated_coder.h"
+#include "tests/support/letters.h"
 
 #include <gtest/gtest.h>
 
@@ -663,10 +664,7 @@ TEST(SimulatedCoder, WholeSessionsStayWholeAndNeverShowTheRestoredSpeed) {
     constexpr int Sessions = 20;
     SimulatedCoder sim;
     sim.Start();
-    std::string data;
-    for (int i = 0; i < 300; ++i) {
-        data += static_cast<char>('a' + i % 26);
-    }
+    const std::string data = Letters(300);
     const std::string session = "]" + data + "$#";
     for (int n = 0; n < Sessions; ++n) {
         FarEnd far(sim.PortPath());

@@ -432,7 +432,7 @@ private:
                 return Progress();
             }
             // The handle's write time-out, as Windows has it: the write comes back with what
-            // it took. Both parts 0 mean that writes have none.
+            // it took. Both figures 0 mean that writes have none.
             const DWORD perByte = timeouts.WriteTotalTimeoutMultiplier;
             const DWORD perCall = timeouts.WriteTotalTimeoutConstant;
             const auto timeout =

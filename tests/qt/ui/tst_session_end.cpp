@@ -10,6 +10,7 @@
 #include "ct1.h"
 #include "session_end.h"
 #include "tests/fakes/driver_port.h"
+#include "tests/support/letters.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string Letters(std::size_t n) {
-    std::string data;
-    for (std::size_t i = 0; i < n; ++i) {
-        data += static_cast<char>('a' + i % 26);
-    }
-    return data;
-}
 
 const char* const LinePort = "ttySESSION";
 

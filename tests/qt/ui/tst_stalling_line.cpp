@@ -12,6 +12,7 @@
 #include "core/port_connection.h"
 #include "ct1.h"
 #include "tests/fakes/driver_port.h"
+#include "tests/support/letters.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,14 +29,6 @@ namespace {
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Letters(std::size_t n) {
-    std::string data;
-    for (std::size_t i = 0; i < n; ++i) {
-        data += static_cast<char>('a' + i % 26);
-    }
-    return data;
 }
 
 const char* const LinePort = "ttySTALL";
