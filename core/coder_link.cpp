@@ -200,8 +200,7 @@ void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
         }
         stall.Note(queued, now);
         if (stall.Stuck(now)) {
-            Fail(BytesEnglishText(queued) +
-                 " of the bytes written did not leave the port within " +
+            Fail(BytesEnglishText(queued) + " of the bytes written did not leave the port within " +
                  std::to_string(DrainTimeout.count()) + " ms");
         }
         if (const auto rest = stall.DriverBound(now);
@@ -303,13 +302,13 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         if (queued && *queued > 0) {
             if (const int after = m_port.OutputQueued(); after > 0) {
                 const EComPort& e = *result.error;
-                result.error = EComPort(e.kind(), e.port(), e.action(),
-                                        e.reason() +
-                                            "; the driver's flush discarded nothing, so the " +
-                                            BytesEnglishText(after) +
-                                            " it still counts may yet reach the coder")
-                                   .WithSystemReason(e.systemReason())
-                                   .WithHolder(e.holder());
+                result.error =
+                    EComPort(e.kind(), e.port(), e.action(),
+                             e.reason() + "; the driver's flush discarded nothing, so the " +
+                                 BytesEnglishText(after) +
+                                 " it still counts may yet reach the coder")
+                        .WithSystemReason(e.systemReason())
+                        .WithHolder(e.holder());
             }
         }
     } catch (const EComPort&) {

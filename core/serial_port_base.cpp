@@ -235,7 +235,8 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
         }
         if (after > 0) {
             return what + "; the driver's flush discarded nothing (it still counted " +
-                   BytesEnglishText(after) + "), so they may still go out until the close throws them away";
+                   BytesEnglishText(after) +
+                   "), so they may still go out until the close throws them away";
         }
         return what + "; they were discarded";
     };
@@ -258,8 +259,8 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                 // Read before the flush: this is what it throws away. Otherwise the close
                 // itself would wait for the stuck bytes, up to the driver's closing wait.
                 throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                               flushed("the driver still held " + BytesEnglishText(queued) + " after " +
-                                       std::to_string(DrainTimeout.count()) +
+                               flushed("the driver still held " + BytesEnglishText(queued) +
+                                       " after " + std::to_string(DrainTimeout.count()) +
                                        " ms without progress"));
             }
             if (const auto rest = stall.DriverBound(now)) {

@@ -290,8 +290,8 @@ public:
             --arrived;
         }
         const auto end = m_arrivedIndex.begin() + static_cast<std::ptrdiff_t>(arrived);
-        return static_cast<std::size_t>(
-            end - std::lower_bound(m_arrivedIndex.begin(), end, firstWrite));
+        return static_cast<std::size_t>(end -
+                                        std::lower_bound(m_arrivedIndex.begin(), end, firstWrite));
     }
 
     std::size_t written = 0; // bytes the driver took
@@ -366,11 +366,10 @@ private:
             }
             for (std::size_t i = 0; i < move; ++i) {
                 ++m_runCarried;
-                const auto at =
-                    m_runStart +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        LineTime(m_runCarried) * m_mode.slowdown) +
-                    LineTime(std::min(m_runCarried, m_mode.adapterDelay));
+                const auto at = m_runStart +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    LineTime(m_runCarried) * m_mode.slowdown) +
+                                LineTime(std::min(m_runCarried, m_mode.adapterDelay));
                 m_far.push_back({m_queue.front().byte, at});
                 m_arrivedIndex.push_back(m_queue.front().index);
                 m_queue.pop_front();
@@ -405,8 +404,8 @@ private:
         std::size_t index; // its place among the bytes written
     };
     std::deque<Queued> m_queue;
-    TimePoint m_runStart{};        // the line's present run of bytes began here
-    std::size_t m_runCarried = 0;  // bytes carried in that run
+    TimePoint m_runStart{};       // the line's present run of bytes began here
+    std::size_t m_runCarried = 0; // bytes carried in that run
     std::optional<TimePoint> m_stalledAt;
     bool m_stallDone = false;
     std::vector<Arrival> m_far;

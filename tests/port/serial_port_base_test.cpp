@@ -116,7 +116,8 @@ public:
         if (!keepsTheLine) {
             return SerialDevice::CloseUnsent(bound);
         }
-        m_log.calls.push_back("close unsent " + m_name + " within " + std::to_string(bound.count()));
+        m_log.calls.push_back("close unsent " + m_name + " within " +
+                              std::to_string(bound.count()));
         return "the line was kept";
     }
 
@@ -251,10 +252,26 @@ TEST(SerialPortBase, OnlyACloseThatSentEverythingMaySetTheDeviceBack) {
     };
     const std::vector<Case> cases{
         {"drained", {{5, 100ms}, {0, 0ms}}, true, false, false, true, nullptr},
-        {"a stall the flush empties", {{7, 0ms}}, false, false, false, false, "they were discarded"},
-        {"a stall the flush does not empty", {{7, 0ms}}, false, true, false, false,
+        {"a stall the flush empties",
+         {{7, 0ms}},
+         false,
+         false,
+         false,
+         false,
+         "they were discarded"},
+        {"a stall the flush does not empty",
+         {{7, 0ms}},
+         false,
+         true,
+         false,
+         false,
          "the driver's flush discarded nothing (it still counted 7 bytes)"},
-        {"an empty count the driver does not confirm", {}, false, false, false, false,
+        {"an empty count the driver does not confirm",
+         {},
+         false,
+         false,
+         false,
+         false,
          "did not confirm"},
         {"the device gone", {{7, 0ms}}, false, false, true, true, "no longer available"},
     };
@@ -267,9 +284,9 @@ TEST(SerialPortBase, OnlyACloseThatSentEverythingMaySetTheDeviceBack) {
         port.device->keepsTheLine = true;
         const auto error = Failure([&] { port.Close(); });
         EXPECT_FALSE(port.Connected());
-        EXPECT_EQ(log.calls.back(), c.plain ? std::string("close COM1")
-                                            : "close unsent COM1 within " +
-                                                  std::to_string(ClosingBound.count()));
+        EXPECT_EQ(log.calls.back(),
+                  c.plain ? std::string("close COM1")
+                          : "close unsent COM1 within " + std::to_string(ClosingBound.count()));
         if (!c.says) {
             EXPECT_FALSE(error) << error->what();
             continue;

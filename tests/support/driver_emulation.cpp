@@ -112,7 +112,7 @@ struct Config {
     bool dropAtClose = false;
     bool drainWaitsForLine = false;
     std::chrono::milliseconds closingWait{30000};
-    std::size_t fifo = 0;        // the hardware's buffer beyond the driver's count
+    std::size_t fifo = 0; // the hardware's buffer beyond the driver's count
     bool fifoDropsAtClose = false;
     bool flushDiscardsNothing = false;
     bool drainSaysSentWhenGone = false;

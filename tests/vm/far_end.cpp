@@ -155,15 +155,15 @@ void CommandLoop() {
                 answer = head;
             } else if (w == "report") {
                 const double ago =
-                    record.any ? std::chrono::duration<double, std::milli>(Clock::now() -
-                                                                           record.last)
-                                     .count()
-                               : -1.0;
+                    record.any
+                        ? std::chrono::duration<double, std::milli>(Clock::now() - record.last)
+                              .count()
+                        : -1.0;
                 char head[160];
                 std::snprintf(head, sizeof head, "count=%zu ago_ms=%.3f wrong=%ld purged=%ld ",
                               record.data.size(), ago, record.wrong, record.purged);
-                answer = std::string(head) + "settings=" +
-                         (record.settings.empty() ? "-" : record.settings) +
+                answer = std::string(head) +
+                         "settings=" + (record.settings.empty() ? "-" : record.settings) +
                          " hex=" + Hex(record.data);
             } else if (w == "quit") {
                 quitting = true;
@@ -205,8 +205,8 @@ int RunTty(const char* device) {
     while (!quitting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto now = Clock::now();
-        credit = std::min(credit + std::chrono::duration<double>(now - tick).count() * LineRate,
-                          64.0);
+        credit =
+            std::min(credit + std::chrono::duration<double>(now - tick).count() * LineRate, 64.0);
         tick = now;
         long want;
         {
@@ -242,10 +242,10 @@ int RunTty(const char* device) {
 // --- a USB serial chip through FunctionFS ---------------------------------------------
 
 struct Chip {
-    std::string kind;      // "ch340" or "ft232r"
-    unsigned fifoSize;     // the chip's own transmit buffer
-    unsigned packet;       // bulk max packet size
-    std::mutex mutex;      // guards fifo
+    std::string kind;  // "ch340" or "ft232r"
+    unsigned fifoSize; // the chip's own transmit buffer
+    unsigned packet;   // bulk max packet size
+    std::mutex mutex;  // guards fifo
     std::condition_variable room;
     std::deque<char> fifo;
 };
@@ -394,9 +394,8 @@ void OutLoop(Chip& chip, int ep) {
     while (!quitting) {
         {
             std::unique_lock lock(chip.mutex);
-            chip.room.wait_for(lock, std::chrono::milliseconds(50), [&] {
-                return chip.fifo.size() + chip.packet <= chip.fifoSize;
-            });
+            chip.room.wait_for(lock, std::chrono::milliseconds(50),
+                               [&] { return chip.fifo.size() + chip.packet <= chip.fifoSize; });
             if (chip.fifo.size() + chip.packet > chip.fifoSize) {
                 continue;
             }
@@ -454,8 +453,8 @@ int RunChip(const std::string& kind, const std::string& ffs) {
     while (!quitting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto now = Clock::now();
-        credit = std::min(credit + std::chrono::duration<double>(now - tick).count() * LineRate,
-                          64.0);
+        credit =
+            std::min(credit + std::chrono::duration<double>(now - tick).count() * LineRate, 64.0);
         tick = now;
         std::string moved;
         {

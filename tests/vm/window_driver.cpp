@@ -10,11 +10,11 @@
 // "retry" clicks the panel again (the cut record is ended first), "close" clicks "Bezárás"
 // (the close mark) and ends the program.
 
-#include "core/panel_cycle.h"
-#include "ct1.h"
 #include "controls/application.h"
 #include "controls/com_combo_box.h"
 #include "controls/label.h"
+#include "core/panel_cycle.h"
+#include "ct1.h"
 #include "qt/serial/serial_port.h"
 
 #include <QApplication>
@@ -80,8 +80,8 @@ int main(int argc, char* argv[]) {
             std::printf("@ upload did not end\n");
             return 1;
         }
-        const bool ok = form1.Cycle().StateOf(CategoryId::VHF) == PanelCycle::State::Idle &&
-                        shown == before;
+        const bool ok =
+            form1.Cycle().StateOf(CategoryId::VHF) == PanelCycle::State::Idle && shown == before;
         std::printf("@ upload %s count=%s messages=%d last=%s\n", ok ? "ok" : "failed",
                     count ? count->text().toStdString().c_str() : "?", shown - before,
                     shown > before ? lastMessage.c_str() : "-");

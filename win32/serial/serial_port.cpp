@@ -489,8 +489,7 @@ void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name) {
 
 TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 
-TComPort::TComPort(CommApi& api, IClock& clock)
-    : SerialPortBase("COM1", clock), m_api(api) {}
+TComPort::TComPort(CommApi& api, IClock& clock) : SerialPortBase("COM1", clock), m_api(api) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that

@@ -19,8 +19,8 @@
 #include <chrono>
 #include <optional>
 
-#include <termios.h>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 using namespace std::chrono_literals;
