@@ -143,6 +143,10 @@ class PtyCoder:
     bytes arrived. Holding the near end open too keeps the terminal alive between the
     program's opens."""
 
+    # While the line is held, how often it lets a byte or two through: well within the
+    # program's time-out for one byte's write, so that the upload goes on, barely moving.
+    CRAWL_STEP = 0.4
+
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.path = os.ttyname(self.slave)
@@ -150,13 +154,46 @@ class PtyCoder:
         self.settings = []
         self.lock = threading.Lock()
         self.running = True
+        self.hold_at = None  # hold the line once this many bytes have arrived
+        self.held = False
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
 
+    def hold_after(self, count):
+        """Holds the line (the terminal's output suspended, as by a far end that stops
+        taking bytes) as soon as `count` bytes have arrived, and then lets a byte or two
+        through every CRAWL_STEP seconds until release(): the upload is under way and
+        cannot end by itself, whatever the load, while it still never waits on one byte
+        long enough to give the line up."""
+        with self.lock:
+            self.hold_at = count
+
+    def release(self):
+        with self.lock:
+            self.hold_at = None
+
     def _read(self):
+        opened_at = None  # when the held line was last let go
         while self.running:
+            with self.lock:
+                holding = self.hold_at is not None
             try:
-                ready, _, _ = select.select([self.master], [], [], 0.1)
+                if self.held and not holding:
+                    termios.tcflow(self.slave, termios.TCOON)
+                    self.held = False
+                timeout = 0.1
+                if self.held and opened_at is None:
+                    timeout = max(0.0, self.next_step - time.monotonic())
+                ready, _, _ = select.select([self.master], [], [], timeout)
+                if self.held:
+                    if ready and opened_at is not None:
+                        # Bytes came through: held again at once.
+                        termios.tcflow(self.slave, termios.TCOOFF)
+                        opened_at = None
+                        self.next_step = time.monotonic() + self.CRAWL_STEP
+                    elif not ready and opened_at is None and time.monotonic() >= self.next_step:
+                        opened_at = time.monotonic()
+                        termios.tcflow(self.slave, termios.TCOON)
                 if not ready:
                     continue
                 data = os.read(self.master, 4096)
@@ -168,6 +205,12 @@ class PtyCoder:
             with self.lock:
                 self.received.extend(data)
                 self.settings.append(attrs)
+                hold = self.hold_at is not None and len(self.received) >= self.hold_at
+            if hold and not self.held:
+                termios.tcflow(self.slave, termios.TCOOFF)
+                self.held = True
+                opened_at = None
+                self.next_step = time.monotonic() + self.CRAWL_STEP
 
     def bytes(self):
         with self.lock:
@@ -789,14 +832,20 @@ def case_session_end(args):
 
         wait_for("the helper to find the window",
                  lambda: os.path.exists(said_path) and "ready" in said(), 60, 0.1)
+        # Into a pseudo-terminal the bytes are written in a fraction of a second, quicker
+        # than a message reaches the window on a busy machine: the line is held once the
+        # upload is under way, so the session's end comes during it whenever it comes.
+        s.coder.hold_after(50)
         s.click("Panel1")
-        wait_for("the upload to begin", lambda: len(s.coder.bytes()) >= 50, 15, 0.005)
+        wait_for("the upload to begin", lambda: s.coder.held, 15, 0.01)
         open(trigger, "w").close()
         try:
             helper.wait(60)
         except subprocess.TimeoutExpired:
             helper.kill()
             raise Failure("end_session.exe did not end")
+        finally:
+            s.coder.release()
         said = said()
         check("query: 1" in said, "the window did not agree to the session's end: %r" % said)
         check("ended" in said, "the window did not return from WM_ENDSESSION: %r" % said)
