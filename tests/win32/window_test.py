@@ -508,36 +508,38 @@ class Session:
         dialog = self.x.window(OPEN_DIALOG, None, 30)
         # Keys typed before the dialog is ready for them get lost on a busy machine.
         time.sleep(0.7)
-        self.x.focus(dialog)
-        self.x.tool("key", "--clearmodifiers", "ctrl+a")
-        self.x.type(windows_path(path) if os.path.isabs(path) else path)
+        name = windows_path(path) if os.path.isabs(path) else path
+        if name.isascii():
+            self.x.focus(dialog)
+            self.x.tool("key", "--clearmodifiers", "ctrl+a")
+            self.x.type(name)
+        else:
+            # xdotool types a letter the keyboard map lacks on a key code it remaps for
+            # that letter alone; Wine may read the key after the map has changed again,
+            # and the letter is lost (likelier on a busy machine). So such a name is put
+            # into the field whole, as a paste would.
+            title = self.x.tool("getwindowname", dialog).strip()
+            said = self.wine.call("run", "--prefix", self.wine.prefix, "--timeout", "60",
+                                  self.args.texts, "--set", title, name, timeout=90)
+            check("set: " + name in said.replace("\r", "").splitlines(),
+                  "the open dialog's name field did not take %r: %r" % (name, said))
+            self.x.focus(dialog)
         self.x.keys("Return")
         wait_for("the open dialog to close", lambda: not self.x.windows(OPEN_DIALOG), 20)
         return dialog
 
     def load_ready(self, panel, path):
-        """Loads `path` with `panel` and waits for the panel to show it loaded.
-
-        On a busy machine the X server may drop a key of the typed path (the accented letters
-        go through a keymap changed for each of them); the dialog then names a file that does
-        not exist and the load is refused. Such a refusal is answered and the load tried
-        again; a third one fails the case."""
-        for attempt in range(3):
-            self.load(panel, path)
-            try:
-                wait_for("the panel to show the loaded file",
-                         lambda: self.shot().px(*panel_inside(panel)) == READY, 10)
-                return
-            except Failure as e:
-                boxes = self.x.windows("Bet\u00f6lt\u00e9si hiba")
-                if not boxes:
-                    raise
-                if attempt == 2:
-                    self.x.shot(boxes[0][0])
-                    raise Failure("%s: the file was refused three times; was %r typed right?"
-                                  % (e, path))
-                print("the load was refused (try %d); typing the path again" % (attempt + 1))
-                self.answer_box("Bet\u00f6lt\u00e9si hiba")
+        """Loads `path` with `panel` and waits for the panel to show it loaded."""
+        self.load(panel, path)
+        try:
+            wait_for("the panel to show the loaded file",
+                     lambda: self.shot().px(*panel_inside(panel)) == READY, 10)
+        except Failure as e:
+            boxes = self.x.windows("Bet\u00f6lt\u00e9si hiba")
+            if boxes:
+                raise Failure("%s: the file %r was refused: %s" % (
+                    e, path, read_texts(self.args, self.wine, "Bet\u00f6lt\u00e9si hiba")))
+            raise
 
     def answer_box(self, title, size_not=None):
         """Waits for a message box titled `title`, shoots it and presses its OK."""
