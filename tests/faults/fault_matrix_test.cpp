@@ -122,9 +122,10 @@ public:
         for (std::size_t i = 0; i < CategoryCount; ++i) {
             controls[i] = {m_panels[i].get(), m_labels[i].get()};
         }
-        cycle = std::make_unique<PanelCycle>(controls, dialog, link, uploads, messages, app);
+        cycle = std::make_unique<PanelCycle>(
+            controls, dialog, link, uploads, messages, app,
+            PanelCycleHandlers{.portLost = [this] { connection->PortLost(); }});
         connection = std::make_unique<PortConnection>(link, toggle, messages, app);
-        cycle->SetPortLostHandler([this] { connection->PortLost(); });
     }
 
     // The second click on a ready panel; the upload's failure, if any, as the standard error
