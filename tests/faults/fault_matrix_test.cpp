@@ -545,6 +545,9 @@ void ExpectTheUploadStoppedOnce(Program& program, const std::string& port, const
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
+    // and shown closed: the toggle offers to open it, the list to choose another.
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+    EXPECT_TRUE(program.view.portListEnabled);
     program.ExpectStoppedUpload(CategoryId::RH, 100, 500);
     const std::string sent = "[" + data.substr(0, 101);
     const std::string got = received();
