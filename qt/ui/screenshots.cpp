@@ -72,7 +72,7 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 
 // The session the user's guide describes: open, each sample loaded and uploaded, close.
 int DemoPicture(TApplication& application, const char* file) {
-    auto demo = std::make_unique<DemoWindow>();
+    auto demo = std::make_unique<TDemoWindow>();
     TComPort comPort1;
     TForm1 form1(application, comPort1);
     demo->FollowPort(comPort1);
