@@ -2,7 +2,8 @@
 #pragma once
 
 // The port toggle and the exit button (PortConnection), written once for both windows, with
-// the texts they show.
+// the texts they show. The name is what both decide: whether the program is connected to
+// the port, and what the coder is told ("#") before it lets go of it.
 
 #include "coder_link.h"
 #include "com_port.h"
