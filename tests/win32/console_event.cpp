@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -46,19 +45,19 @@ std::wstring CommandLine(int argc, wchar_t** argv, int first) {
     return line;
 }
 
-// Whether the first 64 KB of the file at `path` hold `text` (read as bytes). Asked every
-// millisecond, so it reads into one buffer and no more than that.
+// Whether the file at `path` holds `text` (read as bytes, at most its first 1 MB).
 bool FileHolds(const wchar_t* path, const std::string& text) {
     const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    static char buffer[64 * 1024];
+    std::string content(1 << 20, '\0');
     DWORD got = 0;
-    const BOOL read = ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+    const BOOL read = ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &got, nullptr);
     CloseHandle(file);
-    return read && std::string_view(buffer, got).find(text) != std::string_view::npos;
+    content.resize(read ? got : 0);
+    return content.find(text) != std::string::npos;
 }
 
 } // namespace
