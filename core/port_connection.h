@@ -2,7 +2,8 @@
 #pragma once
 
 // The port toggle and the exit button (PortConnection), written once for both windows, with
-// the texts they show.
+// the texts they show. The name is what both decide: whether the program is connected to
+// the port, and what the coder is told ("#") before it lets go of it.
 
 #include "coder_link.h"
 #include "com_port.h"
@@ -17,17 +18,20 @@
 // The port toggle button and the exit button.
 class PortConnection {
 public:
-    PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app);
+    // `portChanged` (may be empty) is called as soon as the toggle or the exit has opened or
+    // closed the port, before the user is asked or told anything: the window shows the port
+    // as it is while the question or the message is up.
+    PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app,
+                   std::function<void()> portChanged = {});
 
     // Opens a closed port under `chosenName`; when a record is open on another device, asks
-    // the user whether the coder now on this port is that coder (see OpenRecordQuestion). An
-    // open port is closed, whatever name is
-    // chosen now: the "#" goes out on it, the driver's queue is given time to empty, and
-    // the port closes. Opening failures leave by EComPort.
+    // the user whether the coder now on this port is that coder (see OpenRecordQuestion).
+    // Closes an open port, whatever name is chosen now: the "#" goes out on it, the driver's
+    // queue is given time to empty, and the port closes. A failed opening throws EComPort.
     void Toggle(const std::string& chosenName);
 
-    // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
-    // by EComPort with the port still open and the program running. When a record is still
+    // Sends "#" when the port is open, closes it and ends the program. A failing "#" throws
+    // EComPort, with the port still open and the program running. When a record is still
     // open on a port that is closed now, the user is told before the program ends.
     void Exit();
 
@@ -44,13 +48,6 @@ public:
     // swallow what the coder hears next. A record that stays open is told in a message box
     // before the window goes. Never throws: the program is ending.
     void WindowClosing();
-
-    // Called as soon as the toggle or the exit has opened or closed the port, before the user
-    // is asked or told anything: the window shows the port as it is while the question or
-    // the message is up.
-    void SetPortChangedHandler(std::function<void()> handler) {
-        m_portChanged = std::move(handler);
-    }
 
 private:
     // The program ends: says which ports' coders may still be inside a record.
