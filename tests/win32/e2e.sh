@@ -157,6 +157,29 @@ emulated() {
         wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$@"
 }
 
+# long_file: $CASE_DIR/long.vhf, about a second on the line (1800 data bytes, $data).
+long_file() {
+    data=""
+    for ((i = 0; ${#data} < 1800; i++)); do
+        data+="R$i;145.600;-0.6;88.5;"
+    done
+    data=${data:0:1800}
+    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
+      printf '$'; } >"$CASE_DIR/long.vhf"
+}
+
+# record_ended WHAT: the coder got long.vhf's upload begun, cut short and ended with its "$",
+# and nothing after it. WHAT starts the failure's message.
+record_ended() {
+    local received inner
+    received=$(cat "$CASE_DIR/received.bin")
+    [ "${received:0:1}" = "<" ] || fail "$1the upload did not begin"
+    [ "${#received}" -lt $((${#data} + 2)) ] || fail "$1the upload went out whole"
+    [ "${received: -1}" = '$' ] || fail "$1the record was not ended: ...${received: -20}"
+    inner=${received:1:${#received}-2}
+    [ "$inner" = "${data:0:${#inner}}" ] || fail "$1other bytes than the file's"
+}
+
 case "${1:-}" in
 setup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
@@ -411,13 +434,7 @@ console)
     : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_CONSOLE_EVENT_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
     # About a second on the line: the event comes part-way through.
-    data=""
-    for ((i = 0; ${#data} < 1800; i++)); do
-        data+="R$i;145.600;-0.6;88.5;"
-    done
-    data=${data:0:1800}
-    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
-      printf '$'; } >"$CASE_DIR/long.vhf"
+    long_file
     EMULATED_LINK=$LINK
     start_probe 0
     rc=0
@@ -434,25 +451,13 @@ console)
     [ "$rc" -eq 130 ] || fail "ctcss-upload.exe exited with $rc, not 130"
     grep -q "stopped by Ctrl-C" "$CASE_DIR/err" || fail "it did not say it stopped"
     grep -q 'ended with its "\$" end mark' "$CASE_DIR/err" || fail "it did not say the record was ended"
-    received=$(cat "$CASE_DIR/received.bin")
-    [ "${received:0:1}" = "<" ] || fail "the upload did not begin"
-    [ "${#received}" -lt $((${#data} + 2)) ] || fail "the upload went out whole"
-    [ "${received: -1}" = '$' ] || fail "the record was not ended: ...${received: -20}"
-    inner=${received:1:${#received}-2}
-    [ "$inner" = "${data:0:${#inner}}" ] || fail "other bytes than the file's"
+    record_ended ""
     ;;
 
 session)
     : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_END_SESSION_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
-    # About a second on the line, as in `console`.
-    data=""
-    for ((i = 0; ${#data} < 1800; i++)); do
-        data+="R$i;145.600;-0.6;88.5;"
-    done
-    data=${data:0:1800}
-    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
-      printf '$'; } >"$CASE_DIR/long.vhf"
+    long_file
     EMULATED_LINK=$LINK
     said="$CASE_DIR/said"
     # The variant, the helper's options, the name the program gives the stop.
@@ -511,11 +516,7 @@ session)
         grep -q "stopped by $name" "$CASE_DIR/err" || fail "$variant: it did not say it stopped"
         grep -q 'ended with its "\$" end mark' "$CASE_DIR/err" ||
             fail "$variant: it did not say the record was ended"
-        [ "${received:0:1}" = "<" ] || fail "$variant: the upload did not begin"
-        [ "${#received}" -lt $((${#data} + 2)) ] || fail "$variant: the upload went out whole"
-        [ "${received: -1}" = '$' ] || fail "$variant: the record was not ended: ...${received: -20}"
-        inner=${received:1:${#received}-2}
-        [ "$inner" = "${data:0:${#inner}}" ] || fail "$variant: other bytes than the file's"
+        record_ended "$variant: "
     done <<VARIANTS
 logoff - the user's logoff
 shutdown --shutdown the system's shutdown
