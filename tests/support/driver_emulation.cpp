@@ -38,8 +38,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -626,15 +624,7 @@ private:
         }
         OpenLine();
         if (!m_line.joinable()) {
-            // The line is the emulation's, not the program's: none of the program's signals
-            // is taken on it, as none is on a driver's. (Under Wine the console's Ctrl-C comes
-            // as SIGINT, whose handler may only run on a thread of Wine's own.)
-            sigset_t all;
-            sigset_t before;
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, &before);
             m_line = std::thread([this] { Line(); });
-            pthread_sigmask(SIG_SETMASK, &before, nullptr);
         }
     }
 
