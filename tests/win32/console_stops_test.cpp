@@ -16,7 +16,7 @@ namespace {
 
 using Answer = ConsoleStops::Answer;
 
-TEST(ConsoleStops, EveryEndOfTheConsoleOrTheSessionIsAStopAndASecondEndsAtOnce) {
+TEST(ConsoleStops, EveryEndOfTheConsoleOrTheSessionIsAStopAndOnlyASecondKeyEndsAtOnce) {
     struct Case {
         DWORD event;
         Answer first;
