@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The text of the standard error display, shared by both front ends.
+// The standard error display's text, and an escaped exception routed to it, shared by both
+// front ends.
 
 #include "control_interfaces.h"
+
+#include <stdexcept>
 
 std::string ErrorDisplayText(const std::string& message) {
     std::string text(message);
@@ -10,4 +13,19 @@ std::string ErrorDisplayText(const std::string& message) {
         text += '.';
     }
     return text;
+}
+
+void ShowEscaped(IApplication& app, std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            app.ShowException(e);
+        } catch (...) {
+            // Nothing is known of it: the box says only that it happened.
+            app.ShowException(std::runtime_error(""));
+        }
+    } catch (...) {
+        // Nothing is left that could show it.
+    }
 }

@@ -85,6 +85,12 @@ public:
     virtual void ShowException(const std::exception& error) = 0;
 };
 
+// Shows an exception that escaped a handler in `app`'s standard error display, one that is no
+// std::exception as an unknown failure. Never throws: whatever fails in showing it is
+// swallowed, so that nothing reaches the toolkit's or the system's code that called the
+// handler.
+void ShowEscaped(IApplication& app, std::exception_ptr error) noexcept;
+
 // The text the standard error display shows for an exception's message: the message with a
 // full stop added, unless it is empty or its last character is "." or sorts before it.
 std::string ErrorDisplayText(const std::string& message);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's shared logic: the wiring of the link, the runner, the panel cycle, the
-// port toggle and the light; each handler's body, and the port shown as it is after it.
+// The main window's shared logic: the panel cycle, the port toggle and the light wired
+// together; each handler's body, and the port shown as it is after it.
 
 #include "main_window.h"
 
@@ -37,58 +37,36 @@ std::optional<CategoryId> CategoryOfPanel(std::string_view panel) {
     return std::nullopt;
 }
 
-MainWindow::MainWindow(IComPort& line, ThreadedUploadRunner::PostFn post, const Controls& controls,
-                       IMainView& view, IMessageBox& messages, IApplication& app)
-    : m_ownLink(std::make_unique<CoderLink>(line)),
-      m_ownRunner(std::make_unique<ThreadedUploadRunner>(*m_ownLink, std::move(post))),
-      m_link(*m_ownLink), m_view(view), m_light(controls.light, controls.timer, m_link.Port()) {
-    Wire(*m_ownRunner, controls, messages, app);
-}
-
+// The cycle tells the window of a lost port and of an upload's end; the toggle and the exit
+// tell it of the port opened or closed before they ask or tell the user anything.
 MainWindow::MainWindow(CoderLink& link, IUploadRunner& uploads, const Controls& controls,
                        IMainView& view, IMessageBox& messages, IApplication& app)
-    : m_link(link), m_view(view), m_light(controls.light, controls.timer, m_link.Port()) {
-    Wire(uploads, controls, messages, app);
-}
-
-MainWindow::~MainWindow() {
-    // The worker must be done before the cycle that receives its calls goes.
-    m_ownRunner.reset();
-}
-
-void MainWindow::Wire(IUploadRunner& uploads, const Controls& controls, IMessageBox& messages,
-                      IApplication& app) {
-    m_stop = std::make_shared<StopReason>();
+    : m_link(link), m_view(view), m_light(controls.light, controls.timer, link.Port()),
+      m_cycle(controls.categories, controls.dialog, link, uploads, messages, app,
+              {.portLost = [this] { PortLost(); }, .uploadEnded = [this] { UploadEnded(); }}),
+      m_connection(link, controls.toggle, messages, app, [this] { PortChanged(); }),
+      m_stop(std::make_shared<StopReason>()) {
     m_link.SetStopCheck([stop = m_stop] {
         const std::lock_guard lock(stop->mutex);
         return stop->reason;
     });
-    m_cycle = std::make_unique<PanelCycle>(controls.categories, controls.dialog, m_link, uploads,
-                                           messages, app);
-    m_connection = std::make_unique<PortConnection>(m_link, controls.toggle, messages, app);
-    m_cycle->SetPortLostHandler([this] {
-        m_connection->PortLost();
-        PortChanged();
-    });
-    m_cycle->SetUploadEndedHandler([this] { UploadEnded(); });
-    m_connection->SetPortChangedHandler([this] { PortChanged(); });
     PortChanged();
 }
 
 void MainWindow::PanelClick(CategoryId category) {
     const PortShownAfterwards shown(*this);
-    m_cycle->Click(category);
+    m_cycle.Click(category);
 }
 
 void MainWindow::Exit() {
     // A failing "#" leaves the program running with the port open.
     const PortShownAfterwards shown(*this);
-    m_connection->Exit();
+    m_connection.Exit();
 }
 
 void MainWindow::Toggle(const std::string& chosenName) {
     const PortShownAfterwards shown(*this);
-    m_connection->Toggle(chosenName);
+    m_connection.Toggle(chosenName);
 }
 
 void MainWindow::Toggle(const PortInfo& chosen) {
@@ -99,13 +77,13 @@ void MainWindow::Toggle(const PortInfo& chosen) {
 }
 
 bool MainWindow::CloseRequested() {
-    if (m_cycle->Busy()) {
+    if (m_cycle.Busy()) {
         // The upload ends within the line's time and its bounds; the window closes then,
         // without a close mark.
         m_closeAfterUpload = true;
         return false;
     }
-    m_connection->WindowClosing();
+    m_connection.WindowClosing();
     return true;
 }
 
@@ -119,7 +97,12 @@ void MainWindow::PortChanged() {
     // The toggle always closes the port it opened: the list cannot change under an open port.
     m_view.EnablePortList(!connected);
     m_light.Follow(connected);
-    m_connection->PortClosed();
+    m_connection.PortClosed();
+}
+
+void MainWindow::PortLost() {
+    m_connection.PortLost();
+    PortChanged();
 }
 
 void MainWindow::UploadEnded() {

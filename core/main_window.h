@@ -61,14 +61,10 @@ public:
         IOpenDialog& dialog;
     };
 
-    // Talks to the coder through `line`; the uploads run on a worker whose calls `post`
-    // hands to the window's thread.
-    MainWindow(IComPort& line, ThreadedUploadRunner::PostFn post, const Controls& controls,
-               IMainView& view, IMessageBox& messages, IApplication& app);
-    // Through `link` and `uploads`, which must outlive it (tests).
+    // Talks to the coder through `link` and starts its uploads through `uploads` (a window's
+    // WindowLine, or a test's own); everything given must outlive it.
     MainWindow(CoderLink& link, IUploadRunner& uploads, const Controls& controls, IMainView& view,
                IMessageBox& messages, IApplication& app);
-    ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -84,7 +80,7 @@ public:
 
     // While an upload runs, clicks and keys on the window's controls are dropped: not kept
     // for later, so nothing acts when it has ended either. The title bar still works.
-    bool DropsInput() const { return m_cycle->Busy(); }
+    bool DropsInput() const { return m_cycle.Busy(); }
 
     // The window is asked to close (its title bar). true: it may go now. false while an
     // upload runs: the window stays until the upload has ended, then CloseWindow() closes
@@ -104,24 +100,18 @@ public:
     // port may have opened or closed; showing the same state again changes nothing.
     void PortChanged();
 
-    const PanelCycle& Cycle() const { return *m_cycle; }
+    const PanelCycle& Cycle() const { return m_cycle; }
     const PortLight& Light() const { return m_light; }
 
 private:
-    // The cycle and the toggle, and their handlers.
-    void Wire(IUploadRunner& uploads, const Controls& controls, IMessageBox& messages,
-              IApplication& app);
+    void PortLost();
     void UploadEnded();
 
-    // Declared first, so that the runner's worker has stopped before the link goes and
-    // both outlive what uses them.
-    std::unique_ptr<CoderLink> m_ownLink;
-    std::unique_ptr<ThreadedUploadRunner> m_ownRunner;
     CoderLink& m_link;
     IMainView& m_view;
     PortLight m_light;
-    std::unique_ptr<PanelCycle> m_cycle;
-    std::unique_ptr<PortConnection> m_connection;
+    PanelCycle m_cycle;
+    PortConnection m_connection;
     bool m_closeAfterUpload = false;
     struct StopReason;
     std::shared_ptr<StopReason> m_stop;

@@ -7,6 +7,7 @@
 #include "wire.h"
 
 #include <string>
+#include <utility>
 
 std::string CountCaption(std::int32_t dataCount) {
     return std::to_string(dataCount - 1);
@@ -14,9 +15,9 @@ std::string CountCaption(std::int32_t dataCount) {
 
 PanelCycle::PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog,
                        CoderLink& link, IUploadRunner& uploads, IMessageBox& messages,
-                       IApplication& app)
+                       IApplication& app, PanelCycleHandlers handlers)
     : m_controls(controls), m_dialog(dialog), m_link(link), m_uploads(uploads),
-      m_messages(messages), m_app(app) {}
+      m_messages(messages), m_app(app), m_handlers(std::move(handlers)) {}
 
 void PanelCycle::Click(CategoryId category) {
     if (Busy()) {
@@ -119,14 +120,14 @@ void PanelCycle::Finished(CategoryId category, const UploadOutcome& outcome) {
         if (outcome.error && !outcome.stopped) {
             // A vanished device: close the port first, so the window shows it closed while
             // the error is on screen.
-            if (outcome.error->kind() == EComPort::Kind::DeviceGone && m_portLost) {
-                m_portLost();
+            if (outcome.error->kind() == EComPort::Kind::DeviceGone && m_handlers.portLost) {
+                m_handlers.portLost();
             }
             m_app.ShowException(*outcome.error);
         }
     }
-    if (m_uploadEnded) {
-        m_uploadEnded();
+    if (m_handlers.uploadEnded) {
+        m_handlers.uploadEnded();
     }
 }
 

@@ -23,6 +23,15 @@
 // byte that has gone out.
 std::string CountCaption(std::int32_t dataCount);
 
+// What the panel cycle tells the window; either may be left empty.
+struct PanelCycleHandlers {
+    // An upload failed because the port's device has gone, after the failure has been shown;
+    // the window closes the port there.
+    std::function<void()> portLost{};
+    // An upload has ended, successfully or not, once the panels show it.
+    std::function<void()> uploadEnded{};
+};
+
 // The two-click cycle of the four category panels: the first click loads a data file
 // into the single buffer, the second sends it to the coder. While one category holds the
 // buffer, the other three panels are disabled.
@@ -40,7 +49,8 @@ public:
     };
 
     PanelCycle(std::array<Controls, CategoryCount> controls, IOpenDialog& dialog, CoderLink& link,
-               IUploadRunner& uploads, IMessageBox& messages, IApplication& app);
+               IUploadRunner& uploads, IMessageBox& messages, IApplication& app,
+               PanelCycleHandlers handlers = {});
 
     // A click on the panel of `category`. Ignored while an upload runs. A failed upload is
     // shown on the standard error display, with the panel still showing the upload; the
@@ -52,15 +62,6 @@ public:
 
     State StateOf(CategoryId category) const;
     const LoadState& Data() const { return m_state; }
-
-    // Called when an upload failed because the port's device has gone, after the failure
-    // has been shown; the window closes the port there.
-    void SetPortLostHandler(std::function<void()> handler) { m_portLost = std::move(handler); }
-
-    // Called after an upload has ended, successfully or not, once the panels show it.
-    void SetUploadEndedHandler(std::function<void()> handler) {
-        m_uploadEnded = std::move(handler);
-    }
 
 private:
     void Load(CategoryId category);
@@ -83,6 +84,5 @@ private:
     std::optional<CategoryId> m_uploading;
     // The category whose last upload failed; its panel keeps the upload look.
     std::optional<CategoryId> m_failed;
-    std::function<void()> m_portLost;
-    std::function<void()> m_uploadEnded;
+    PanelCycleHandlers m_handlers;
 };

@@ -7,10 +7,12 @@
 #include "texts_hu.h"
 
 #include <optional>
+#include <utility>
 
 PortConnection::PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages,
-                               IApplication& app)
-    : m_link(link), m_toggle(toggle), m_messages(messages), m_app(app) {}
+                               IApplication& app, std::function<void()> portChanged)
+    : m_link(link), m_toggle(toggle), m_messages(messages), m_app(app),
+      m_portChanged(std::move(portChanged)) {}
 
 void PortConnection::Toggle(const std::string& chosenName) {
     if (!m_link.Port().Connected()) {

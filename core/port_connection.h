@@ -17,13 +17,16 @@
 // The port toggle button and the exit button.
 class PortConnection {
 public:
-    PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app);
+    // `portChanged` (may be empty) is called as soon as the toggle or the exit has opened or
+    // closed the port, before the user is asked or told anything: the window shows the port
+    // as it is while the question or the message is up.
+    PortConnection(CoderLink& link, ICaption& toggle, IMessageBox& messages, IApplication& app,
+                   std::function<void()> portChanged = {});
 
     // Opens a closed port under `chosenName`; when a record is open on another device, asks
-    // the user whether the coder now on this port is that coder (see OpenRecordQuestion). An
-    // open port is closed, whatever name is
-    // chosen now: the "#" goes out on it, the driver's queue is given time to empty, and
-    // the port closes. Opening failures leave by EComPort.
+    // the user whether the coder now on this port is that coder (see OpenRecordQuestion).
+    // Closes an open port, whatever name is chosen now: the "#" goes out on it, the driver's
+    // queue is given time to empty, and the port closes. Opening failures leave by EComPort.
     void Toggle(const std::string& chosenName);
 
     // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
@@ -44,13 +47,6 @@ public:
     // swallow what the coder hears next. A record that stays open is told in a message box
     // before the window goes. Never throws: the program is ending.
     void WindowClosing();
-
-    // Called as soon as the toggle or the exit has opened or closed the port, before the user
-    // is asked or told anything: the window shows the port as it is while the question or
-    // the message is up.
-    void SetPortChangedHandler(std::function<void()> handler) {
-        m_portChanged = std::move(handler);
-    }
 
 private:
     // The program ends: says which ports' coders may still be inside a record.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Starts uploads for the window, so that the window's thread never waits for the line.
 class IUploadRunner {
@@ -60,4 +61,17 @@ private:
     PostFn m_post;
     std::shared_ptr<Shared> m_shared;
     std::thread m_worker;
+};
+
+// The coder's link on a window's port and the worker that runs the window's uploads through
+// it, as a window holds them for its MainWindow. The window declares it after its
+// MainWindow, so that it goes first: the worker stops, and the calls it left in the window's
+// queue are dropped, before the panels they were meant for go (MainWindow uses neither while
+// it goes).
+struct WindowLine {
+    WindowLine(IComPort& port, ThreadedUploadRunner::PostFn post)
+        : link(port), uploads(link, std::move(post)) {}
+
+    CoderLink link;
+    ThreadedUploadRunner uploads;
 };

@@ -33,7 +33,9 @@ template <typename Control> Control* Named(QWidget* form, std::string_view name)
 
 TForm1::TForm1(TApplication& app, IComPort& port, QWidget* parent)
     : QWidget(parent), m_app(app), m_port(port), m_ui(std::make_unique<Ui::TForm1>()),
-      m_openDialog1(this) {
+      m_openDialog1(this), m_line(port, [this](std::function<void()> call) {
+          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
     InitResources();
     m_ui->setupUi(this);
     ApplyDesignedLook(this);
@@ -51,10 +53,7 @@ TForm1::TForm1(TApplication& app, IComPort& port, QWidget* parent)
                 [this, category = names.category] { m_app.Guard([&] { PanelClick(category); }); });
     }
     m_main = std::make_unique<MainWindow>(
-        m_port,
-        [this](std::function<void()> call) {
-            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-        },
+        m_line.link, m_line.uploads,
         MainWindow::Controls{categories, *m_ui->Button6, *m_ui->ComLed1, m_darken, m_openDialog1},
         static_cast<IMainView&>(*this), m_app, m_app);
 

@@ -88,6 +88,8 @@ private:
     TTimer m_darken;
     TForm2* m_info = nullptr;
     std::function<void(bool)> m_closed;
-    // Last, so that it goes first: its upload worker stops before the controls go.
     std::unique_ptr<MainWindow> m_main;
+    // Last, so that it goes first: its upload worker stops before the window's logic and
+    // controls go.
+    WindowLine m_line;
 };

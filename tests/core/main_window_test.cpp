@@ -12,48 +12,6 @@
 
 namespace {
 
-class FakeLight : public ILight {
-public:
-    void SetLit(bool l) override { changes.push_back(l); }
-    bool Lit() const { return !changes.empty() && changes.back(); }
-    std::vector<bool> changes;
-};
-
-// Fires only when the test says the delay is over.
-class FakeTimer : public ITimer {
-public:
-    void Start(std::chrono::milliseconds d, std::function<void()> then) override {
-        ++starts;
-        delay = d;
-        m_then = std::move(then);
-    }
-    bool Pending() const { return static_cast<bool>(m_then); }
-    void Fire() {
-        auto then = std::move(m_then);
-        m_then = nullptr;
-        then();
-    }
-    int starts = 0;
-    std::chrono::milliseconds delay{};
-
-private:
-    std::function<void()> m_then;
-};
-
-class FakeView : public IMainView {
-public:
-    void EnablePortList(bool enabled) override { portListEnabled = enabled; }
-    void CloseWindow() override {
-        ++closes;
-        if (onClose) {
-            onClose();
-        }
-    }
-    bool portListEnabled = false;
-    int closes = 0;
-    std::function<void()> onClose;
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest() {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         Build(sync);
     }
 
-    void Build(IUploadRunner& runner) {
+    void Build(IUploadRunner& runner, PanelCycleHandlers handlers = {}) {
         panels.clear();
         labels.clear();
         for (const DataCategory& c : Categories) {
@@ -41,7 +42,8 @@ protected:
         for (std::size_t i = 0; i < CategoryCount; ++i) {
             controls[i] = {panels[i].get(), labels[i].get()};
         }
-        cycle = std::make_unique<PanelCycle>(controls, dialog, link, runner, messages, app);
+        cycle = std::make_unique<PanelCycle>(controls, dialog, link, runner, messages, app,
+                                             std::move(handlers));
     }
 
     FakePanel& Panel(CategoryId id) { return *panels[static_cast<std::size_t>(id)]; }
@@ -238,7 +240,7 @@ TEST_F(PanelCycleTest, FailedUploadWithPortClosedAfterwardsShowsNotOpen) {
 
 TEST_F(PanelCycleTest, VanishedDeviceHandsThePortBackToTheWindow) {
     int lost = 0;
-    cycle->SetPortLostHandler([&] { ++lost; });
+    Build(sync, {.portLost = [&] { ++lost; }});
     LoadFile(CategoryId::VHF, "ABC$");
     port.Open();
     port.queueGone = true; // the first look at the queue finds the device gone
@@ -265,9 +267,8 @@ TEST_F(PanelCycleTest, EachUploadNeedsItsOwnLoad) {
 
 TEST_F(PanelCycleTest, WhileAnUploadRunsNoClickActsThenOrAfterwards) {
     ManualUploadRunner manual;
-    Build(manual);
     int ended = 0;
-    cycle->SetUploadEndedHandler([&] { ++ended; });
+    Build(manual, {.uploadEnded = [&] { ++ended; }});
     port.Open();
     LoadFile(CategoryId::RH, "ABC$");
     const int runs = dialog.runs;

@@ -258,20 +258,20 @@ TEST_F(PortConnectionTest, ThePortIsShownChangedBeforeTheUserIsAskedOrTold) {
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
-    connection.SetPortChangedHandler([&] {
+    PortConnection watched(link, toggle, messages, app, [&] {
         seen.push_back({port.Connected(), messages.shown.size()});
     });
     port.devices = {{"COM3", "adapter A"}};
-    connection.Toggle("COM3");
+    watched.Toggle("COM3");
     port.failWritesAfter = 3;
     ASSERT_FALSE(link.Upload("<ABCDE$").ok);
     port.failWritesAfter.reset();
-    connection.PortLost();
+    watched.PortLost();
     port.devices = {{"COM8", "adapter B"}};
     seen.clear();
 
-    connection.Toggle("COM8"); // asked, answered no
-    connection.Exit();         // the record on COM3 is told
+    watched.Toggle("COM8"); // asked, answered no
+    watched.Exit();         // the record on COM3 is told
 
     ASSERT_EQ(messages.asked.size(), 1u);
     ASSERT_EQ(messages.shown.size(), 2u);

@@ -9,8 +9,10 @@
 #include "core/com_port.h"
 #include "core/control_interfaces.h"
 #include "core/line_settings.h"
+#include "core/main_window.h"
 #include "core/upload_runner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,6 +82,50 @@ class FakeCaption : public ICaption {
 public:
     void SetCaption(const std::string& c) override { caption = c; }
     std::string caption = "Megnyit\u00e1s";
+};
+
+// Records each change of the light, lit or dark.
+class FakeLight : public ILight {
+public:
+    void SetLit(bool l) override { changes.push_back(l); }
+    bool Lit() const { return !changes.empty() && changes.back(); }
+    std::vector<bool> changes;
+};
+
+// Fires only when the test says the delay is over.
+class FakeTimer : public ITimer {
+public:
+    void Start(std::chrono::milliseconds d, std::function<void()> then) override {
+        ++starts;
+        delay = d;
+        m_then = std::move(then);
+    }
+    bool Pending() const { return static_cast<bool>(m_then); }
+    void Fire() {
+        auto then = std::move(m_then);
+        m_then = nullptr;
+        then();
+    }
+    int starts = 0;
+    std::chrono::milliseconds delay{};
+
+private:
+    std::function<void()> m_then;
+};
+
+// The window itself: whether the port list is offered, and its closes.
+class FakeView : public IMainView {
+public:
+    void EnablePortList(bool enabled) override { portListEnabled = enabled; }
+    void CloseWindow() override {
+        ++closes;
+        if (onClose) {
+            onClose();
+        }
+    }
+    bool portListEnabled = false;
+    int closes = 0;
+    std::function<void()> onClose;
 };
 
 // Answers Execute() from a script: each entry is the chosen file, or nullopt for Cancel.

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does when the port fails, against real pseudo-terminals: the real serial
-// port under the panel cycle and the toggle logic (with recording stand-ins for the window's
-// controls), and the built ctcss-upload run as a separate process. Every case checks the
-// message, that the state shown matches the port's real state, that no byte counted as sent
-// was lost or repeated, and that the program works again afterwards.
+// port under the main window's logic (with recording stand-ins for the window's controls), and the
+// built ctcss-upload run as a separate process. Every case checks the message, that the state shown
+// matches the port's real state, that no byte counted as sent was lost or repeated, and that the
+// program works again afterwards.
 
-#include "core/panel_cycle.h"
-#include "core/port_connection.h"
+#include "core/main_window.h"
 #include "core/window_messages.h"
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
@@ -109,7 +108,8 @@ private:
     bool m_reportGone = false;
 };
 
-// The main window's logic with stand-in controls on the real serial port.
+// The main window's logic, wired as the windows wire it, with stand-in controls on the real
+// serial port.
 class Program {
 public:
     Program() {
@@ -122,16 +122,16 @@ public:
         for (std::size_t i = 0; i < CategoryCount; ++i) {
             controls[i] = {m_panels[i].get(), m_labels[i].get()};
         }
-        cycle = std::make_unique<PanelCycle>(controls, dialog, link, uploads, messages, app);
-        connection = std::make_unique<PortConnection>(link, toggle, messages, app);
-        cycle->SetPortLostHandler([this] { connection->PortLost(); });
+        window = std::make_unique<MainWindow>(
+            link, uploads, MainWindow::Controls{controls, toggle, light, timer, dialog}, view,
+            messages, app);
     }
 
     // The second click on a ready panel; the upload's failure, if any, as the standard error
     // display got it.
     std::optional<EComPort> Upload(CategoryId id) {
         app.lastPortError.reset();
-        cycle->Click(id);
+        window->PanelClick(id);
         return app.lastPortError;
     }
 
@@ -142,16 +142,16 @@ public:
     void Load(CategoryId id, const std::string& content) {
         dialog.answers.push_back(
             m_dir.Write("data." + std::string(CategoryOf(id).extension), content));
-        cycle->Click(id);
-        ASSERT_EQ(cycle->StateOf(id), PanelCycle::State::Ready);
+        window->PanelClick(id);
+        ASSERT_EQ(window->Cycle().StateOf(id), PanelCycle::State::Ready);
     }
 
     // The panel still shows the upload that failed, and the others stay locked.
     // The count shows at most `lastCount` (the data bytes the line can have carried), or
     // still the file's own count when not one data byte is known to have left.
     void ExpectStoppedUpload(CategoryId id, int lastCount, int fileCount = -1) {
-        EXPECT_EQ(cycle->StateOf(id), PanelCycle::State::Uploading);
-        EXPECT_EQ(cycle->Data().LoadedFlag(id), 1);
+        EXPECT_EQ(window->Cycle().StateOf(id), PanelCycle::State::Uploading);
+        EXPECT_EQ(window->Cycle().Data().LoadedFlag(id), 1);
         EXPECT_EQ(Panel(id).color, UploadingColor);
         EXPECT_EQ(Panel(id).caption, UploadingCaption);
         const int shown = std::stoi(Label(id).caption);
@@ -163,7 +163,7 @@ public:
     }
 
     void ExpectIdleAfterUpload(CategoryId id) {
-        EXPECT_EQ(cycle->StateOf(id), PanelCycle::State::Idle);
+        EXPECT_EQ(window->Cycle().StateOf(id), PanelCycle::State::Idle);
         EXPECT_EQ(Panel(id).caption, CategoryOf(id).resetCaption);
         EXPECT_FALSE(Label(id).visible);
         for (const DataCategory& c : Categories) {
@@ -181,8 +181,10 @@ public:
     CoderLink link{hooked};
     // The upload runs on the test's thread, so the label's hooks act in the middle of it.
     SyncUploadRunner uploads{link};
-    std::unique_ptr<PanelCycle> cycle;
-    std::unique_ptr<PortConnection> connection;
+    FakeLight light;
+    FakeTimer timer;
+    FakeView view;
+    std::unique_ptr<MainWindow> window;
 
 private:
     TempDir m_dir;
@@ -258,7 +260,7 @@ TEST_F(Faults, PortsThatCannotOpenLeaveTheToggleClosedAndTheProgramUsable) {
         Program program;
         program.Load(CategoryId::UHF, "AB$");
 
-        const auto error = Failure([&] { program.connection->Toggle(c.name); });
+        const auto error = Failure([&] { program.window->Toggle(c.name); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind) << error->what();
         EXPECT_TRUE(Contains(error->what(), "Cannot open serial port")) << error->what();
@@ -268,17 +270,17 @@ TEST_F(Faults, PortsThatCannotOpenLeaveTheToggleClosedAndTheProgramUsable) {
         EXPECT_TRUE(program.messages.shown.empty()) << "the error display shows it, not a box";
 
         // An upload now gets the "not open" message and stays ready.
-        program.cycle->Click(CategoryId::UHF);
+        program.window->PanelClick(CategoryId::UHF);
         ASSERT_EQ(program.messages.shown.size(), 1u);
         EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
-        EXPECT_EQ(program.cycle->StateOf(CategoryId::UHF), PanelCycle::State::Ready);
+        EXPECT_EQ(program.window->Cycle().StateOf(CategoryId::UHF), PanelCycle::State::Ready);
 
         // Choosing a real port works as if nothing had happened.
-        program.connection->Toggle(pty->SlavePath());
+        program.window->Toggle(pty->SlavePath());
         EXPECT_EQ(program.toggle.caption, CloseCaption);
-        program.cycle->Click(CategoryId::UHF);
+        program.window->PanelClick(CategoryId::UHF);
         program.ExpectIdleAfterUpload(CategoryId::UHF);
-        program.connection->Toggle(pty->SlavePath());
+        program.window->Toggle(pty->SlavePath());
         EXPECT_EQ(program.toggle.caption, OpenCaption);
         EXPECT_EQ(pty->ReadUntilQuiet(), ">AB$#");
     }
@@ -346,7 +348,7 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     received += pty->ReadUntilQuiet(150ms);
 
     Program program;
-    const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
+    const auto busy = Failure([&] { program.window->Toggle(pty->SlavePath()); });
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
     EXPECT_TRUE(Contains(busy->what(), pty->SlavePath())) << busy->what();
@@ -375,9 +377,9 @@ TEST_F(Faults, KilledMidUploadTheHolderLeavesNothingThatBlocksTheNextRun) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(pty->ReadUntilQuiet(), "]XY$#");
     // The window gets the port too, and leaves no lock behind.
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     EXPECT_FALSE(std::filesystem::exists(LockFileOf(pty->SlavePath())));
 }
@@ -406,10 +408,10 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
     writeLock(gone, "ctcss-upload");
     {
         Program program;
-        program.connection->Toggle(pty->SlavePath());
+        program.window->Toggle(pty->SlavePath());
         EXPECT_TRUE(program.port.Connected());
         EXPECT_EQ(program.toggle.caption, CloseCaption);
-        program.connection->Toggle(pty->SlavePath());
+        program.window->Toggle(pty->SlavePath());
         EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     }
 
@@ -437,7 +439,7 @@ TEST_F(Faults, ALockFileBlocksOnlyWhileItsProcessRuns) {
         SCOPED_TRACE(f.format);
         std::ofstream(lockPath, std::ios::binary | std::ios::trunc) << f.bytes;
         Program program;
-        const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
+        const auto busy = Failure([&] { program.window->Toggle(pty->SlavePath()); });
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
         EXPECT_TRUE(Contains(busy->what(), "(PID " + std::to_string(pid) +
@@ -488,7 +490,7 @@ TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
         c.make();
         Program program;
         PipeRescue rescue({lockPath}, 10s);
-        const auto busy = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
+        const auto busy = Failure([&] { program.window->Toggle(pty->SlavePath()); });
         EXPECT_FALSE(rescue.Stop()) << "the open waited on the lock file";
         ASSERT_TRUE(busy);
         EXPECT_EQ(busy->kind(), Kind::InUse) << busy->what();
@@ -519,9 +521,9 @@ TEST_F(Faults, WhatIsNoLockUnderTheLockNameIsNamedWithoutWaiting) {
 
     std::filesystem::remove(lockPath);
     Program program;
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     EXPECT_TRUE(program.port.Connected());
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
 }
 
@@ -543,6 +545,9 @@ void ExpectTheUploadStoppedOnce(Program& program, const std::string& port, const
                                            "\": the device is no longer available"))
         << gone->what();
     EXPECT_FALSE(program.port.Connected()) << "a vanished device is closed";
+    // and shown closed: the toggle offers to open it, the list to choose another.
+    EXPECT_EQ(program.toggle.caption, OpenCaption);
+    EXPECT_TRUE(program.view.portListEnabled);
     program.ExpectStoppedUpload(CategoryId::RH, 100, 500);
     const std::string sent = "[" + data.substr(0, 101);
     const std::string got = received();
@@ -550,7 +555,7 @@ void ExpectTheUploadStoppedOnce(Program& program, const std::string& port, const
     EXPECT_EQ(got, sent.substr(0, got.size()));
 
     // The failure is reported once: the next click finds the port closed.
-    program.cycle->Click(CategoryId::RH);
+    program.window->PanelClick(CategoryId::RH);
     ASSERT_EQ(program.messages.shown.size(), 1u);
     EXPECT_EQ(program.messages.shown[0].text, NotOpenText);
 }
@@ -572,21 +577,21 @@ TEST(FaultsOnTheCoder, AVanishedDeviceStopsTheUploadOnceAndANewOneTakesAllOfIt) 
     Program program;
     const std::string data = Letters(500);
     program.Load(CategoryId::RH, data + "$");
-    program.connection->Toggle(link);
+    program.window->Toggle(link);
     ASSERT_TRUE(program.port.Connected());
     ExpectTheUploadStoppedOnce(
         program, link, data, [&] { first.CloseMaster(); }, [&] { return first.Received(); });
 
     std::filesystem::remove(link);
     std::filesystem::create_symlink(second.PortPath(), link);
-    program.connection->Toggle(link);
+    program.window->Toggle(link);
     ASSERT_TRUE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
     // The cut record is elsewhere: the user is asked whether this is the same coder, and
     // says no.
     ASSERT_EQ(program.messages.asked.size(), 1u);
     EXPECT_TRUE(Contains(program.messages.asked[0].text, link)) << program.messages.asked[0].text;
-    program.cycle->Click(CategoryId::RH);
+    program.window->PanelClick(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
     ASSERT_TRUE(second.WaitForReceived(data.size() + 2, 5s));
     EXPECT_EQ(second.Received(), "[" + data + "$");
@@ -607,16 +612,16 @@ TEST(FaultsOnTheCoder, ADeviceBackUnderItsOldNumberHearsTheCutRecordEndedFirst) 
     Program program;
     const std::string data = Letters(500);
     program.Load(CategoryId::RH, data + "$");
-    program.connection->Toggle(coder.PortPath());
+    program.window->Toggle(coder.PortPath());
     ASSERT_TRUE(program.port.Connected());
     ExpectTheUploadStoppedOnce(
         program, coder.PortPath(), data, [&] { program.hooked.ReportGoneOnce(); },
         [&] { return coder.Received(); });
 
-    program.connection->Toggle(coder.PortPath());
+    program.window->Toggle(coder.PortPath());
     ASSERT_TRUE(program.port.Connected());
     EXPECT_TRUE(program.messages.asked.empty()) << program.messages.asked[0].text;
-    program.cycle->Click(CategoryId::RH);
+    program.window->PanelClick(CategoryId::RH);
     program.ExpectIdleAfterUpload(CategoryId::RH);
     // What the line carried of the cut record before the failure threw the rest away (on a
     // pseudo-terminal that may be nothing), then its "$", then the whole upload.
@@ -643,7 +648,7 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     Program program;
     const std::string data = Letters(300);
     program.Load(CategoryId::VHF, "\r\n" + data + "\r\n$");
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
 
     // After data byte 50 the line stops and what it buffers fills up.
     constexpr char filler = '\x01';
@@ -670,9 +675,9 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
     // Every byte counted as sent arrived, and the one that failed did not come later.
     EXPECT_EQ(before, "<" + data.substr(0, 51));
 
-    program.cycle->Click(CategoryId::VHF);
+    program.window->PanelClick(CategoryId::VHF);
     program.ExpectIdleAfterUpload(CategoryId::VHF);
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     // The cut record is ended first, so the coder does not take the retry into it; then
     // every byte once, from the start mark.
     EXPECT_EQ(pty->ReadUntilQuiet(), "$<" + data + "$#");
@@ -684,11 +689,11 @@ TEST_F(Faults, AWriteThatTimesOutStopsTheUploadAndTheRetrySendsItWhole) {
 
 TEST_F(Faults, ACloseMarkThatCannotGoOutIsReportedAndThePortEndsClosed) {
     Program program;
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
     pty->FillOutput('\x01');
 
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     ASSERT_EQ(program.messages.shown.size(), 1u);
     EXPECT_EQ(program.messages.shown[0].text, InvalidPortText);
     EXPECT_EQ(program.messages.shown[0].caption, InvalidPortCaption);
@@ -697,19 +702,19 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutIsReportedAndThePortEndsClosed) {
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "") << "the failed \"#\" came later";
-    program.connection->Toggle(pty->SlavePath());
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
     EXPECT_EQ(program.messages.shown.size(), 1u);
 }
 
 TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
     Program program;
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     ASSERT_EQ(::tcflow(pty->Slave(), TCOOFF), 0) << std::strerror(errno);
     pty->FillOutput('\x01');
 
-    const auto error = Failure([&] { program.connection->Exit(); });
+    const auto error = Failure([&] { program.window->Exit(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::TimedOut);
     EXPECT_TRUE(Contains(error->what(), pty->SlavePath())) << error->what();
@@ -719,7 +724,7 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
 
     ASSERT_EQ(::tcflow(pty->Slave(), TCOON), 0) << std::strerror(errno);
     EXPECT_EQ(WithoutFiller(pty->ReadUntilQuiet(), '\x01'), "");
-    program.connection->Exit();
+    program.window->Exit();
     EXPECT_EQ(program.app.terminated, 1);
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#");
@@ -727,10 +732,10 @@ TEST_F(Faults, ACloseMarkThatCannotGoOutOnExitKeepsTheProgramRunning) {
 
 TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
     Program program;
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
     pty->CloseMaster();
 
-    const auto error = Failure([&] { program.connection->Toggle(pty->SlavePath()); });
+    const auto error = Failure([&] { program.window->Toggle(pty->SlavePath()); });
     ASSERT_TRUE(error);
     EXPECT_TRUE(Contains(error->what(), "Cannot close serial port \"" + pty->SlavePath() + "\""))
         << error->what();
@@ -742,9 +747,9 @@ TEST_F(Faults, ClosingAfterTheDeviceVanishedSaysSoAndShowsThePortClosed) {
 
     auto replacement = OpenPty();
     ASSERT_TRUE(replacement);
-    program.connection->Toggle(replacement->SlavePath());
+    program.window->Toggle(replacement->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Toggle(replacement->SlavePath());
+    program.window->Toggle(replacement->SlavePath());
     EXPECT_EQ(replacement->ReadUntilQuiet(), "#");
 }
 
@@ -752,18 +757,18 @@ TEST_F(Faults, TheToggleClosesTheOpenPortWhateverNameIsChosen) {
     auto other = OpenPty();
     ASSERT_TRUE(other);
     Program program;
-    program.connection->Toggle(pty->SlavePath());
+    program.window->Toggle(pty->SlavePath());
 
     // The list is locked while a port is open; a name that differs closes the open port.
-    program.connection->Toggle("/dev/ctcss-no-such-port");
+    program.window->Toggle("/dev/ctcss-no-such-port");
     EXPECT_FALSE(program.port.Connected());
     EXPECT_EQ(program.toggle.caption, OpenCaption);
     EXPECT_TRUE(program.messages.shown.empty());
     EXPECT_EQ(pty->ReadUntilQuiet(), "#") << "the close mark goes to the port that was open";
 
-    program.connection->Toggle(other->SlavePath());
+    program.window->Toggle(other->SlavePath());
     EXPECT_EQ(program.toggle.caption, CloseCaption);
-    program.connection->Toggle(other->SlavePath());
+    program.window->Toggle(other->SlavePath());
     EXPECT_EQ(other->ReadUntilQuiet(), "#");
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }

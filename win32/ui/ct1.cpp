@@ -31,7 +31,8 @@ constexpr ULONGLONG SessionEndBound = 10000;
 } // namespace
 
 TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboBox::PortList ports)
-    : TForm(forms::Form1, app, instance), m_port(port), m_darken(*this) {
+    : TForm(forms::Form1, app, instance), m_port(port), m_darken(*this),
+      m_line(port, [this](std::function<void()> function) { Post(std::move(function)); }) {
     Build();
     m_openDialog1.SetOwner(Handle());
 
@@ -96,11 +97,11 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
     m_port.SetPort("COM1");
     m_comComboBox1->SetComPort(m_port);
 
-    m_main = std::make_unique<MainWindow>(
-        m_port, [this](std::function<void()> function) { Post(std::move(function)); },
-        MainWindow::Controls{categories, *m_button6, static_cast<ILight&>(*this), m_darken,
-                             m_openDialog1},
-        static_cast<IMainView&>(*this), app, app);
+    m_main = std::make_unique<MainWindow>(m_line.link, m_line.uploads,
+                                          MainWindow::Controls{categories, *m_button6,
+                                                               static_cast<ILight&>(*this),
+                                                               m_darken, m_openDialog1},
+                                          static_cast<IMainView&>(*this), app, app);
 }
 
 TForm1::~TForm1() = default;

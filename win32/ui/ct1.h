@@ -90,6 +90,8 @@ private:
     TForm2* m_info = nullptr;
     // The LED's darkening (PortLight).
     TTimer m_darken;
-    // Last, so that it goes first: its upload worker stops before the window's controls go.
     std::unique_ptr<MainWindow> m_main;
+    // Last, so that it goes first: its upload worker stops before the window's logic and
+    // controls go.
+    WindowLine m_line;
 };

@@ -11,8 +11,6 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include <stdexcept>
-
 void TApplication::MessageBox(const std::string& text, const std::string& caption) {
     Show({QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::NoIcon});
 }
@@ -41,21 +39,6 @@ void TApplication::Terminate() {
 
 void TApplication::ShowException(const std::exception& e) {
     Show({QString::fromStdString(ErrorDisplayText(WindowText(e))), m_title, QMessageBox::Critical});
-}
-
-void TApplication::HandleException(std::exception_ptr error) noexcept {
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            ShowException(e);
-        } catch (...) {
-            // Nothing is known of it: the box says only that it happened.
-            ShowException(std::runtime_error(""));
-        }
-    } catch (...) {
-        // Nothing is left that could show it; the handler's caller must not see it either.
-    }
 }
 
 void TApplication::Show(const ShownMessage& message) {

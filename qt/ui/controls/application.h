@@ -47,17 +47,13 @@ public:
     // a full stop as the end of a sentence.
     void ShowException(const std::exception& e) override;
 
-    // Shows an exception caught by a handler's guard in the standard error display; one that
-    // is no std::exception as an unexpected error.
-    void HandleException(std::exception_ptr error) noexcept;
-
     // Runs `handler`; an exception escaping it goes to the standard error display and the
     // program goes on.
     template <typename Handler> void Guard(Handler&& handler) noexcept {
         try {
             handler();
         } catch (...) {
-            HandleException(std::current_exception());
+            ShowEscaped(*this, std::current_exception());
         }
     }
 

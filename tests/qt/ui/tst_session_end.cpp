@@ -10,9 +10,9 @@
 #include "ct1.h"
 #include "session_end.h"
 #include "tests/fakes/driver_port.h"
+#include "tests/qt/ui/chosen_file.h"
 #include "tests/support/letters.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,13 +82,8 @@ void TestSessionEnd::Start(DriverPort::Mode mode) {
     m_form1->Button6Click();
     QVERIFY(m_line->Connected());
 
-    const QString path = m_dir.filePath(QStringLiteral("data.vhf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(m_data + "$"));
-    file.close();
-    m_form1->OpenDialog1().SetRunner(
-        [path](const QString&, const QString&) { return std::optional<QString>(path); });
+    QVERIFY(
+        ChooseWrittenFile(m_form1->OpenDialog1(), m_dir, QByteArray::fromStdString(m_data + "$")));
     m_form1->PanelClick(CategoryId::VHF);
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::VHF), PanelCycle::State::Ready);
     m_form1->show();

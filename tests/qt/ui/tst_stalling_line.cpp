@@ -12,11 +12,11 @@
 #include "core/port_connection.h"
 #include "ct1.h"
 #include "tests/fakes/driver_port.h"
+#include "tests/qt/ui/chosen_file.h"
 #include "tests/support/letters.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,13 +98,8 @@ void TestStallingLine::Start(std::size_t stallAfter,
     QVERIFY(m_line->Connected());
 
     m_data = Letters(dataBytes);
-    const QString path = m_dir.filePath(QStringLiteral("data.vhf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(m_data + "$"));
-    file.close();
-    m_form1->OpenDialog1().SetRunner(
-        [path](const QString&, const QString&) { return std::optional<QString>(path); });
+    QVERIFY(
+        ChooseWrittenFile(m_form1->OpenDialog1(), m_dir, QByteArray::fromStdString(m_data + "$")));
     m_form1->PanelClick(CategoryId::VHF);
     QCOMPARE(m_form1->Cycle().StateOf(CategoryId::VHF), PanelCycle::State::Ready);
 }

@@ -8,8 +8,6 @@
 #include "core/window_messages.h"
 #include "win32/common/text.h"
 
-#include <stdexcept>
-
 HWND TApplication::Owner() const {
     // The window the user works in, so the box comes up in front of it.
     HWND active = GetActiveWindow();
@@ -45,19 +43,4 @@ void TApplication::ShowException(const std::exception& error) {
     }
     ::MessageBoxW(Owner(), Utf8ToWide(ErrorDisplayText(WindowText(error))).c_str(),
                   Utf8ToWide(m_title).c_str(), MB_OK | MB_ICONSTOP);
-}
-
-void TApplication::HandleException(std::exception_ptr error) noexcept {
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            ShowException(e);
-        } catch (...) {
-            // Nothing is known of it: the box says only that it happened.
-            ShowException(std::runtime_error(""));
-        }
-    } catch (...) {
-        // Nothing is left that could show it, and the system's code must not see it.
-    }
 }

@@ -45,10 +45,9 @@ public:
         try {
             handler();
         } catch (...) {
-            HandleException(std::current_exception());
+            ShowEscaped(*this, std::current_exception());
         }
     }
-    void HandleException(std::exception_ptr error) noexcept;
 
 private:
     HWND Owner() const;
