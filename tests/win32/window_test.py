@@ -143,6 +143,10 @@ class PtyCoder:
     bytes arrived. Holding the near end open too keeps the terminal alive between the
     program's opens."""
 
+    # While the line is held, how often it lets a byte or two through: well within the
+    # program's time-out for one byte's write, so that the upload goes on, barely moving.
+    CRAWL_STEP = 0.4
+
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.path = os.ttyname(self.slave)
@@ -150,13 +154,46 @@ class PtyCoder:
         self.settings = []
         self.lock = threading.Lock()
         self.running = True
+        self.hold_at = None  # hold the line once this many bytes have arrived
+        self.held = False
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
 
+    def hold_after(self, count):
+        """Holds the line (the terminal's output suspended, as by a far end that stops
+        taking bytes) as soon as `count` bytes have arrived, and then lets a byte or two
+        through every CRAWL_STEP seconds until release(): the upload is under way and
+        cannot end by itself, whatever the load, while it still never waits on one byte
+        long enough to give the line up."""
+        with self.lock:
+            self.hold_at = count
+
+    def release(self):
+        with self.lock:
+            self.hold_at = None
+
     def _read(self):
+        opened_at = None  # when the held line was last let go
         while self.running:
+            with self.lock:
+                holding = self.hold_at is not None
             try:
-                ready, _, _ = select.select([self.master], [], [], 0.1)
+                if self.held and not holding:
+                    termios.tcflow(self.slave, termios.TCOON)
+                    self.held = False
+                timeout = 0.1
+                if self.held and opened_at is None:
+                    timeout = max(0.0, self.next_step - time.monotonic())
+                ready, _, _ = select.select([self.master], [], [], timeout)
+                if self.held:
+                    if ready and opened_at is not None:
+                        # Bytes came through: held again at once.
+                        termios.tcflow(self.slave, termios.TCOOFF)
+                        opened_at = None
+                        self.next_step = time.monotonic() + self.CRAWL_STEP
+                    elif not ready and opened_at is None and time.monotonic() >= self.next_step:
+                        opened_at = time.monotonic()
+                        termios.tcflow(self.slave, termios.TCOON)
                 if not ready:
                     continue
                 data = os.read(self.master, 4096)
@@ -168,6 +205,12 @@ class PtyCoder:
             with self.lock:
                 self.received.extend(data)
                 self.settings.append(attrs)
+                hold = self.hold_at is not None and len(self.received) >= self.hold_at
+            if hold and not self.held:
+                termios.tcflow(self.slave, termios.TCOOFF)
+                self.held = True
+                opened_at = None
+                self.next_step = time.monotonic() + self.CRAWL_STEP
 
     def bytes(self):
         with self.lock:
@@ -465,36 +508,38 @@ class Session:
         dialog = self.x.window(OPEN_DIALOG, None, 30)
         # Keys typed before the dialog is ready for them get lost on a busy machine.
         time.sleep(0.7)
-        self.x.focus(dialog)
-        self.x.tool("key", "--clearmodifiers", "ctrl+a")
-        self.x.type(windows_path(path) if os.path.isabs(path) else path)
+        name = windows_path(path) if os.path.isabs(path) else path
+        if name.isascii():
+            self.x.focus(dialog)
+            self.x.tool("key", "--clearmodifiers", "ctrl+a")
+            self.x.type(name)
+        else:
+            # xdotool types a letter the keyboard map lacks on a key code it remaps for
+            # that letter alone; Wine may read the key after the map has changed again,
+            # and the letter is lost (likelier on a busy machine). So such a name is put
+            # into the field whole, as a paste would.
+            title = self.x.tool("getwindowname", dialog).strip()
+            said = self.wine.call("run", "--prefix", self.wine.prefix, "--timeout", "60",
+                                  self.args.texts, "--set", title, name, timeout=90)
+            check("set: " + name in said.replace("\r", "").splitlines(),
+                  "the open dialog's name field did not take %r: %r" % (name, said))
+            self.x.focus(dialog)
         self.x.keys("Return")
         wait_for("the open dialog to close", lambda: not self.x.windows(OPEN_DIALOG), 20)
         return dialog
 
     def load_ready(self, panel, path):
-        """Loads `path` with `panel` and waits for the panel to show it loaded.
-
-        On a busy machine the X server may drop a key of the typed path (the accented letters
-        go through a keymap changed for each of them); the dialog then names a file that does
-        not exist and the load is refused. Such a refusal is answered and the load tried
-        again; a third one fails the case."""
-        for attempt in range(3):
-            self.load(panel, path)
-            try:
-                wait_for("the panel to show the loaded file",
-                         lambda: self.shot().px(*panel_inside(panel)) == READY, 10)
-                return
-            except Failure as e:
-                boxes = self.x.windows("Bet\u00f6lt\u00e9si hiba")
-                if not boxes:
-                    raise
-                if attempt == 2:
-                    self.x.shot(boxes[0][0])
-                    raise Failure("%s: the file was refused three times; was %r typed right?"
-                                  % (e, path))
-                print("the load was refused (try %d); typing the path again" % (attempt + 1))
-                self.answer_box("Bet\u00f6lt\u00e9si hiba")
+        """Loads `path` with `panel` and waits for the panel to show it loaded."""
+        self.load(panel, path)
+        try:
+            wait_for("the panel to show the loaded file",
+                     lambda: self.shot().px(*panel_inside(panel)) == READY, 10)
+        except Failure as e:
+            boxes = self.x.windows("Bet\u00f6lt\u00e9si hiba")
+            if boxes:
+                raise Failure("%s: the file %r was refused: %s" % (
+                    e, path, read_texts(self.args, self.wine, "Bet\u00f6lt\u00e9si hiba")))
+            raise
 
     def answer_box(self, title, size_not=None):
         """Waits for a message box titled `title`, shoots it and presses its OK."""
@@ -845,14 +890,20 @@ def case_session_end(args):
 
         wait_for("the helper to find the window",
                  lambda: os.path.exists(said_path) and "ready" in said(), 60, 0.1)
+        # Into a pseudo-terminal the bytes are written in a fraction of a second, quicker
+        # than a message reaches the window on a busy machine: the line is held once the
+        # upload is under way, so the session's end comes during it whenever it comes.
+        s.coder.hold_after(50)
         s.click("Panel1")
-        wait_for("the upload to begin", lambda: len(s.coder.bytes()) >= 50, 15, 0.005)
+        wait_for("the upload to begin", lambda: s.coder.held, 15, 0.01)
         open(trigger, "w").close()
         try:
             helper.wait(60)
         except subprocess.TimeoutExpired:
             helper.kill()
             raise Failure("end_session.exe did not end")
+        finally:
+            s.coder.release()
         said = said()
         check("query: 1" in said, "the window did not agree to the session's end: %r" % said)
         check("ended" in said, "the window did not return from WM_ENDSESSION: %r" % said)
