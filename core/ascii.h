@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// System names (COM ports, hardware ids) in ASCII upper case, as Windows matches them:
-// never by the user's locale, which would fold "i" to "İ" in a Turkish one.
+// Letter case in ASCII only, for names the system and the user type (COM ports, hardware
+// ids, category names, port names): never by the user's locale, which would fold "i" to "İ"
+// in a Turkish one.
 
 #include <string>
+
+inline constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 inline std::string AsciiUpper(std::string text) {
     for (char& c : text) {

@@ -3,16 +3,15 @@
 
 #include "categories.h"
 
+#include "ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 std::optional<CategoryId> CategoryByName(std::string_view text) {
     auto sameIgnoringCase = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
     };
     for (const DataCategory& category : Categories) {
         if (sameIgnoringCase(text, category.name) || sameIgnoringCase(text, category.extension)) {

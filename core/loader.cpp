@@ -29,10 +29,6 @@ LoadResult Refuse(LoadState& state, LoadStatus status, const std::filesystem::pa
     return LoadResult{status, file, std::move(reason)};
 }
 
-std::string SystemReason(int error) {
-    return SystemReasonText(error);
-}
-
 } // namespace
 
 LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
@@ -43,10 +39,10 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
     int error = 0;
     const std::filesystem::file_type kind = FileKind(file, error);
     if (error != 0) {
-        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(error));
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReasonText(error));
     }
     if (kind == std::filesystem::file_type::directory) {
-        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(EISDIR));
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReasonText(EISDIR));
     }
     if (kind != std::filesystem::file_type::regular) {
         LoadResult refused = Refuse(state, LoadStatus::CannotOpen, file, NotAFileEnglishText(kind));
@@ -65,7 +61,7 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
 #endif
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> DataFile(opened, &std::fclose);
     if (!DataFile) {
-        return Refuse(state, LoadStatus::CannotOpen, file, SystemReason(errno));
+        return Refuse(state, LoadStatus::CannotOpen, file, SystemReasonText(errno));
     }
 
     const LoadStatus read = ReadData(
@@ -78,7 +74,7 @@ LoadResult ReadDataFile(const std::filesystem::path& file, LoadState& state) {
         },
         state);
     if (read == LoadStatus::ReadError) {
-        return Refuse(state, read, file, SystemReason(errno));
+        return Refuse(state, read, file, SystemReasonText(errno));
     }
     return LoadResult{read, file, {}};
 }

@@ -74,8 +74,8 @@ public:
     void Exit();
     // The port toggle: opens the port under `chosenName`, or closes an open one.
     void Toggle(const std::string& chosenName);
-    // The same for the chosen entry of the port list; an adapter that gives no port is not
-    // opened but leaves by EUnusableAdapter, which says what to do about it.
+    // The same for the chosen entry of the port list; for an adapter that gives no port,
+    // nothing is opened and EUnusableAdapter is thrown, saying what to do about it.
     void Toggle(const PortInfo& chosen);
 
     // While an upload runs, clicks and keys on the window's controls are dropped: not kept

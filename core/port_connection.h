@@ -2,7 +2,8 @@
 #pragma once
 
 // The port toggle and the exit button (PortConnection), written once for both windows, with
-// the texts they show.
+// the texts they show. The name is what both decide: whether the program is connected to
+// the port, and what the coder is told ("#") before it lets go of it.
 
 #include "coder_link.h"
 #include "com_port.h"
@@ -26,11 +27,11 @@ public:
     // Opens a closed port under `chosenName`; when a record is open on another device, asks
     // the user whether the coder now on this port is that coder (see OpenRecordQuestion).
     // Closes an open port, whatever name is chosen now: the "#" goes out on it, the driver's
-    // queue is given time to empty, and the port closes. Opening failures leave by EComPort.
+    // queue is given time to empty, and the port closes. A failed opening throws EComPort.
     void Toggle(const std::string& chosenName);
 
-    // Sends "#" when the port is open, closes it and ends the program. A failing "#" leaves
-    // by EComPort with the port still open and the program running. When a record is still
+    // Sends "#" when the port is open, closes it and ends the program. A failing "#" throws
+    // EComPort, with the port still open and the program running. When a record is still
     // open on a port that is closed now, the user is told before the program ends.
     void Exit();
 

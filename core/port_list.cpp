@@ -2,21 +2,15 @@
 // The port list's order and wording, shared by both front ends and ctcss-upload.
 #include "core/port_list.h"
 
+#include "core/ascii.h"
 #include "core/texts_hu.h"
 
 #include <algorithm>
 
-namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
 bool PortNameLess(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+        return static_cast<unsigned char>(AsciiLower(x)) <
+               static_cast<unsigned char>(AsciiLower(y));
     });
 }
 

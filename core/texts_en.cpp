@@ -115,15 +115,20 @@ std::string WindowSystemEnglishText(WindowSystemSubject subject, const std::stri
 std::string AdapterEnglishText(const AdapterFault& fault) {
     const DeviceRecord& d = fault.device;
     const std::string chip = AdapterChip(d);
+    // Named as the Hungarian AdapterName names it: the chip, else the system's name without
+    // its port, else the port.
     std::string name;
     if (!chip.empty()) {
         name = "USB serial adapter (" + chip + ")";
     } else if (d.cdcAcm) {
         name = "USB serial device (" +
-               (d.systemName.empty() ? "CDC ACM" : PrintableName(d.systemName)) + ")";
+               (d.systemName.empty() ? "CDC ACM" : PrintableName(SystemNameWithoutPort(d))) + ")";
+    } else if (!d.systemName.empty()) {
+        name = "serial port (" + PrintableName(SystemNameWithoutPort(d)) + ")";
+    } else if (!d.portName.empty()) {
+        name = "serial port (" + d.portName + ")";
     } else {
-        name =
-            "serial port" + (d.systemName.empty() ? "" : " (" + PrintableName(d.systemName) + ")");
+        name = "serial port";
     }
     std::string text = name + ": " + StateEnglishText(d);
     if (fault.brltty && d.state != DeviceRecord::State::Problem) {

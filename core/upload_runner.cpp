@@ -15,6 +15,24 @@ struct ThreadedUploadRunner::Shared {
     bool running = false; // window thread only
     std::optional<std::pair<std::size_t, std::size_t>> pendingProgress;
     bool progressPosted = false;
+
+    // On the window's thread: gives the count held back, if any, to `progress`. false once
+    // the runner is gone, and then nothing is called.
+    bool GiveHeldProgress(const UploadProgressFn& progress) {
+        std::optional<std::pair<std::size_t, std::size_t>> count;
+        {
+            std::lock_guard lock(mutex);
+            if (!alive) {
+                return false;
+            }
+            count.swap(pendingProgress);
+            progressPosted = false;
+        }
+        if (count && progress) {
+            progress(count->first, count->second);
+        }
+        return true;
+    }
 };
 
 ThreadedUploadRunner::ThreadedUploadRunner(CoderLink& link, PostFn post)
@@ -56,20 +74,7 @@ void ThreadedUploadRunner::Start(std::string bytes, UploadProgressFn progress,
                 }
                 lastPost = now;
                 shared->progressPosted = true;
-                m_post([shared, progress] {
-                    std::optional<std::pair<std::size_t, std::size_t>> count;
-                    {
-                        std::lock_guard lock(shared->mutex);
-                        if (!shared->alive) {
-                            return;
-                        }
-                        count.swap(shared->pendingProgress);
-                        shared->progressPosted = false;
-                    }
-                    if (count && progress) {
-                        progress(count->first, count->second);
-                    }
-                });
+                m_post([shared, progress] { shared->GiveHeldProgress(progress); });
             };
 
             UploadOutcome outcome = m_link.Upload(bytes, report);
@@ -77,16 +82,8 @@ void ThreadedUploadRunner::Start(std::string bytes, UploadProgressFn progress,
             // Posted after any progress call; a count held back by the pacing comes first.
             m_post([shared, progress = std::move(progress), finished = std::move(finished),
                     outcome = std::move(outcome)] {
-                std::optional<std::pair<std::size_t, std::size_t>> count;
-                {
-                    std::lock_guard lock(shared->mutex);
-                    if (!shared->alive) {
-                        return;
-                    }
-                    count.swap(shared->pendingProgress);
-                }
-                if (count && progress) {
-                    progress(count->first, count->second);
+                if (!shared->GiveHeldProgress(progress)) {
+                    return;
                 }
                 shared->running = false;
                 if (finished) {

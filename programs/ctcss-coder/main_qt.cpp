@@ -96,9 +96,9 @@ int main(int argc, char* argv[]) {
     try {
         std::vector<std::string> extraPorts;
         // Made before the main window, so the coder is still there when the port closes.
-        std::unique_ptr<DemoWindow> demo;
+        std::unique_ptr<TDemoWindow> demo;
         if (parser.isSet(options.demo)) {
-            demo = std::make_unique<DemoWindow>();
+            demo = std::make_unique<TDemoWindow>();
             extraPorts.push_back(demo->PortPath());
         }
         for (const QString& port : parser.values(options.port)) {

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidget(this)) {
+TDemoWindow::TDemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidget(this)) {
     setWindowTitle(QString::fromUtf8(DemoTitle));
     setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -44,26 +44,26 @@ DemoWindow::DemoWindow(QWidget* parent) : QWidget(parent), m_list(new QListWidge
     Append(QString::fromStdString(DemoLog::PortLine(m_coder.PortPath())));
 }
 
-DemoWindow::~DemoWindow() {
+TDemoWindow::~TDemoWindow() {
     // No callback may arrive once the window starts going away.
     m_coder.Stop();
 }
 
-void DemoWindow::Append(const QString& line) {
+void TDemoWindow::Append(const QString& line) {
     m_list->addItem(line);
     m_list->scrollToBottom();
 }
 
-void DemoWindow::FollowPort(TComPort& port) {
+void TDemoWindow::FollowPort(TComPort& port) {
     // The port may outlive this window (or this window the port): a window gone hears nothing.
-    port.SetConnectionListener([window = QPointer<DemoWindow>(this)](bool open) {
+    port.SetConnectionListener([window = QPointer<TDemoWindow>(this)](bool open) {
         if (window) {
             window->m_log.PortOpened(open);
         }
     });
 }
 
-QStringList DemoWindow::Lines() const {
+QStringList TDemoWindow::Lines() const {
     QStringList lines;
     for (int i = 0; i < m_list->count(); ++i) {
         lines << m_list->item(i)->text();
@@ -71,7 +71,7 @@ QStringList DemoWindow::Lines() const {
     return lines;
 }
 
-void DemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir) {
+void TDemoWindow::Attach(QWidget& mainWindow, TOpenDialog& dialog, const QString& programDir) {
     dialog.SetInitialDir(
         SamplesFolder(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir));
 

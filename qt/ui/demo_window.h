@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The window of --demo: a simulated coder inside the program, and the list of what it
-// receives; its Win32 twin is win32/ui/demo_window.h (docs/hacking.md says why the two
-// coders differ).
+// The window of --demo (TDemoWindow): a simulated coder inside the program, and the list
+// of what it receives; its Win32 twin is win32/ui/demo_window.h (docs/hacking.md says why
+// the two coders differ).
 
 #include "sim/demo_log.h"
 #include "sim/simulated_coder.h"
@@ -19,12 +19,12 @@ class TOpenDialog;
 // The --demo companion: a simulated coder on a pseudo-terminal and a small window listing
 // what it receives (uploads, close marks, line settings). The coder runs as long as the
 // window exists.
-class DemoWindow : public QWidget {
+class TDemoWindow : public QWidget {
     Q_OBJECT
 public:
     // Starts the coder; throws std::system_error when no pseudo-terminal can be had.
-    explicit DemoWindow(QWidget* parent = nullptr);
-    ~DemoWindow() override;
+    explicit TDemoWindow(QWidget* parent = nullptr);
+    ~TDemoWindow() override;
 
     // The port the program is to open.
     std::string PortPath() const { return m_coder.PortPath(); }

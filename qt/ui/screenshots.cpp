@@ -10,6 +10,7 @@
 
 #include "controls/application.h"
 #include "controls/com_combo_box.h"
+#include "core/categories.h"
 #include "core/texts_hu.h"
 #include "ct1.h"
 #include "demo_window.h"
@@ -72,7 +73,7 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 
 // The session the user's guide describes: open, each sample loaded and uploaded, close.
 int DemoPicture(TApplication& application, const char* file) {
-    auto demo = std::make_unique<DemoWindow>();
+    auto demo = std::make_unique<TDemoWindow>();
     TComPort comPort1;
     TForm1 form1(application, comPort1);
     demo->FollowPort(comPort1);
@@ -91,16 +92,14 @@ int DemoPicture(TApplication& application, const char* file) {
     });
 
     application.Guard([&] { form1.Button6Click(); });
-    const std::pair<CategoryId, const char*> steps[] = {
-        {CategoryId::VHF, "sample-repeaters.vhf"},
-        {CategoryId::UHF, "sample-repeaters.uhf"},
-        {CategoryId::RH, "sample-repeaters.rhx"},
-        {CategoryId::DV, "sample-repeaters.dvs"},
-    };
-    for (const auto& [category, name] : steps) {
-        next = QDir(samples).filePath(QString::fromLatin1(name));
-        application.Guard([&, category = category] { form1.PanelClick(category); });
-        application.Guard([&, category = category] { form1.PanelClick(category); });
+    // Every category's sample, in panel order.
+    for (const DataCategory& row : Categories) {
+        next = QDir(samples).filePath(
+            QStringLiteral("sample-repeaters.") +
+            QString::fromLatin1(row.extension.data(),
+                                static_cast<qsizetype>(row.extension.size())));
+        application.Guard([&] { form1.PanelClick(row.id); });
+        application.Guard([&] { form1.PanelClick(row.id); });
         if (!RunUntil([&] { return !form1.Cycle().Busy(); })) {
             failed = true;
         }

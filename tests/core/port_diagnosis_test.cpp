@@ -93,6 +93,11 @@ TEST(PortDiagnosis, ListAndEnglishWordsNameTheAdapterAndItsState) {
     DeviceRecord modem = Usb("1-3:1.0", 0x2341, 0x0043, State::NoDriver);
     modem.cdcAcm = true;
     modem.systemName = "Arduino Uno";
+    // Not USB: named by the system's name less its port, else by the port alone.
+    DeviceRecord builtIn = Usb("ACPI\\PNP0501\\1", 0, 0, State::Problem, 10);
+    builtIn.systemName = "Communications Port (COM1)";
+    DeviceRecord nameless = Usb("ACPI\\PNP0501\\2", 0, 0, State::Problem, 10);
+    nameless.portName = "COM2";
     const struct {
         DeviceRecord device;
         const char* list;
@@ -134,6 +139,10 @@ TEST(PortDiagnosis, ListAndEnglishWordsNameTheAdapterAndItsState) {
          "USB serial adapter (FTDI FT2232): no port (held by the driver ftdi_jtag)"},
         {modem, "USB-soros eszköz (Arduino Uno) – nincs portja (nincs illesztőprogram)",
          "USB serial device (Arduino Uno): no port (no driver bound)"},
+        {builtIn, "Soros port (Communications Port) – nem működik (10-es kód)",
+         "serial port (Communications Port): not working (code 10)"},
+        {nameless, "Soros port (COM2) – nem működik (10-es kód)",
+         "serial port (COM2): not working (code 10)"},
     };
     for (const auto& c : cases) {
         const AdapterFault fault{c.device, false};

@@ -107,9 +107,9 @@ void TestDemo::samplesFolder() {
 }
 
 void TestDemo::dialogStartsInSamplesFolder() {
-    std::unique_ptr<DemoWindow> demo;
+    std::unique_ptr<TDemoWindow> demo;
     try {
-        demo = std::make_unique<DemoWindow>();
+        demo = std::make_unique<TDemoWindow>();
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }
@@ -170,9 +170,9 @@ void TestDemo::dialogStartsInSamplesFolder() {
 }
 
 void TestDemo::closedPortIsSaidToBeClosed() {
-    std::unique_ptr<DemoWindow> demo;
+    std::unique_ptr<TDemoWindow> demo;
     try {
-        demo = std::make_unique<DemoWindow>();
+        demo = std::make_unique<TDemoWindow>();
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }

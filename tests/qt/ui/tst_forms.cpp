@@ -658,9 +658,9 @@ void TestForms::closingMainWindowEndsProgram() {
 }
 
 void TestForms::demoWindowListsWhatCoderReceives() {
-    std::unique_ptr<DemoWindow> demo;
+    std::unique_ptr<TDemoWindow> demo;
     try {
-        demo = std::make_unique<DemoWindow>();
+        demo = std::make_unique<TDemoWindow>();
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }
