@@ -8,8 +8,7 @@
 #
 # Environment: CTCSS_WINETEST (tests/win32/winetest.sh), CTCSS_INSTALLER (the setup .exe),
 # CTCSS_INSTALLER_DIR (a work folder), CTCSS_INSTALLER_PREFIX (a Wine prefix made by
-# winetest.sh, where the program is not installed yet), CTCSS_VERSION, CTCSS_WITH_WINDOW (1
-# when the installer holds ctcss-coder.exe).
+# winetest.sh, where the program is not installed yet), CTCSS_VERSION.
 set -euo pipefail
 : "${CTCSS_WINETEST:?}" "${CTCSS_INSTALLER:?}" "${CTCSS_INSTALLER_DIR:?}" "${CTCSS_VERSION:?}"
 : "${CTCSS_INSTALLER_PREFIX:?}"
@@ -38,15 +37,13 @@ mkdir -p "$CTCSS_INSTALLER_DIR"
 wine_run "$CTCSS_INSTALLER" /S || fail "the silent install failed ($?)"
 programs=(ctcss-upload.exe uninstall.exe utmutato.html main-window.png windows-main-window.png
     windows-info-window.png windows-missing-port-hu.png missing-port-hu.png windows-demo.png demo.png
-    sample-repeaters.vhf sample-repeaters.uhf sample-repeaters.rhx sample-repeaters.dvs)
-if [ "${CTCSS_WITH_WINDOW:-0}" = 1 ]; then
-    programs+=(ctcss-coder.exe)
-    [ -f "$LINK" ] || fail "no Start-menu entry"
-    [ -f "$DEMO_LINK" ] || fail "no Start-menu entry for trying it without the coder"
-    # The link keeps its arguments in UTF-16.
-    tr -d '\000' <"$DEMO_LINK" | grep -qa -- '--demo' ||
-        fail "the trying-out entry does not start --demo"
-fi
+    sample-repeaters.vhf sample-repeaters.uhf sample-repeaters.rhx sample-repeaters.dvs
+    ctcss-coder.exe)
+[ -f "$LINK" ] || fail "no Start-menu entry"
+[ -f "$DEMO_LINK" ] || fail "no Start-menu entry for trying it without the coder"
+# The link keeps its arguments in UTF-16.
+tr -d '\000' <"$DEMO_LINK" | grep -qa -- '--demo' ||
+    fail "the trying-out entry does not start --demo"
 for p in "${programs[@]}"; do
     [ -f "$DIR/$p" ] || fail "$p is not installed"
 done

@@ -4,7 +4,7 @@
 ;   VERSION      the project's version, e.g. 1.0.0
 ;   PUBLISHER    shown in Add/Remove Programs
 ;   UPLOAD_EXE   path of ctcss-upload.exe
-;   CODER_EXE    path of ctcss-coder.exe (left out of the installer when not defined)
+;   CODER_EXE    path of ctcss-coder.exe
 ;   ICON         the program's .ico
 ;   GUIDE_NSH    the macros InstallGuide and RemoveGuide: the user's guide and its pictures
 ;   SAMPLES      the folder of the sample data files, which go beside the programs
@@ -80,18 +80,14 @@ FunctionEnd
 ; with them too. Explorer, asked to open the program, hands it to the desktop's own Explorer,
 ; which starts it as the user who is logged in.
 Function RunProgram
-!ifdef CODER_EXE
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\ctcss-coder.exe"'
-!endif
 FunctionEnd
 
 Section "Install"
   SetOutPath "$INSTDIR"
-!ifdef CODER_EXE
   File "/oname=ctcss-coder.exe" "${CODER_EXE}"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "" "$INSTDIR\ctcss-coder.exe" 0
   CreateShortCut "${DEMO_SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "--demo" "$INSTDIR\ctcss-coder.exe" 0
-!endif
   File "/oname=ctcss-upload.exe" "${UPLOAD_EXE}"
   File "/oname=sample-repeaters.vhf" "${SAMPLES}/sample-repeaters.vhf"
   File "/oname=sample-repeaters.uhf" "${SAMPLES}/sample-repeaters.uhf"
@@ -107,9 +103,7 @@ Section "Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-!ifdef CODER_EXE
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\ctcss-coder.exe,0"
-!endif
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
