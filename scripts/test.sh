@@ -6,10 +6,14 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# How many tests each ctest runs side by side: CTCSS_TEST_JOBS, or one per processor. The
+# tests that share something (a Wine prefix, the build tree's install) take turns by their
+# RESOURCE_LOCKs whatever the number; 1 runs them one after another.
+jobs="${CTCSS_TEST_JOBS:-$(nproc)}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Both programs against the kernel's own serial drivers (cdc-acm, the 8250, CH340 through
 # ch341, FT232R through ftdi_sio) in a virtual machine under QEMU, without KVM: it prints
@@ -23,7 +27,7 @@ if [ "${CTCSS_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCTCSS_SANITIZE=ON
   cmake --build build-asan
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
 
 # The Windows programs, cross-built with MinGW-w64, and their tests under Wine: the core's
@@ -32,7 +36,7 @@ fi
 if [ "${CTCSS_SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/build-windows.sh
   rc=0
-  ctest --test-dir build-windows --output-on-failure || rc=$?
+  ctest --test-dir build-windows --output-on-failure -j "$jobs" || rc=$?
   # Pass or fail, no Wine process of the tests' prefixes outlives the run.
   find build-windows/wine -maxdepth 3 -name system.reg 2>/dev/null | while read -r reg; do
     tests/win32/winetest.sh stop --prefix "$(dirname "$reg")"

@@ -1123,13 +1123,22 @@ def hungarian_locale(args):
     """Makes Wine speak Hungarian: a hu_HU.UTF-8 locale compiled into the build folder
     (localedef), which the C library finds through LOCPATH; nothing on the system changes."""
     folder = os.path.join(os.path.dirname(args.prefix), "locale")
-    if not os.path.isdir(os.path.join(folder, "hu_HU.UTF-8")):
+    locale = os.path.join(folder, "hu_HU.UTF-8")
+    if not os.path.isdir(locale):
+        # Cases in other prefixes may be making it at the same time: each compiles its own
+        # and moves it into place whole, so that none finds a half-written one.
         os.makedirs(folder, exist_ok=True)
-        result = subprocess.run(["localedef", "-i", "hu_HU", "-f", "UTF-8",
-                                 os.path.join(folder, "hu_HU.UTF-8")],
+        scratch = tempfile.mkdtemp(prefix="hu_HU-", dir=folder)
+        made = os.path.join(scratch, "hu_HU.UTF-8")
+        result = subprocess.run(["localedef", "-i", "hu_HU", "-f", "UTF-8", made],
                                 capture_output=True, timeout=120)
-        check(os.path.isdir(os.path.join(folder, "hu_HU.UTF-8")),
+        check(os.path.isdir(made),
               "localedef made no hu_HU.UTF-8: %s" % result.stderr.decode(errors="replace"))
+        try:
+            os.rename(made, locale)
+        except OSError:
+            check(os.path.isdir(locale), "the locale could not be moved into %s" % folder)
+        shutil.rmtree(scratch, ignore_errors=True)
     os.environ["LOCPATH"] = folder
     os.environ["LC_ALL"] = "hu_HU.UTF-8"
 
