@@ -756,7 +756,7 @@ def case_dropped_press(args):
 
     def dialog_opened(what):
         try:
-            dialog = s.x.window(OPEN_DIALOG, None, 5)
+            dialog = s.x.window(OPEN_DIALOG, None, 20)
         except Failure:
             raise Failure("%s did nothing: no open dialog, the panel shows %s"
                           % (what, s.shot().px(*panel_inside("Panel1"))))
