@@ -3,8 +3,7 @@
 // records left open.
 #include "coder_link.h"
 
-#include "drain_stall.h"
-
+#include "drain.h"
 #include "line_settings.h"
 #include "load_state.h"
 #include "texts_en.h"
@@ -15,11 +14,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A call that comes back this much later than it can take means that the program did not
-// run meanwhile (stopped by Ctrl-Z, the machine suspended, starved of the processor): that
-// time says nothing about the driver or the line.
-constexpr std::chrono::milliseconds NotRunMargin{1000};
 
 std::chrono::milliseconds CeilMs(Clock::duration d) {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero()));
@@ -45,8 +39,7 @@ struct CoderLink::Send {
     // Since when the count has read empty, after the last byte counted.
     std::optional<Clock::time_point> emptySince;
     Clock::time_point lineStart{}; // the line could carry the first byte from here on
-    Clock::time_point deadline{};  // moved on by the time the program did not run
-    Clock::time_point seen{};      // the last look at the clock
+    RunningDeadline deadline;      // moved on by the time the program did not run
     // The line carries a byte only once the program has written it: while the program does
     // not write (starved of the processor), the line falls idle, and the bytes written
     // after that leave that much later. The present run of bytes on the line, at its own
@@ -108,26 +101,15 @@ void CoderLink::Fail(const std::string& reason) {
     throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write, reason);
 }
 
-Clock::duration CoderLink::Look(Send& send, Clock::duration mayTake, Clock::time_point& now) {
-    now = m_clock.Now();
-    Clock::duration notRun{};
-    if (send.started && now - send.seen > mayTake + NotRunMargin) {
-        notRun = now - send.seen - mayTake;
-        send.deadline += notRun;
-    }
-    send.seen = now;
-    return notRun;
-}
-
 void CoderLink::WriteByte(Send& send, char byte) {
     Clock::time_point now;
-    Look(send, Clock::duration::zero(), now);
+    send.deadline.Look(m_clock, Clock::duration::zero(), now);
     if (!send.started) {
         send.started = true;
         send.lineStart = std::max(now, m_lineFree);
         send.runStart = send.slowRunStart = send.lineStart;
-        send.deadline = now + SendBound(send.total);
-    } else if (now >= send.deadline) {
+        send.deadline.Start(now, SendBound(send.total));
+    } else if (send.deadline.Passed(now)) {
         Fail(BytesEnglishText(send.total - send.written) + " of " + BytesEnglishText(send.total) +
              " were still to be written when the time for them (" +
              std::to_string(SendBound(send.total).count()) + " ms) ran out");
@@ -149,7 +131,7 @@ void CoderLink::WriteByte(Send& send, char byte) {
         throw EComPort(EComPort::Kind::TimedOut, m_port.Port(), EComPort::Action::Write,
                        "the byte was not taken within the write time-out");
     }
-    Look(send, WriteTimeout(1), now);
+    send.deadline.Look(m_clock, WriteTimeout(1), now);
     send.Wrote(now);
     m_lineFree = send.LineDone();
 }
@@ -177,86 +159,42 @@ void CoderLink::ReportLeft(Send& send, std::size_t left, const UploadProgressFn&
 }
 
 void CoderLink::Drain(Send& send, const UploadProgressFn& progress) {
-    // The "no change" clock restarts whenever the count moves: a slow line that keeps
-    // moving is not stuck; the deadline bounds it all the same.
-    DrainStall stall;
-    // What the calls since the last look at the clock may take.
-    Clock::duration mayTake{};
-    for (;;) {
-        const int queued = m_port.OutputQueued();
-        Report(send, queued, progress);
-        Clock::time_point now;
-        if (const auto notRun = Look(send, mayTake, now); notRun > Clock::duration::zero()) {
-            // Neither the count's standing still nor the deadline counts that time; the
-            // count read since decides.
-            stall.Postpone(notRun);
-        }
-        mayTake = {};
-        // A driver that has never counted anything gives no evidence: wait for the slowest
-        // line the program allows for.
-        const auto lineDone = send.counted ? send.LineDone() : send.SlowLineDone();
-        if (queued <= 0 && now >= lineDone) {
-            break;
-        }
-        stall.Note(queued, now);
-        if (stall.Stuck(now)) {
-            Fail(BytesEnglishText(queued) + " of the bytes written did not leave the port within " +
-                 std::to_string(DrainTimeout.count()) + " ms");
-        }
-        if (const auto rest = stall.DriverBound(now);
-            rest && now >= send.LineDone() && now < send.deadline) {
-            // The line's time has passed and the count stands still: some drivers' counts
-            // stop above 0. The driver's own drain decides, for at most the rest of the
-            // no-change time; a count that moves meanwhile starts that again.
-            const auto bound = std::min(*rest, CeilMs(send.deadline - now));
-            if (m_port.WaitUntilSent(bound)) {
-                Confirmed(send, progress);
-                return;
-            }
-            mayTake += bound;
-        }
-        if (now >= send.deadline) {
-            Fail("the bytes written did not leave the port within " +
-                 std::to_string(SendBound(send.total).count()) + " ms");
-        }
-        auto pause = QueuePollInterval;
-        if (queued <= 0) {
-            pause = std::min(pause, CeilMs(lineDone - now));
-        }
-        pause = std::max(pause, std::chrono::milliseconds(1));
-        m_clock.SleepFor(pause);
-        mayTake += pause;
+    const DrainPrimitives port{
+        [&] {
+            const int queued = m_port.OutputQueued();
+            Report(send, queued, progress);
+            return queued;
+        },
+        [&](std::chrono::milliseconds bound) { return m_port.WaitUntilSent(bound); }};
+    DrainRules rules;
+    // A driver that has never counted anything gives no evidence: wait for the slowest line
+    // the program allows for.
+    rules.notBefore = [&] { return send.counted ? send.LineDone() : send.SlowLineDone(); };
+    rules.askDriverFrom = [&] { return send.LineDone(); };
+    const DrainEnd end = DrainLine(m_clock, port, send.deadline, rules);
+    switch (end.kind) {
+    case DrainEnd::Kind::Confirmed:
+        Confirmed(send, progress);
+        return;
+    case DrainEnd::Kind::Stuck:
+        Fail(BytesEnglishText(end.queued) + " of the bytes written did not leave the port within " +
+             std::to_string(DrainTimeout.count()) + " ms");
+    case DrainEnd::Kind::PastDeadline:
+        Fail("the bytes written did not leave the port within " +
+             std::to_string(SendBound(send.total).count()) + " ms");
+    case DrainEnd::Kind::Unconfirmed:
+        Fail("the driver did not confirm within " + std::to_string(SendBound(send.total).count()) +
+             " ms that the bytes written had left the port");
     }
-    // The driver's own word that it has transmitted everything: a count that read 0 may
-    // still leave bytes in the adapter. A wait that the program did not see through (it
-    // was stopped) is asked again, for the time it has left.
-    Clock::time_point now;
-    Look(send, mayTake, now);
-    for (;;) {
-        const auto rest = CeilMs(send.deadline - now);
-        if (rest.count() > 0 && m_port.WaitUntilSent(rest)) {
-            break;
-        }
-        if (Look(send, rest, now) == Clock::duration::zero()) {
-            Fail("the driver did not confirm within " +
-                 std::to_string(SendBound(send.total).count()) +
-                 " ms that the bytes written had left the port");
-        }
-    }
-    Confirmed(send, progress);
 }
 
 void CoderLink::Confirmed(Send& send, const UploadProgressFn& progress) {
     // Where the driver's drain does not wait for what its hardware holds, the last bytes may
     // still be there: they have gone once even a slow line has carried all the hardware can
     // hold, from when the driver no longer counted any (or from its word, if later).
-    if (!send.driver.drainSeesUncounted && send.driver.uncounted > 0) {
+    if (const std::size_t held = HeldPastDrain(send.driver, send.written); held > 0) {
         const auto now = m_clock.Now();
-        const auto from = send.emptySince ? *send.emptySince : now;
-        const auto empty = from + AtSlowRate(std::min(send.written, send.driver.uncounted));
-        if (empty > now) {
-            m_clock.SleepFor(CeilMs(empty - now));
-        }
+        AwaitHeldBytes(m_clock, held, send.emptySince ? *send.emptySince : now);
     }
     ReportLeft(send, send.written, progress);
 }

@@ -150,12 +150,6 @@ private:
     };
     SendResult SendBytes(std::string_view bytes, const UploadProgressFn& progress,
                          bool stoppable = false);
-    // Reads the clock into `now`. When more time passed since the last look than the calls
-    // in between `mayTake` (and a margin), the program did not run for the rest: the send's
-    // deadline moves on by it, and it is returned; zero otherwise.
-    std::chrono::steady_clock::duration Look(Send& send,
-                                             std::chrono::steady_clock::duration mayTake,
-                                             std::chrono::steady_clock::time_point& now);
     void WriteByte(Send& send, char byte);
     void Report(Send& send, int queued, const UploadProgressFn& progress);
     void ReportLeft(Send& send, std::size_t left, const UploadProgressFn& progress);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The "no progress" rule of a drain, written once for the close (SerialPortBase) and the
-// upload (CoderLink): the driver's count of bytes not yet sent may stand still above 0 for at
-// most DrainTimeout, and the clock starts again at each change of the count. Once it has
-// stood still a little while, the driver's own drain is asked, for at most the rest of it:
-// some drivers' counts stop above 0 once everything has gone.
+// The "no progress" rule of the drain (drain.h), for the close and the upload alike: the
+// driver's count of bytes not yet sent may stand still above 0 for at most DrainTimeout, and
+// the clock starts again at each change of the count. Once it has stood still a little
+// while, the driver's own drain is asked, for at most the rest of it: some drivers' counts
+// stop above 0 once everything has gone.
 
 #include "core/line_settings.h"
 

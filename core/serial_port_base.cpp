@@ -2,7 +2,7 @@
 // The serial port's skeleton shared by the platforms (see serial_port_base.h).
 #include "serial_port_base.h"
 
-#include "drain_stall.h"
+#include "drain.h"
 #include "line_settings.h"
 #include "texts_en.h"
 
@@ -137,10 +137,10 @@ bool SerialPortBase::WaitUntilSent(std::chrono::milliseconds bound) {
 
 void SerialPortBase::Confirmed() {
     const SerialDriver& driver = m_device->Driver();
-    if (driver.drainSeesUncounted) {
-        m_hardwareMayHold = 0;
-    } else if (m_writtenSinceConfirmed > 0) {
-        m_hardwareMayHold = std::min(driver.uncounted, m_writtenSinceConfirmed);
+    // With nothing written since the last word, what the hardware may hold still dates from
+    // then.
+    if (m_writtenSinceConfirmed > 0 || driver.drainSeesUncounted) {
+        m_hardwareMayHold = HeldPastDrain(driver, m_writtenSinceConfirmed);
         m_confirmedAt = m_clock.Now();
     }
     m_writtenSinceConfirmed = 0;
@@ -240,45 +240,25 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
         }
         return what + "; they were discarded";
     };
-    // Where the driver's drain does not wait for what its hardware holds, that may take as
-    // long as the slowest line needs for it, from the driver's word.
-    const auto hardwareEmpties = [this] {
-        Confirmed();
-        const auto empty = m_confirmedAt + AtSlowRate(m_hardwareMayHold);
-        if (const auto now = m_clock.Now(); empty > now) {
-            m_clock.SleepFor(std::chrono::ceil<std::chrono::milliseconds>(empty - now));
-        }
-    };
     try {
-        DrainStall stall;
-        int queued = m_device->OutputQueued();
-        stall.Note(queued, m_clock.Now());
-        while (queued > 0) {
-            const auto now = m_clock.Now();
-            if (stall.Stuck(now)) {
-                // Read before the flush: this is what it throws away. Otherwise the close
-                // itself would wait for the stuck bytes, up to the driver's closing wait.
-                throw EComPort(Kind::TimedOut, m_name, Action::Close,
-                               flushed("the driver still held " + BytesEnglishText(queued) +
-                                       " after " + std::to_string(DrainTimeout.count()) +
-                                       " ms without progress"));
-            }
-            if (const auto rest = stall.DriverBound(now)) {
-                // Some drivers' counts stop above 0 once everything has gone: the driver's
-                // own drain decides, for at most the rest of the no-change time.
-                if (m_device->WaitUntilSent(*rest)) {
-                    CheckStillThere(Action::Close);
-                    hardwareEmpties();
-                    return true;
-                }
-            }
-            m_clock.SleepFor(QueuePollInterval);
-            queued = m_device->OutputQueued();
-            stall.Note(queued, m_clock.Now());
-        }
-        // The count reads empty; the driver may still be sending (its transmitter, or a
-        // count that reads 0 all the time).
-        if (!m_device->WaitUntilSent(DrainTimeout)) {
+        const DrainPrimitives port{
+            [this] { return m_device->OutputQueued(); },
+            [this](std::chrono::milliseconds bound) { return m_device->WaitUntilSent(bound); }};
+        RunningDeadline none;
+        none.Start(m_clock.Now(), std::nullopt);
+        const DrainEnd end = DrainLine(m_clock, port, none);
+        switch (end.kind) {
+        case DrainEnd::Kind::Confirmed:
+            break;
+        case DrainEnd::Kind::Stuck:
+        case DrainEnd::Kind::PastDeadline:
+            // Read before the flush: this is what it throws away. Otherwise the close itself
+            // would wait for the stuck bytes, up to the driver's closing wait.
+            throw EComPort(Kind::TimedOut, m_name, Action::Close,
+                           flushed("the driver still held " + BytesEnglishText(end.queued) +
+                                   " after " + std::to_string(DrainTimeout.count()) +
+                                   " ms without progress"));
+        case DrainEnd::Kind::Unconfirmed: {
             const int left = m_device->OutputQueued();
             throw EComPort(Kind::TimedOut, m_name, Action::Close,
                            flushed("the driver did not confirm within " +
@@ -286,8 +266,12 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
                                    " ms that every byte had been sent; it still counted " +
                                    BytesEnglishText(left)));
         }
+        }
         CheckStillThere(Action::Close);
-        hardwareEmpties();
+        // Where the driver's drain does not wait for what its hardware holds, that may take
+        // as long as the slowest line needs for it, from the driver's word.
+        Confirmed();
+        AwaitHeldBytes(m_clock, m_hardwareMayHold, m_confirmedAt);
         return true;
     } catch (const EComPort& e) {
         if (e.kind() == Kind::DeviceGone && e.action() != Action::Close) {

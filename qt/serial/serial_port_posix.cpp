@@ -3,6 +3,7 @@
 // queue, its flush and its bounded drain, all on the descriptor QSerialPort opened.
 #include "qt/serial/serial_platform.h"
 
+#include "core/drain.h"
 #include "core/line_settings.h"
 #include "core/printable.h"
 #include "core/texts_en.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include <climits>
@@ -219,20 +219,13 @@ int WaitUntilSent(QSerialPort& port, std::chrono::milliseconds bound) {
     const int signal = InterruptSignal();
     if (signal < 0) {
         // Nothing could cut tcdrain() short, so only the driver's count is asked.
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (;;) {
+        int code = 0;
+        const bool empty = PollUntil(SystemClock(), bound, [&] {
             int queued = 0;
-            if (const int code = OutputQueued(port, queued); code != 0) {
-                return code;
-            }
-            if (queued <= 0) {
-                return 0;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return ETIMEDOUT;
-            }
-            std::this_thread::sleep_for(QueuePollInterval);
-        }
+            code = OutputQueued(port, queued);
+            return code != 0 || queued <= 0;
+        });
+        return code != 0 ? code : empty ? 0 : ETIMEDOUT;
     }
     // The driver's own wait (the kernel's wait_until_sent) has no time-out of its own.
     HelperCall drain([fd](const std::atomic<bool>& abandoned) {

@@ -61,6 +61,10 @@ public:
         return {takes < 0 ? bytes.size() : static_cast<std::size_t>(takes), takes >= 0};
     }
     int OutputQueued() override {
+        if (++m_reads == stoppedAtRead) {
+            // The program was stopped (Ctrl-Z) just before this read, while the line ran on.
+            m_clock.SleepFor(stoppedFor);
+        }
         if (gone || (goneAfterWait && m_waited)) {
             throw EComPort(Kind::DeviceGone, m_name, EComPort::Action::Write,
                            "the device is no longer available");
@@ -127,8 +131,11 @@ public:
     bool goneAfterWait = false; // the device goes while the driver waits for it
     bool flushesNothing = false;
     bool keepsTheLine = false; // a close with bytes queued is told apart
+    int stoppedAtRead = 0;     // the count's read (from 1) before which the program was stopped
+    std::chrono::milliseconds stoppedFor{};
 
 private:
+    int m_reads = 0;
     bool m_waited = false;
     std::string m_name;
     ManualClock& m_clock;
@@ -331,6 +338,19 @@ TEST(SerialPortBase, TheCloseWaitsForWhatTheHardwareHoldsWhereTheDrainDoesNotSee
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::DeviceGone) << error->what();
     EXPECT_FALSE(port.Connected());
+}
+
+// Time the program did not run (Ctrl-Z, then fg) says nothing of the driver: a count that
+// stood still across it is no stall, and the close goes on to send everything.
+TEST(SerialPortBase, TheCloseDoesNotCountTimeTheProgramDidNotRunAsAStall) {
+    OpenPort open({{5, 3100ms}, {0, 0ms}}, true);
+    auto& [clock, log, port] = open;
+    port.device->stoppedAtRead = 2;
+    port.device->stoppedFor = 3000ms;
+    const auto error = Failure([&] { port.Close(); });
+    EXPECT_FALSE(error) << error->what();
+    EXPECT_FALSE(log.Has("discard 5"));
+    EXPECT_GE(log.closedAt, 3100ms);
 }
 
 TEST(SerialPortBase, ACloseFlushesWhenTheDriverDoesNotConfirmAnEmptyQueue) {

@@ -3,6 +3,7 @@
 // confirms) and the explanations of its failures.
 #include "win32/serial/serial_port.h"
 
+#include "core/drain.h"
 #include "core/line_settings.h"
 #include "core/texts_en.h"
 #include "win32/common/text.h"
@@ -211,41 +212,39 @@ public:
         // come since the last byte was written. EV_TXEMPTY alone proves nothing: a driver
         // may report it before the bytes have left. Nothing written since the last
         // confirmation has nothing to confirm: no new EV_TXEMPTY would come.
-        const auto deadline = m_clock.Now() + bound;
         std::optional<std::chrono::steady_clock::time_point> emptySince;
-        for (;;) {
-            if (m_unconfirmed && m_txEmptyMask && !m_txEmptySinceWrite) {
-                WatchTxEmpty();
-            }
-            const int queued = OutputQueued();
-            const auto now = m_clock.Now();
-            if (queued == 0) {
+        const bool sent = PollUntil(
+            m_clock, bound,
+            [&] {
+                if (m_unconfirmed && m_txEmptyMask && !m_txEmptySinceWrite) {
+                    WatchTxEmpty();
+                }
+                if (OutputQueued() != 0) {
+                    emptySince.reset();
+                    return false;
+                }
+                const auto now = m_clock.Now();
                 if (!emptySince) {
                     emptySince = now;
                 }
                 // A driver that has not shown EV_TXEMPTY on this handle may never send it:
                 // after a little while the count, and the line's time, decide.
-                if (!m_unconfirmed || !m_txEmptyMask || m_txEmptySinceWrite ||
-                    (!m_txEmptySeen && now - *emptySince >= TxEmptyGrace)) {
-                    StopWatching();
-                    m_unconfirmed = false;
-                    return true;
+                return !m_unconfirmed || !m_txEmptyMask || m_txEmptySinceWrite ||
+                       (!m_txEmptySeen && now - *emptySince >= TxEmptyGrace);
+            },
+            [&](std::chrono::milliseconds pause) {
+                // The pending wait for EV_TXEMPTY ends the pause early when it comes.
+                if (m_wait && m_wait->pending) {
+                    Await(*m_wait, pause, Action::Drain);
+                } else {
+                    m_clock.SleepFor(pause);
                 }
-            } else {
-                emptySince.reset();
-            }
-            if (now >= deadline) {
-                StopWatching();
-                return false;
-            }
-            const auto pause = std::min<std::chrono::milliseconds>(
-                QueuePollInterval, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
-            if (m_wait && m_wait->pending) {
-                Await(*m_wait, pause, Action::Drain);
-            } else {
-                m_clock.SleepFor(pause);
-            }
+            });
+        StopWatching();
+        if (sent) {
+            m_unconfirmed = false;
         }
+        return sent;
     }
 
     void Close() override {
