@@ -38,6 +38,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -624,7 +626,14 @@ private:
         }
         OpenLine();
         if (!m_line.joinable()) {
+            // The line is the device's, not a thread of the program: it takes none of the
+            // program's signals (Wine's handlers, for one, expect a thread of Wine's own).
+            sigset_t all;
+            sigset_t was;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, &was);
             m_line = std::thread([this] { Line(); });
+            pthread_sigmask(SIG_SETMASK, &was, nullptr);
         }
     }
 
@@ -876,6 +885,26 @@ Emulation& TheEmulation() {
     return *emulation;
 }
 
+// Whether this thread is inside one of the calls taken over. A signal handler that runs
+// there (Wine's for Ctrl-C writes to its server) must not wait for the lock that the call
+// it interrupted holds: in a real driver no handler runs inside the call, and what a
+// handler itself does never concerns the device.
+thread_local bool t_inside __attribute__((tls_model("initial-exec"))) = false;
+
+class Inside {
+public:
+    Inside() : m_nested(t_inside) { t_inside = true; }
+    ~Inside() { t_inside = m_nested; }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+    // A call made from a handler that interrupted one taken over: straight to the system.
+    bool Nested() const { return m_nested; }
+
+private:
+    bool m_nested;
+};
+
 bool Emulated(int fd) {
     return g_ready && TheEmulation().Emulated(fd);
 }
@@ -933,7 +962,8 @@ std::size_t ctcss_emu_log(char* buffer, std::size_t size) {
 // The calls taken over. Each passes a descriptor that is not the emulated device through.
 
 ssize_t write(int fd, const void* data, size_t size) {
-    if (!Emulated(fd)) {
+    const Inside inside;
+    if (inside.Nested() || !Emulated(fd)) {
         return RealWrite()(fd, data, size);
     }
     return TheEmulation().Write(fd, data, size);
@@ -944,7 +974,8 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
     va_start(arguments, request);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
-    if (Emulated(fd)) {
+    const Inside inside;
+    if (!inside.Nested() && Emulated(fd)) {
         switch (request) {
         case TIOCOUTQ:
             return TheEmulation().OutputQueued(fd, static_cast<int*>(argument));
@@ -975,7 +1006,8 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
 }
 
 int tcflush(int fd, int queue) noexcept {
-    if (Emulated(fd) && (queue == TCOFLUSH || queue == TCIOFLUSH)) {
+    const Inside inside;
+    if (!inside.Nested() && Emulated(fd) && (queue == TCOFLUSH || queue == TCIOFLUSH)) {
         TheEmulation().FlushOutput(fd);
         return queue == TCIOFLUSH ? RealTcflush()(fd, TCIFLUSH) : 0;
     }
@@ -983,7 +1015,8 @@ int tcflush(int fd, int queue) noexcept {
 }
 
 int tcsetattr(int fd, int when, const termios* settings) noexcept {
-    if (!Emulated(fd) || settings == nullptr) {
+    const Inside inside;
+    if (inside.Nested() || !Emulated(fd) || settings == nullptr) {
         return RealTcsetattr()(fd, when, settings);
     }
     TheEmulation().SetLine(fd, *settings);
@@ -991,20 +1024,26 @@ int tcsetattr(int fd, int when, const termios* settings) noexcept {
 }
 
 int tcgetattr(int fd, termios* settings) noexcept {
-    if (Emulated(fd) && settings != nullptr && TheEmulation().GetLine(fd, *settings)) {
+    const Inside inside;
+    if (!inside.Nested() && Emulated(fd) && settings != nullptr && TheEmulation().GetLine(fd, *settings)) {
         return 0;
     }
     return RealTcgetattr()(fd, settings);
 }
 
 int tcdrain(int fd) {
-    if (!Emulated(fd)) {
+    const Inside inside;
+    if (inside.Nested() || !Emulated(fd)) {
         return RealTcdrain()(fd);
     }
     return TheEmulation().Drain(fd);
 }
 
 int poll(pollfd* fds, nfds_t count, int timeout) {
+    const Inside inside;
+    if (inside.Nested()) {
+        return RealPoll()(fds, count, timeout);
+    }
     bool any = false;
     for (nfds_t i = 0; i < count && !any; ++i) {
         any = (fds[i].events & POLLOUT) != 0 && Emulated(fds[i].fd);
@@ -1022,8 +1061,9 @@ int __poll_chk(pollfd* fds, nfds_t count, int timeout, size_t) {
 
 ssize_t readlink(const char* path, char* buffer, size_t size) noexcept {
     static const auto real = Next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+    const Inside inside;
     std::string target;
-    if (!g_ready || !TheEmulation().DriverLink(path, target)) {
+    if (inside.Nested() || !g_ready || !TheEmulation().DriverLink(path, target)) {
         return real(path, buffer, size);
     }
     const std::size_t copied = std::min(size, target.size());
@@ -1037,6 +1077,10 @@ ssize_t __readlink_chk(const char* path, char* buffer, size_t size, size_t) noex
 }
 
 int close(int fd) {
+    const Inside inside;
+    if (inside.Nested()) {
+        return RealClose()(fd);
+    }
     if (Emulated(fd)) {
         TheEmulation().Close(fd);
     } else if (g_ready && TheEmulation().Active()) {

@@ -438,8 +438,12 @@ console)
     EMULATED_LINK=$LINK
     start_probe 0
     rc=0
-    # A driver buffer of 64 bytes: the program is still writing when the event comes.
-    emulated "count=exact;buffer=64" "$CTCSS_CONSOLE_EVENT_EXE" 400 \
+    # A driver buffer of 64 bytes: the program is still writing when the event comes, as
+    # soon as the driver has taken its 66th byte (its log says so), however long the
+    # program took to start. A full buffer takes a byte only once one has left it, so the
+    # coder has had the start mark: the record is open, and must be ended.
+    emulated "count=exact;buffer=64" "$CTCSS_CONSOLE_EVENT_EXE" \
+        --when "$(winpath "$CASE_DIR/driver.log")" " write " 66 \
         "$(winpath "$CTCSS_UPLOAD_EXE")" --port "$PORT" "$(winpath "$CASE_DIR/long.vhf")" ||
         rc=$?
     stop_probe now || true

@@ -16,12 +16,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
-
 #include <string>
-#include <termios.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Kind = EComPort::Kind;
@@ -332,6 +342,71 @@ TEST_F(RealDriverTest, ADrainThatEndsOnARemovedDeviceIsNoSuccess) {
     ASSERT_TRUE(error) << Log();
     EXPECT_EQ(error->kind(), Kind::DeviceGone) << error->what();
     EXPECT_NE(Log().find("drain end (gone)"), std::string::npos) << Log();
+}
+
+// A signal whose handler writes (as Wine's Ctrl-C handler writes to its server) may come
+// while the emulated driver is inside a call on this thread: the handler's write is no
+// device call and must go through, not wait for the lock the interrupted call holds. The
+// writes run in a child process, which is ended should they not finish.
+int g_handlerFd = -1;
+
+void WriteFromHandler(int) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_handlerFd, "s", 1);
+    errno = saved;
+}
+
+TEST_F(PtyTest, ASignalHandlersWriteDuringAnEmulatedCallGoesThrough) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        g_handlerFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        struct sigaction action{};
+        action.sa_handler = WriteFromHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (g_handlerFd < 0 || ::sigaction(SIGUSR1, &action, nullptr) != 0 ||
+            ctcss_emu_configure(("device=" + pty->SlavePath() + ";stall_after=0;count=exact")
+                                    .c_str()) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::open(pty->SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            ::_exit(2);
+        }
+        std::atomic<bool> done{false};
+        const pthread_t writer = ::pthread_self();
+        std::thread signaller([&] {
+            while (!done) {
+                ::pthread_kill(writer, SIGUSR1);
+            }
+        });
+        int written = 0;
+        int size = 0;
+        for (int i = 0; i < 3000; ++i) {
+            written += ::write(fd, "w", 1) == 1 ? 1 : 0;
+            ::ioctl(fd, TIOCOUTQ, &size);
+        }
+        done = true;
+        signaller.join();
+        ::_exit(written == 3000 && size == 3000 ? 0 : 3);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenth = 0; tenth < 300 && ended == 0; ++tenth) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the writes stopped for good under the signals (a handler waited for the "
+                  "lock of the call it interrupted)";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no emulated device; 3: a write or the count failed";
 }
 
 } // namespace
