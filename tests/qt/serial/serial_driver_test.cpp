@@ -349,10 +349,12 @@ TEST_F(RealDriverTest, ADrainThatEndsOnARemovedDeviceIsNoSuccess) {
 // device call and must go through, not wait for the lock the interrupted call holds. The
 // writes run in a child process, which is ended should they not finish.
 int g_handlerFd = -1;
+std::atomic<int> g_handled{0};
 
 void WriteFromHandler(int) {
     const int saved = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(g_handlerFd, "s", 1);
+    ++g_handled;
     errno = saved;
 }
 
@@ -376,9 +378,15 @@ TEST_F(PtyTest, ASignalHandlersWriteDuringAnEmulatedCallGoesThrough) {
         }
         std::atomic<bool> done{false};
         const pthread_t writer = ::pthread_self();
+        // One signal at a time, each once the last was handled, and a pause between: a storm
+        // of them would leave the writes no time at all.
         std::thread signaller([&] {
-            while (!done) {
+            for (int sent = 0; !done; ++sent) {
                 ::pthread_kill(writer, SIGUSR1);
+                while (!done && g_handled <= sent) {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(20us);
             }
         });
         int written = 0;
