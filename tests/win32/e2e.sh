@@ -438,11 +438,8 @@ console)
     EMULATED_LINK=$LINK
     start_probe 0
     rc=0
-    # A driver buffer of 64 bytes: the program is still writing when the event comes, as
-    # soon as the driver has taken the first bytes (its log says so), however long the
-    # program took to start.
-    emulated "count=exact;buffer=64" "$CTCSS_CONSOLE_EVENT_EXE" \
-        --when "$(winpath "$CASE_DIR/driver.log")" " write " \
+    # A driver buffer of 64 bytes: the program is still writing when the event comes.
+    emulated "count=exact;buffer=64" "$CTCSS_CONSOLE_EVENT_EXE" 400 \
         "$(winpath "$CTCSS_UPLOAD_EXE")" --port "$PORT" "$(winpath "$CASE_DIR/long.vhf")" ||
         rc=$?
     stop_probe now || true
