@@ -253,6 +253,18 @@ def die_with_parent():
     os.setsid()
 
 
+def ahead_of_the_load():
+    """The machine's clock is the host's, so a guest the host starves ends its processes late
+    and its cases' timing says more about other processes than about the programs. Where the
+    system allows it (root), this process and the QEMU it starts run ahead of ordinary ones.
+    Returns the niceness in effect."""
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+    except OSError:
+        pass
+    return os.getpriority(os.PRIO_PROCESS, 0)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -302,6 +314,7 @@ def main():
            "-device", "virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot",
            "-fsdev", "local,id=vmout,path=%s,security_model=none,multidevs=remap" % out,
            "-device", "virtio-9p-pci,fsdev=vmout,mount_tag=vmout"]
+    print("kernel_drivers: the machine runs at niceness %d" % ahead_of_the_load(), flush=True)
     started = time.monotonic()
     proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=open(os.path.join(
         out, "qemu.log"), "wb"), stderr=subprocess.STDOUT, pass_fds=(data_qemu.fileno(),

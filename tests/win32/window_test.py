@@ -43,6 +43,11 @@ class Failure(Exception):
     pass
 
 
+class NotShown(Exception):
+    """The case could not arrange what it shows on this machine (too slow, say): it is
+    reported to ctest as skipped, never as passed."""
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -792,10 +797,10 @@ def case_dropped_press(args):
                           "press" % (second - ended, second - first))
             if dropped and second - first < 0.5:
                 break
-        else:
-            print("the dropped press and the click after it were not arranged within 500 ms")
-
         check(s.coder.bytes() == expected, "the line carried %r" % s.coder.bytes()[len(expected):])
+        if not (dropped and second - first < 0.5):
+            raise NotShown("the dropped press and the click after it were not arranged within "
+                           "500 ms in %d tries" % attempt)
 
 
 def case_keyboard(args):
@@ -1353,6 +1358,9 @@ def main():
     except Failure as e:
         print("FAILED %s: %s" % (args.case, e), file=sys.stderr)
         return 1
+    except NotShown as e:
+        print("SKIPPED %s: %s" % (args.case, e))
+        return 77
     print("passed %s" % args.case)
     return 0
 
