@@ -160,7 +160,7 @@ void SerialPortBase::OpenPort() {
     if (m_name.empty()) {
         throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
     }
-    m_device = OpenDevice(m_name);
+    m_device = OpenDevice(m_name, CoderLine);
     m_writtenSinceConfirmed = 0;
     m_hardwareMayHold = 0;
     TellConnection(true);

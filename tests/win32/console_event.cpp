@@ -54,7 +54,8 @@ bool FileHolds(const wchar_t* path, const std::string& text) {
     }
     std::string content(1 << 20, '\0');
     DWORD got = 0;
-    const BOOL read = ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &got, nullptr);
+    const BOOL read =
+        ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &got, nullptr);
     CloseHandle(file);
     content.resize(read ? got : 0);
     return content.find(text) != std::string::npos;
@@ -66,7 +67,8 @@ int wmain(int argc, wchar_t** argv) {
     const bool when = argc > 1 && std::wstring(argv[1]) == L"--when";
     const int first = when ? 4 : 2;
     if (argc <= first) {
-        std::fputs("usage: console_event.exe DELAY_MS|--when FILE TEXT PROGRAM [ARGS...]\n", stderr);
+        std::fputs("usage: console_event.exe DELAY_MS|--when FILE TEXT PROGRAM [ARGS...]\n",
+                   stderr);
         return 125;
     }
     const DWORD delay = when ? 60000 : static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10));

@@ -102,8 +102,8 @@ BOOL CALLBACK WindowWithEdit(HWND window, LPARAM search) {
 std::wstring ControlText(HWND control) {
     const auto length = static_cast<std::size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(length + 1, L'\0');
-    text.resize(static_cast<std::size_t>(SendMessageW(control, WM_GETTEXT, length + 1,
-                                                      reinterpret_cast<LPARAM>(text.data()))));
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()))));
     return text;
 }
 
