@@ -77,6 +77,11 @@ private:
     SerialDriver m_driver;
 };
 
+// Throws EComPort (Action::Configure) for a line no port sets: data bits outside 5 to 8,
+// stop bits other than 1 or 2, or both kinds of flow control at once. Each platform's
+// OpenDevice asks before it sets the device.
+void RefuseUnsupportedLine(const std::string& port, const LineSettings& line);
+
 class SerialPortBase : public IComPort {
 public:
     ~SerialPortBase() override;

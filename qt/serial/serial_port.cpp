@@ -111,18 +111,7 @@ void LockDevice(QSerialPort& serial, const std::string& name) {
 // Gives QSerialPort `line` to apply while it opens; a setting it has no value for is
 // refused before anything is opened.
 void SetLine(QSerialPort& serial, const std::string& name, const LineSettings& line) {
-    const auto refuse = [&](const std::string& what) {
-        throw EComPort(Kind::Other, name, Action::Configure, what + " cannot be set on this port");
-    };
-    if (line.dataBits < 5 || line.dataBits > 8) {
-        refuse(std::to_string(line.dataBits) + " data bits");
-    }
-    if (line.stopBits != 1 && line.stopBits != 2) {
-        refuse(std::to_string(line.stopBits) + " stop bits");
-    }
-    if (line.hardwareFlowControl && line.softwareFlowControl) {
-        refuse("RTS/CTS and XON/XOFF flow control together");
-    }
+    RefuseUnsupportedLine(name, line);
     serial.setBaudRate(line.baudRate);
     serial.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits));
     serial.setParity(line.parity ? QSerialPort::EvenParity : QSerialPort::NoParity);

@@ -6,6 +6,7 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
+#include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/port_failure.h"
 #include "tests/win32/fake_comm.h"
@@ -417,13 +418,7 @@ TEST(OverlappedPort, TheLineHandedToTheOpenIsTheLineSetOnTheDriver) {
         EXPECT_EQ(dcb.fRtsControl, c.rtsControl);
         device->Close();
     }
-    LineSettings nineBits = CoderLine;
-    nineBits.dataBits = 9;
-    LineSettings threeStops = CoderLine;
-    threeStops.stopBits = 3;
-    LineSettings bothFlows = CoderLine;
-    bothFlows.hardwareFlowControl = bothFlows.softwareFlowControl = true;
-    for (const LineSettings& refused : {nineBits, threeStops, bothFlows}) {
+    for (const LineSettings& refused : RefusedLines()) {
         FakeComm api(FakeComm::Driver{});
         OpenablePort port(api, api);
         const auto error = Failure([&] { port.OpenDevice("COM4", refused); });

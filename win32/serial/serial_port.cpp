@@ -444,18 +444,7 @@ void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name, const L
             throw PortError(name, Action::Configure, api.GetLastError());
         }
     };
-    const auto refuse = [&](const std::string& what) {
-        throw EComPort(Kind::Other, name, Action::Configure, what + " cannot be set on this port");
-    };
-    if (line.dataBits < 5 || line.dataBits > 8) {
-        refuse(std::to_string(line.dataBits) + " data bits");
-    }
-    if (line.stopBits != 1 && line.stopBits != 2) {
-        refuse(std::to_string(line.stopBits) + " stop bits");
-    }
-    if (line.hardwareFlowControl && line.softwareFlowControl) {
-        refuse("RTS/CTS and XON/XOFF flow control together");
-    }
+    RefuseUnsupportedLine(name, line);
     check(api.SetupComm(handle, QueueSize, QueueSize));
 
     DCB dcb{};

@@ -8,6 +8,7 @@
 
 #include "core/coder_link.h"
 
+#include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
 #include "tests/support/port_failure.h"
@@ -135,13 +136,7 @@ TEST_F(DriverTest, TheLineHandedToTheOpenIsTheLineTheDriverGets) {
         }
         device->Close();
     }
-    LineSettings nineBits = CoderLine;
-    nineBits.dataBits = 9;
-    LineSettings threeStops = CoderLine;
-    threeStops.stopBits = 3;
-    LineSettings bothFlows = CoderLine;
-    bothFlows.hardwareFlowControl = bothFlows.softwareFlowControl = true;
-    for (const LineSettings& refused : {nineBits, threeStops, bothFlows}) {
+    for (const LineSettings& refused : RefusedLines()) {
         const auto error = Failure([&] { opening.OpenDevice(pty->SlavePath(), refused); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->action(), EComPort::Action::Configure) << error->what();
