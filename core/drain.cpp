@@ -100,8 +100,9 @@ DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& 
         mayTake += pause;
     }
     // The count reads empty; the driver may still be sending (its transmitter, an adapter,
-    // a count that reads 0 all the time): its own word decides. A wait that the program did
-    // not see through (it was stopped) is asked again, for the time it has left.
+    // a count that reads 0 all the time): its own word decides. Within a deadline, a wait
+    // that the program did not see through (it was stopped) is asked again, for the time it
+    // has left; without one, the driver has DrainTimeout, once.
     Clock::time_point now;
     deadline.Look(clock, mayTake, now);
     for (;;) {
@@ -109,7 +110,7 @@ DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& 
         if (rest.count() > 0 && port.waitUntilSent(rest)) {
             return {DrainEnd::Kind::Confirmed, queued};
         }
-        if (deadline.Look(clock, rest, now) == Clock::duration::zero()) {
+        if (!deadline.At() || deadline.Look(clock, rest, now) == Clock::duration::zero()) {
             return {DrainEnd::Kind::Unconfirmed, queued};
         }
     }

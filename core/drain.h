@@ -78,8 +78,8 @@ struct DrainEnd {
 // driver confirm, within `deadline`. A count that stands still above 0 is stuck after
 // DrainTimeout (the clock starts again at each change, and the time the program did not
 // run is no part of it); once it has stood still a little, the driver's own wait decides,
-// for at most the rest. Without a deadline, the driver is given DrainTimeout to confirm. A
-// primitive's EComPort goes through.
+// for at most the rest. Without a deadline, the driver is given DrainTimeout to confirm,
+// once. A primitive's EComPort goes through.
 DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& deadline,
                    const DrainRules& rules = {});
 
