@@ -15,7 +15,9 @@ bool StderrIsTerminal();
 // SIGQUIT; on Windows Ctrl-C, Ctrl-Break, the console's close, the logoff and the shutdown)
 // no longer end it: the first is kept for StopRequested(), so that the upload under way can
 // end its record with its "$"; a second ends the program at once, saying so on standard
-// error. SIGPIPE is ignored: a closed standard output or error never cuts a record.
+// error (on Windows only a second Ctrl-C or Ctrl-Break: after a close, logoff or shutdown
+// the system ends the program within seconds anyway). SIGPIPE is ignored: a closed
+// standard output or error never cuts a record.
 void CatchStopSignals();
 
 // The first stop signal caught since CatchStopSignals(); empty while none has come.

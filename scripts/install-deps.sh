@@ -4,7 +4,7 @@
 # Works as root or through sudo. Usage: scripts/install-deps.sh [run|test]
 set -eu
 
-PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-liberation fonts-dejavu-core python3"
 if [ "${1:-run}" = test ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev xvfb xauth util-linux python3 desktop-file-utils

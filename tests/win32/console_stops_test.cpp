@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console's control events as ctcss-upload.exe takes them, each tried on its own: Wine
-// delivers Ctrl-C and Ctrl-Break (tests/win32/e2e.sh console), but not the console's close,
-// the logoff or the shutdown.
+// delivers Ctrl-C (tests/win32/e2e.sh console), but not Ctrl-Break, the console's close, the
+// logoff or the shutdown. The logoff and the shutdown told to the program's window come the
+// same way (tests/win32/e2e.sh session).
 
 #include "cli/terminal_win.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using Answer = ConsoleStops::Answer;
 
-TEST(ConsoleStops, EveryEndOfTheConsoleOrTheSessionIsAStopAndASecondEndsAtOnce) {
+TEST(ConsoleStops, EveryEndOfTheConsoleOrTheSessionIsAStopAndOnlyASecondKeyEndsAtOnce) {
     struct Case {
         DWORD event;
         Answer first;
@@ -38,7 +39,12 @@ TEST(ConsoleStops, EveryEndOfTheConsoleOrTheSessionIsAStopAndASecondEndsAtOnce) 
         ASSERT_TRUE(stops.Requested().has_value());
         EXPECT_EQ(stops.Requested()->name, c.name);
         EXPECT_EQ(stops.Requested()->exitStatus, 130);
-        // Whatever comes next, the first one is what the program says it stopped for.
+        // Whatever comes next, the first one is what the program says it stopped for. A
+        // second key ends the program at once; a close, logoff or shutdown does not cut
+        // short the record being ended, since the system ends the program soon anyway.
+        EXPECT_EQ(stops.Take(CTRL_SHUTDOWN_EVENT), Answer::HoldOn);
+        EXPECT_EQ(stops.Take(CTRL_CLOSE_EVENT), Answer::HoldOn);
+        EXPECT_EQ(stops.Take(CTRL_BREAK_EVENT), Answer::EndNow);
         EXPECT_EQ(stops.Take(CTRL_C_EVENT), Answer::EndNow);
         EXPECT_EQ(stops.Requested()->name, c.name);
     }

@@ -32,6 +32,12 @@
 #                    an upload (tests/win32/console_event.exe): it says it stopped and that
 #                    the record was ended, exits with 130, and the coder got the record
 #                    ended by its "$" and nothing after it
+#   e2e.sh session   the session's end during an upload, told to ctcss-upload.exe's hidden
+#                    window as Windows tells it (tests/win32/end_session.exe finds it by its
+#                    class): at a logoff and at a shutdown it agrees, says it stopped and that
+#                    the record was ended, exits with 130, and the coder got the record ended
+#                    by its "$" and nothing after it; a logoff called off (WM_ENDSESSION with
+#                    FALSE) leaves the upload to go out whole
 #   e2e.sh detached  ctcss-upload.exe started with no console and no standard handles
 #                    (tests/win32/without_handles.exe): the coder gets the upload and the
 #                    close mark and nothing else, and the program exits with 0
@@ -39,8 +45,8 @@
 #
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
 # CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
-# CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_WITHOUT_HANDLES_EXE,
-# CTCSS_DRIVER_EMULATION_LIB.
+# CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_END_SESSION_EXE,
+# CTCSS_WITHOUT_HANDLES_EXE, CTCSS_DRIVER_EMULATION_LIB.
 set -euo pipefail
 
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
@@ -151,11 +157,38 @@ emulated() {
         wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$@"
 }
 
+# long_file: $CASE_DIR/long.vhf, about a second on the line (1800 data bytes, $data).
+long_file() {
+    data=""
+    for ((i = 0; ${#data} < 1800; i++)); do
+        data+="R$i;145.600;-0.6;88.5;"
+    done
+    data=${data:0:1800}
+    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
+      printf '$'; } >"$CASE_DIR/long.vhf"
+}
+
+# record_ended WHAT: the coder got long.vhf's upload begun, cut short and ended with its "$",
+# and nothing after it. WHAT starts the failure's message.
+record_ended() {
+    local received inner
+    received=$(cat "$CASE_DIR/received.bin")
+    [ "${received:0:1}" = "<" ] || fail "$1the upload did not begin"
+    [ "${#received}" -lt $((${#data} + 2)) ] || fail "$1the upload went out whole"
+    [ "${received: -1}" = '$' ] || fail "$1the record was not ended: ...${received: -20}"
+    inner=${received:1:${#received}-2}
+    [ "$inner" = "${data:0:${#inner}}" ] || fail "$1other bytes than the file's"
+}
+
 case "${1:-}" in
 setup)
     "$CTCSS_WINETEST" clean --prefix "$PREFIX"
     mkdir -p "$CTCSS_E2E_DIR"
     "$CTCSS_WINETEST" map-port --prefix "$PREFIX" "$PORT" "$LINK" COM3 "$STALLED_LINK"
+    # Windows without a display: Wine's null driver, on which windows can be made but are
+    # never drawn (ctcss-upload.exe keeps a hidden one for the session's end).
+    "$CTCSS_WINETEST" run --prefix "$PREFIX" reg add 'HKCU\Software\Wine\Drivers' \
+        /v Graphics /d null /f
     ;;
 
 upload)
@@ -401,13 +434,7 @@ console)
     : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_CONSOLE_EVENT_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
     # About a second on the line: the event comes part-way through.
-    data=""
-    for ((i = 0; ${#data} < 1800; i++)); do
-        data+="R$i;145.600;-0.6;88.5;"
-    done
-    data=${data:0:1800}
-    { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
-      printf '$'; } >"$CASE_DIR/long.vhf"
+    long_file
     EMULATED_LINK=$LINK
     start_probe 0
     rc=0
@@ -424,12 +451,77 @@ console)
     [ "$rc" -eq 130 ] || fail "ctcss-upload.exe exited with $rc, not 130"
     grep -q "stopped by Ctrl-C" "$CASE_DIR/err" || fail "it did not say it stopped"
     grep -q 'ended with its "\$" end mark' "$CASE_DIR/err" || fail "it did not say the record was ended"
-    received=$(cat "$CASE_DIR/received.bin")
-    [ "${received:0:1}" = "<" ] || fail "the upload did not begin"
-    [ "${#received}" -lt $((${#data} + 2)) ] || fail "the upload went out whole"
-    [ "${received: -1}" = '$' ] || fail "the record was not ended: ...${received: -20}"
-    inner=${received:1:${#received}-2}
-    [ "$inner" = "${data:0:${#inner}}" ] || fail "other bytes than the file's"
+    record_ended ""
+    ;;
+
+session)
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_END_SESSION_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
+    rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
+    long_file
+    EMULATED_LINK=$LINK
+    said="$CASE_DIR/said"
+    # The variant, the helper's options, the name the program gives the stop.
+    while read -r variant options name; do
+        [ "$options" != - ] || options=""
+        # The messages are sent once the program has written its first bytes to the driver
+        # (the emulation's log says so); should they come
+        # only after the last (a loaded machine), the run is made again, up to three times.
+        for attempt in 1 2 3; do
+            echo "=== $variant, attempt $attempt"
+            rm -f "$CASE_DIR/now" "$said"
+            start_probe 0
+            # The helper first, and the upload once it runs: Wine takes longer to start a
+            # program than the upload takes to go out.
+            # shellcheck disable=SC2086 # the options are words
+            wine_run "$said" "$CASE_DIR/said.err" "$CTCSS_END_SESSION_EXE" --class $options \
+                "ctcss-upload session" "$(winpath "$CASE_DIR/now")" </dev/null &
+            helper=$!
+            for _ in $(seq 600); do
+                grep -q '^looking' "$said" 2>/dev/null && break
+                sleep 0.1
+            done
+            emulated "count=exact;buffer=64" "$CTCSS_UPLOAD_EXE" --port "$PORT" \
+                "$(winpath "$CASE_DIR/long.vhf")" </dev/null &
+            upload=$!
+            for _ in $(seq 6000); do
+                grep -q '^ready' "$said" 2>/dev/null &&
+                    grep -q ' write ' "$CASE_DIR/driver.log" 2>/dev/null && break
+                kill -0 "$upload" 2>/dev/null || break
+                sleep 0.01
+            done
+            touch "$CASE_DIR/now"
+            helper_rc=0
+            wait "$helper" || helper_rc=$?
+            rc=0
+            wait "$upload" || rc=$?
+            stop_probe now || true
+            show "$CASE_DIR/err"
+            show "$said"
+            show "$CASE_DIR/said.err"
+            received=$(cat "$CASE_DIR/received.bin")
+            [ "$variant" = cancelled ] || ! grep -q '^ready' "$said" ||
+                [[ "$received" != "<$data\$"* ]] || [ "$attempt" -eq 3 ] || continue
+            break
+        done
+        [ "$helper_rc" -eq 0 ] || fail "$variant: end_session.exe failed ($helper_rc)"
+        grep -q '^query: 1' "$said" || fail "$variant: the program did not agree to the session's end"
+        grep -q '^ended' "$said" || fail "$variant: the program did not return from WM_ENDSESSION"
+        if [ "$variant" = cancelled ]; then
+            [ "$rc" -eq 0 ] || fail "$variant: ctcss-upload.exe exited with $rc, not 0"
+            [ "$received" = "<$data\$#" ] || fail "$variant: the upload did not go out whole"
+            ! grep -q 'stopped' "$CASE_DIR/err" || fail "$variant: it said it stopped"
+            continue
+        fi
+        [ "$rc" -eq 130 ] || fail "$variant: ctcss-upload.exe exited with $rc, not 130"
+        grep -q "stopped by $name" "$CASE_DIR/err" || fail "$variant: it did not say it stopped"
+        grep -q 'ended with its "\$" end mark' "$CASE_DIR/err" ||
+            fail "$variant: it did not say the record was ended"
+        record_ended "$variant: "
+    done <<VARIANTS
+logoff - the user's logoff
+shutdown --shutdown the system's shutdown
+cancelled --cancel -
+VARIANTS
     ;;
 
 detached)
@@ -457,7 +549,7 @@ cleanup)
     ;;
 
 *)
-    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|vanish|driver|line|cleanup" >&2
+    echo "usage: e2e.sh setup|upload|missing|refused|list|serial|stalled|vanish|driver|line|console|session|detached|cleanup" >&2
     exit 2
     ;;
 esac

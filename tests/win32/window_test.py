@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, quick-click, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+Cases: cycle, quick-click, dropped-press, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
 picture of --demo (windows-demo.png).
@@ -742,6 +742,62 @@ def case_quick_click(args):
             wait_for("the LED to go dark", lambda: led_dark(s.shot()), 15)
 
 
+def case_dropped_press(args):
+    """The system pairs two presses into a double click by time and place alone. A press the
+    window dropped while an upload ran must not make the next click, soon after the upload has
+    ended, into a second press that does nothing: that click opens the open dialog. The pair is
+    arranged within the double-click time (500 ms), tried again where the machine was late."""
+    folder = tempfile.mkdtemp(prefix="ctcss-dropped-")
+    # Long enough (about 1 s on the line) for a press during it to be dropped.
+    text = b"D01 438.6250 -7.600 DSTAR PELDA\r\n" * 57 + b"$"
+    path = data_file(folder, "hosszu.dvs", text)
+    upload = expected_upload(b"]", text)
+    grey = lambda: s.shot().px(*panel_inside("Panel1")) == GREY
+
+    def dialog_opened(what):
+        try:
+            dialog = s.x.window(OPEN_DIALOG, None, 20)
+        except Failure:
+            raise Failure("%s did nothing: no open dialog, the panel shows %s"
+                          % (what, s.shot().px(*panel_inside("Panel1"))))
+        s.x.focus(dialog)
+        s.x.keys("Escape")
+        wait_for("the open dialog to close", lambda: not s.x.windows(OPEN_DIALOG), 20)
+
+    with Session(args) as s:
+        s.click("Button6")
+        wait_for("the port to open", lambda: led_lit(s.shot()), 15)
+        expected = b""
+        busy = None
+        for attempt in range(4):
+            s.load_ready("Panel1", path)
+            started = time.monotonic()
+            s.click("Panel1")
+            expected += upload
+            if busy is not None:
+                time.sleep(max(0.0, busy - 0.3))
+                first = time.monotonic()
+                s.click("Panel1")  # while the upload still runs: dropped
+                dropped = not grey()
+            wait_for("the upload to end", grey, 30, 0.01)
+            ended = time.monotonic()
+            check(s.coder.bytes() == expected, "the upload sent %r" % s.coder.bytes()[-40:])
+            if busy is None:
+                busy = ended - started
+                continue
+            time.sleep(max(0.0, first + 0.42 - time.monotonic()))
+            second = time.monotonic()
+            s.click("Panel1")
+            dialog_opened("a click %.2f s after the upload ended and %.2f s after a dropped "
+                          "press" % (second - ended, second - first))
+            if dropped and second - first < 0.5:
+                break
+        else:
+            print("the dropped press and the click after it were not arranged within 500 ms")
+
+        check(s.coder.bytes() == expected, "the line carried %r" % s.coder.bytes()[len(expected):])
+
+
 def case_keyboard(args):
     """The focus starts on "Kilépés"; Tab goes to the port list, the toggle and "i", and
     passes over the list while the port is open; Enter presses the focused button; exiting
@@ -1251,6 +1307,7 @@ def screenshots(args, folder):
 CASES = {
     "cycle": case_cycle,
     "quick-click": case_quick_click,
+    "dropped-press": case_dropped_press,
     "session-end": case_session_end,
     "keyboard": case_keyboard,
     "close-box": case_close_box,

@@ -5,8 +5,10 @@
 
 #include "look.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -56,6 +58,8 @@ void TPanel::paintEvent(QPaintEvent*) {
 void TPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
+        m_tookPress = true;
+        m_pressTime = event->timestamp();
     }
 }
 
@@ -69,8 +73,22 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    // QWidget would take it as another press, so its release would click a second time.
+    // The second press of a double click comes as this event alone. QWidget would take it as
+    // another press, so its release would click a second time. Qt pairs presses by time and
+    // place before any filter sees them, so the first may never have reached this panel
+    // (dropped while an upload ran); then this is a press of its own, not one that does
+    // nothing without a word.
     event->accept();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const auto interval =
+        static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (m_tookPress && event->timestamp() - m_pressTime <= interval) {
+        m_tookPress = false;
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void TPanel::changeEvent(QEvent* event) {

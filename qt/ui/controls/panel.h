@@ -29,7 +29,8 @@ public:
 
 signals:
     // A press and release of the left button inside the panel. The second press of a
-    // double click is no click.
+    // double click is no click, unless the panel never took the first (it was dropped while
+    // an upload ran): then it is a press of its own.
     void clicked();
 
 protected:
@@ -43,4 +44,8 @@ private:
     TColor m_color = clGray;
     QString m_text;
     bool m_pressed = false;
+    // The press this panel last took itself, and its time stamp: for telling the second press
+    // of a double click from a press of its own.
+    bool m_tookPress = false;
+    quint64 m_pressTime = 0;
 };

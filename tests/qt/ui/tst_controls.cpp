@@ -19,11 +19,13 @@
 #include "sim/simulated_coder.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <chrono>
@@ -95,6 +97,8 @@ private slots:
 
     void panelLook();
     void panelClicks();
+    void panelDoubleClickPairsOnlyWithItsOwnPress_data();
+    void panelDoubleClickPairsOnlyWithItsOwnPress();
     void heldKeyPressesButtonOnce();
 
     void imageStretchesPicture();
@@ -323,9 +327,11 @@ void TestControls::panelClicks() {
     // Its second press is no click.
     const QPointF at(10, 10);
     QTest::mousePress(&panel, Qt::LeftButton, {}, at.toPoint());
+    const auto pressedAt = static_cast<quint64>(QTest::lastMouseTimestamp);
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, at.toPoint());
     QMouseEvent doublePress(QEvent::MouseButtonDblClick, at, panel.mapToGlobal(at), Qt::LeftButton,
                             Qt::LeftButton, Qt::NoModifier);
+    doublePress.setTimestamp(pressedAt + 100);
     QApplication::sendEvent(&panel, &doublePress);
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, at.toPoint());
     QCOMPARE(clicks.size(), 2);
@@ -337,6 +343,46 @@ void TestControls::panelClicks() {
                          "Mouse event \"MouseRelease\" not accepted by receiving widget");
     QTest::mouseClick(&panel, Qt::LeftButton);
     QCOMPARE(clicks.size(), 2);
+}
+
+void TestControls::panelDoubleClickPairsOnlyWithItsOwnPress_data() {
+    // Qt pairs presses before any event filter sees them: the first press of the pair may
+    // have been dropped while an upload ran, so the panel never took it.
+    QTest::addColumn<bool>("tookFirstPress");
+    QTest::addColumn<int>("gapInIntervals"); // from the press the panel took to the pair's second
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("a double click of its own") << true << 0 << 1;
+    QTest::newRow("the first press never reached it") << false << 0 << 1;
+    QTest::newRow("its own press was too long before") << true << 2 << 2;
+}
+
+void TestControls::panelDoubleClickPairsOnlyWithItsOwnPress() {
+    QFETCH(bool, tookFirstPress);
+    QFETCH(int, gapInIntervals);
+    QFETCH(int, clicks);
+    TPanel panel;
+    panel.resize(265, 33);
+    panel.show();
+    QSignalSpy clicked(&panel, &TPanel::clicked);
+    const quint64 interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const QPointF at(10, 10);
+    const auto send = [&](QEvent::Type type, quint64 time) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, at, panel.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(&panel, &event);
+    };
+    quint64 time = 100000;
+    if (tookFirstPress) {
+        send(QEvent::MouseButtonPress, time);
+        send(QEvent::MouseButtonRelease, time + 10);
+    }
+    // What the panel sees of the pair's second press: a double click, then its release.
+    time += gapInIntervals * interval + interval / 2;
+    send(QEvent::MouseButtonDblClick, time);
+    send(QEvent::MouseButtonRelease, time + 10);
+    QCOMPARE(clicked.size(), clicks);
 }
 
 void TestControls::heldKeyPressesButtonOnce() {

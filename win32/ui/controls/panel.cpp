@@ -108,13 +108,22 @@ LRESULT TPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(m_window, &ps);
         return 0;
     }
+    case WM_LBUTTONDBLCLK:
+        // The second press of a double click: its release is no second click. The system
+        // pairs presses by time and place alone, so the first may never have reached this
+        // panel (dropped while an upload ran); then this press is a click of its own, not one
+        // that does nothing without a word.
+        if (SecondPressOfDoubleClick()) {
+            m_pressed = false;
+            m_tookPress = false;
+            return 0;
+        }
+        [[fallthrough]];
     case WM_LBUTTONDOWN:
         m_pressed = true;
+        m_tookPress = true;
+        m_pressTime = static_cast<DWORD>(GetMessageTime());
         SetCapture(m_window);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        // The second press of a double click: its release is no second click.
-        m_pressed = false;
         return 0;
     case WM_LBUTTONUP: {
         const bool wasPressed = m_pressed;
@@ -147,6 +156,11 @@ LRESULT TPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+bool TPanel::SecondPressOfDoubleClick() const {
+    const auto since = static_cast<DWORD>(GetMessageTime()) - m_pressTime;
+    return m_tookPress && since <= GetDoubleClickTime();
 }
 
 void TPanel::Paint(HDC dc, const RECT& client) {
