@@ -7,19 +7,22 @@
 #include <chrono>
 #include <cstddef>
 
-// The coder's line: 19200 baud, 8 data bits, no parity, 1 stop bit, no flow control of
-// any kind, DTR and RTS held inactive. Fixed; never changed while the program runs.
+// A serial line's settings, as a port opens its device with them (see
+// SerialPortBase::OpenDevice).
 struct LineSettings {
     int baudRate = 19200;
-    int dataBits = 8;
-    bool parity = false;
-    int stopBits = 1;
-    bool hardwareFlowControl = false; // CTS/DSR output flow control
+    int dataBits = 8;                 // 5 to 8
+    bool parity = false;              // even parity
+    int stopBits = 1;                 // 1 or 2
+    bool hardwareFlowControl = false; // RTS/CTS; off, neither CTS nor DSR holds the output
     bool softwareFlowControl = false; // XON/XOFF either way
-    bool dtr = false;
-    bool rts = false;
+    bool dtr = false;                 // held active
+    bool rts = false;                 // held active (without RTS/CTS flow control)
 };
 
+// The coder's line, the one every port opens with: 19200 baud, 8 data bits, no parity, 1
+// stop bit, no flow control of any kind, DTR and RTS held inactive. Fixed; never changed
+// while the program runs.
 inline constexpr LineSettings CoderLine{};
 
 // 100 ms per byte plus 1000 ms per write call.

@@ -17,6 +17,21 @@ using Action = EComPort::Action;
 
 } // namespace
 
+void RefuseUnsupportedLine(const std::string& port, const LineSettings& line) {
+    const auto refuse = [&](const std::string& what) {
+        throw EComPort(Kind::Other, port, Action::Configure, what + " cannot be set on this port");
+    };
+    if (line.dataBits < 5 || line.dataBits > 8) {
+        refuse(std::to_string(line.dataBits) + " data bits");
+    }
+    if (line.stopBits != 1 && line.stopBits != 2) {
+        refuse(std::to_string(line.stopBits) + " stop bits");
+    }
+    if (line.hardwareFlowControl && line.softwareFlowControl) {
+        refuse("RTS/CTS and XON/XOFF flow control together");
+    }
+}
+
 SerialPortBase::SerialPortBase(std::string initialName, IClock& clock)
     : m_name(std::move(initialName)), m_clock(clock) {}
 
@@ -160,7 +175,7 @@ void SerialPortBase::OpenPort() {
     if (m_name.empty()) {
         throw EComPort(Kind::NotFound, m_name, Action::Open, "no port has been chosen");
     }
-    m_device = OpenDevice(m_name);
+    m_device = OpenDevice(m_name, CoderLine);
     m_writtenSinceConfirmed = 0;
     m_hardwareMayHold = 0;
     TellConnection(true);

@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "com_port.h"
+#include "line_settings.h"
 
 #include <chrono>
 #include <cstddef>
@@ -76,6 +77,11 @@ private:
     SerialDriver m_driver;
 };
 
+// Throws EComPort (Action::Configure) for a line no port sets: data bits outside 5 to 8,
+// stop bits other than 1 or 2, or both kinds of flow control at once. Each platform's
+// OpenDevice asks before it sets the device.
+void RefuseUnsupportedLine(const std::string& port, const LineSettings& line);
+
 class SerialPortBase : public IComPort {
 public:
     ~SerialPortBase() override;
@@ -102,9 +108,11 @@ public:
 protected:
     SerialPortBase(std::string initialName, IClock& clock);
 
-    // Opens `name` exclusively with the coder's line. Throws EComPort (Action::Open, or
-    // Action::Configure when the line cannot be set) and leaves nothing open when it fails.
-    virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) = 0;
+    // Opens `name` exclusively with the line `line` (the port opens every device with
+    // CoderLine). Throws EComPort (Action::Open, or Action::Configure when the line cannot
+    // be set) and leaves nothing open when it fails.
+    virtual std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                                     const LineSettings& line) = 0;
 
     // The clock the port was made with, for the devices it opens.
     IClock& Clock() const { return m_clock; }

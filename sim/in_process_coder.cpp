@@ -19,14 +19,14 @@ using Clock = std::chrono::steady_clock;
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
 
-SimLine CoderSimLine() {
+SimLine SimLineOf(const LineSettings& settings) {
     SimLine line;
-    line.baudRate = CoderLine.baudRate;
-    line.dataBits = CoderLine.dataBits;
-    line.parity = CoderLine.parity ? 'E' : 'N';
-    line.stopBits = CoderLine.stopBits;
-    line.rtsCts = CoderLine.hardwareFlowControl;
-    line.xonXoff = CoderLine.softwareFlowControl;
+    line.baudRate = settings.baudRate;
+    line.dataBits = settings.dataBits;
+    line.parity = settings.parity ? 'E' : 'N';
+    line.stopBits = settings.stopBits;
+    line.rtsCts = settings.hardwareFlowControl;
+    line.xonXoff = settings.softwareFlowControl;
     return line;
 }
 
@@ -42,6 +42,7 @@ struct InProcessCoder::State {
     // The driver: what waits for the line, and the line's clock. The k-th byte after
     // `sendingSince` (counting from 0) has left once LineTime(k + 1) has passed.
     std::deque<char> queue;
+    SimLine lineSet = SimLineOf(CoderLine); // as the last open set it
     Clock::time_point sendingSince;
     std::size_t sentSince = 0;
     bool stalled = false;
@@ -100,7 +101,7 @@ struct InProcessCoder::State {
         }
         received += arrived;
         lastByte = now;
-        Report(parser.Feed(arrived, CoderSimLine()));
+        Report(parser.Feed(arrived, lineSet));
         if (queue.empty()) {
             changed.notify_all();
         }
@@ -309,7 +310,8 @@ void InProcessCoder::SetEventCallback(EventCallback callback) {
     m_state->callback = std::move(callback);
 }
 
-std::unique_ptr<SerialDevice> InProcessCoder::Open(const std::string& name) {
+std::unique_ptr<SerialDevice> InProcessCoder::Open(const std::string& name,
+                                                   const LineSettings& line) {
     auto& s = *m_state;
     std::lock_guard lock(s.mutex);
     if (s.deviceOpen) {
@@ -324,7 +326,8 @@ std::unique_ptr<SerialDevice> InProcessCoder::Open(const std::string& name) {
     s.queue.clear();
     // A new open sets the line again: a record left open ends here.
     s.Report(s.parser.CutShort(SimEvent::Cut::LineSetAgain));
-    s.Report(std::optional<SimEvent>(LineEvent(CoderSimLine())));
+    s.lineSet = SimLineOf(line);
+    s.Report(std::optional<SimEvent>(LineEvent(s.lineSet)));
     return std::make_unique<InProcessDevice>(m_state, name, s.generation);
 }
 

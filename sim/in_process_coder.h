@@ -53,9 +53,11 @@ public:
     // Set before the first Open(); the callback runs on the coder's thread.
     void SetEventCallback(EventCallback callback);
 
-    // The device of the port named `name` (the name its errors carry). Throws EComPort
-    // (Kind::InUse) while another device of this coder is open.
-    std::unique_ptr<SerialDevice> Open(const std::string& name);
+    // The device of the port named `name` (the name its errors carry), its line set to
+    // `line` (its bytes still leave at the coder's own rate). Throws EComPort (Kind::InUse)
+    // while another device of this coder is open.
+    std::unique_ptr<SerialDevice> Open(const std::string& name,
+                                       const LineSettings& line = CoderLine);
 
     std::vector<SimEvent> Events() const;
     // Waits until at least `count` events (of `kind` only, when given) have been reported

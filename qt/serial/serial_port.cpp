@@ -22,16 +22,6 @@ namespace {
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
 
-// The coder's line never changes, so the Qt values are fixed here once; the asserts keep
-// them in step with LineSettings.
-constexpr auto CoderDataBits = QSerialPort::Data8;
-constexpr auto CoderParity = QSerialPort::NoParity;
-constexpr auto CoderStopBits = QSerialPort::OneStop;
-constexpr auto CoderFlowControl = QSerialPort::NoFlowControl;
-static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits == 1);
-static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
-static_assert(!CoderLine.dtr && !CoderLine.rts);
-
 std::string Gone(const std::string& reason) {
     return "the device is no longer available" + (reason.empty() ? "" : " (" + reason + ")");
 }
@@ -118,10 +108,23 @@ void LockDevice(QSerialPort& serial, const std::string& name) {
     }
 }
 
-// Holds DTR and RTS inactive on the freshly opened port. A device without modem lines (a
-// pseudo-terminal, some adapters) refuses the requests; with no lines there is nothing to
-// hold inactive, so that is no failure.
-void HoldModemLines(QSerialPort& serial, const std::string& name) {
+// Gives QSerialPort `line` to apply while it opens; a setting it has no value for is
+// refused before anything is opened.
+void SetLine(QSerialPort& serial, const std::string& name, const LineSettings& line) {
+    RefuseUnsupportedLine(name, line);
+    serial.setBaudRate(line.baudRate);
+    serial.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits));
+    serial.setParity(line.parity ? QSerialPort::EvenParity : QSerialPort::NoParity);
+    serial.setStopBits(line.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    serial.setFlowControl(line.hardwareFlowControl   ? QSerialPort::HardwareControl
+                          : line.softwareFlowControl ? QSerialPort::SoftwareControl
+                                                     : QSerialPort::NoFlowControl);
+}
+
+// Holds DTR and RTS as `line` has them on the freshly opened port. A device without modem
+// lines (a pseudo-terminal, some adapters) refuses the requests; with no lines there is
+// nothing to hold, so that is no failure.
+void HoldModemLines(QSerialPort& serial, const std::string& name, const LineSettings& line) {
     const auto hold = [&](bool ok) {
         if (ok) {
             return;
@@ -132,8 +135,10 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
         }
         serial.clearError();
     };
-    hold(serial.setDataTerminalReady(CoderLine.dtr));
-    hold(serial.setRequestToSend(CoderLine.rts));
+    hold(serial.setDataTerminalReady(line.dtr));
+    if (!line.hardwareFlowControl) {
+        hold(serial.setRequestToSend(line.rts));
+    }
 }
 
 } // namespace
@@ -141,17 +146,14 @@ void HoldModemLines(QSerialPort& serial, const std::string& name) {
 TComPort::TComPort()
     : SerialPortBase(DefaultPortName(), SystemClock()), m_lockFolders(LockFolders()) {}
 
-std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name,
+                                                   const LineSettings& line) {
     // Before QSerialPort takes its lock: it would remove a live lock of another format as
     // stale, and read whatever lies under the lock's name.
     serial_platform::CheckLocks(name, m_lockFolders);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(name));
-    serial->setBaudRate(CoderLine.baudRate);
-    serial->setDataBits(CoderDataBits);
-    serial->setParity(CoderParity);
-    serial->setStopBits(CoderStopBits);
-    serial->setFlowControl(CoderFlowControl);
+    SetLine(*serial, name, line);
     // Write-only: the program never reads, and a port open for reading floods read errors
     // once its device vanishes. QSerialPort opens exclusively (lock file and TIOCEXCL on
     // Unix, no sharing on Windows) and applies the settings above while it opens.
@@ -161,7 +163,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     }
     try {
         LockDevice(*serial, name);
-        HoldModemLines(*serial, name);
+        HoldModemLines(*serial, name, line);
     } catch (const EComPort&) {
         serial->close();
         throw;

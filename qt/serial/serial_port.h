@@ -47,7 +47,8 @@ public:
     }
 
 protected:
-    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                             const LineSettings& line) override;
 
 private:
     std::vector<std::filesystem::path> m_lockFolders;

@@ -157,7 +157,8 @@ public:
     ScriptedDevice* device = nullptr; // the one open now
 
 protected:
-    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override {
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                             const LineSettings&) override {
         if (name == "missing") {
             throw EComPort(Kind::NotFound, name, EComPort::Action::Open, "there is no such port");
         }

@@ -63,8 +63,9 @@ public:
     ~CoderPort() override = default;
 
 protected:
-    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override {
-        return m_coder.Open(name);
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                             const LineSettings& line) override {
+        return m_coder.Open(name, line);
     }
 
 private:

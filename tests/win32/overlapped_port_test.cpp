@@ -6,7 +6,9 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
+#include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
+#include "tests/support/port_failure.h"
 #include "tests/win32/fake_comm.h"
 #include "win32/serial/serial_port.h"
 
@@ -375,10 +377,62 @@ public:
     using TComPort::TComPort;
 };
 
+// The port opens a device with the line it is handed: each setting reaches the driver's
+// DCB as given, and one it has no value for is refused before the driver is set.
+TEST(OverlappedPort, TheLineHandedToTheOpenIsTheLineSetOnTheDriver) {
+    struct Case {
+        LineSettings line;
+        BYTE parity;
+        BYTE stopBits;
+        DWORD dtrControl;
+        DWORD rtsControl;
+    };
+    for (const Case& c :
+         {Case{CoderLine, NOPARITY, ONESTOPBIT, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
+          Case{{9600, 7, true, 2, true, false, false, false},
+               EVENPARITY,
+               TWOSTOPBITS,
+               DTR_CONTROL_DISABLE,
+               RTS_CONTROL_HANDSHAKE},
+          Case{{38400, 5, false, 1, false, true, true, true},
+               NOPARITY,
+               ONESTOPBIT,
+               DTR_CONTROL_ENABLE,
+               RTS_CONTROL_ENABLE}}) {
+        SCOPED_TRACE(std::to_string(c.line.baudRate) + " " + std::to_string(c.line.dataBits));
+        FakeComm api(FakeComm::Driver{});
+        OpenablePort port(api, api);
+        auto device = port.OpenDevice("COM4", c.line);
+        ASSERT_TRUE(api.dcb.has_value());
+        const DCB& dcb = *api.dcb;
+        EXPECT_EQ(dcb.BaudRate, static_cast<DWORD>(c.line.baudRate));
+        EXPECT_EQ(dcb.ByteSize, c.line.dataBits);
+        EXPECT_EQ(dcb.Parity, c.parity);
+        EXPECT_EQ(dcb.fParity, c.line.parity ? 1u : 0u);
+        EXPECT_EQ(dcb.StopBits, c.stopBits);
+        EXPECT_EQ(dcb.fOutxCtsFlow, c.line.hardwareFlowControl ? 1u : 0u);
+        EXPECT_EQ(dcb.fOutxDsrFlow, 0u);
+        EXPECT_EQ(dcb.fOutX, c.line.softwareFlowControl ? 1u : 0u);
+        EXPECT_EQ(dcb.fInX, c.line.softwareFlowControl ? 1u : 0u);
+        EXPECT_EQ(dcb.fDtrControl, c.dtrControl);
+        EXPECT_EQ(dcb.fRtsControl, c.rtsControl);
+        device->Close();
+    }
+    for (const LineSettings& refused : RefusedLines()) {
+        FakeComm api(FakeComm::Driver{});
+        OpenablePort port(api, api);
+        const auto error = Failure([&] { port.OpenDevice("COM4", refused); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->action(), EComPort::Action::Configure) << error->what();
+        EXPECT_FALSE(api.dcb.has_value());
+        EXPECT_TRUE(api.portClosed) << "the refused open left its handle open";
+    }
+}
+
 class FakeDriverRig {
 public:
     FakeDriverRig() : m_api(FakeComm::Driver{}, FakeComm::Time::Real), m_port(m_api, m_api) {}
-    std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice("COM4"); }
+    std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice("COM4", CoderLine); }
     // The next `bytes` bytes off the line after those already read.
     std::string Arrived(std::size_t bytes, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -27,10 +27,6 @@ using Action = EComPort::Action;
 // The driver's input and output buffers, as the coder's program always had them.
 constexpr DWORD QueueSize = 1024;
 
-static_assert(CoderLine.dataBits == 8 && !CoderLine.parity && CoderLine.stopBits == 1);
-static_assert(!CoderLine.hardwareFlowControl && !CoderLine.softwareFlowControl);
-static_assert(!CoderLine.dtr && !CoderLine.rts);
-
 // Codes with which Windows answers calls on a handle whose device has gone: a USB adapter
 // pulled out while open. Drivers differ in which one they give; Wine gives ERROR_NOT_READY
 // when the terminal behind the port has gone.
@@ -442,33 +438,36 @@ private:
     bool m_txEmptySinceWrite = false; // EV_TXEMPTY has come since the last byte was written
 };
 
-void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name) {
+void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name, const LineSettings& line) {
     const auto check = [&](BOOL ok) {
         if (!ok) {
             throw PortError(name, Action::Configure, api.GetLastError());
         }
     };
+    RefuseUnsupportedLine(name, line);
     check(api.SetupComm(handle, QueueSize, QueueSize));
 
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
     check(api.GetCommState(handle, &dcb));
-    dcb.BaudRate = static_cast<DWORD>(CoderLine.baudRate);
-    dcb.ByteSize = static_cast<BYTE>(CoderLine.dataBits);
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
+    dcb.BaudRate = static_cast<DWORD>(line.baudRate);
+    dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+    dcb.Parity = line.parity ? EVENPARITY : NOPARITY;
+    dcb.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
     dcb.fBinary = TRUE;
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = FALSE;
+    dcb.fParity = line.parity ? TRUE : FALSE;
+    dcb.fOutxCtsFlow = line.hardwareFlowControl ? TRUE : FALSE;
     dcb.fOutxDsrFlow = FALSE;
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fDtrControl = line.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     dcb.fDsrSensitivity = FALSE;
     dcb.fTXContinueOnXoff = TRUE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
+    dcb.fOutX = line.softwareFlowControl ? TRUE : FALSE;
+    dcb.fInX = line.softwareFlowControl ? TRUE : FALSE;
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fRtsControl = line.hardwareFlowControl ? RTS_CONTROL_HANDSHAKE
+                      : line.rts               ? RTS_CONTROL_ENABLE
+                                               : RTS_CONTROL_DISABLE;
     dcb.fAbortOnError = FALSE;
     check(api.SetCommState(handle, &dcb));
 
@@ -490,7 +489,8 @@ TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 
 TComPort::TComPort(CommApi& api, IClock& clock) : SerialPortBase("COM1", clock), m_api(api) {}
 
-std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
+std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name,
+                                                   const LineSettings& line) {
     // Exclusive (no sharing), and for reading too: SetCommState needs it. Overlapped, so that
     // no call on the handle waits behind another and every wait has a bound.
     const HANDLE handle = m_api.CreateFileW(PortDevicePath(name).c_str(),
@@ -501,7 +501,7 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name) {
     auto device = std::make_unique<Win32SerialDevice>(m_api, Clock(), name, handle);
     device->SetIdentity(
         ComPortIdentity(name, [this](const std::string& com) { return m_api.AdapterId(com); }));
-    ConfigureLine(m_api, handle, name); // on failure the device closes the handle as it goes
+    ConfigureLine(m_api, handle, name, line); // on failure the device closes the handle
     device->WatchTransmitter();
     return device;
 }

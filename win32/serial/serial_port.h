@@ -55,7 +55,8 @@ public:
     TComPort(CommApi& api, IClock& clock);
 
 protected:
-    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                             const LineSettings& line) override;
 
 private:
     CommApi& m_api;

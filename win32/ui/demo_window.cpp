@@ -31,11 +31,12 @@ std::vector<PortInfo> WithDemoPort(std::vector<PortInfo> ports) {
     return ports;
 }
 
-std::unique_ptr<SerialDevice> TDemoComPort::OpenDevice(const std::string& name) {
+std::unique_ptr<SerialDevice> TDemoComPort::OpenDevice(const std::string& name,
+                                                       const LineSettings& line) {
     if (name == DemoPortName) {
-        return m_coder.Open(name);
+        return m_coder.Open(name, line);
     }
-    return TComPort::OpenDevice(name);
+    return TComPort::OpenDevice(name, line);
 }
 
 TDemoWindow::TDemoWindow(HINSTANCE instance, InProcessCoder& coder) : m_coder(coder) {

@@ -32,7 +32,8 @@ public:
     explicit TDemoComPort(InProcessCoder& coder) : m_coder(coder) {}
 
 protected:
-    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name) override;
+    std::unique_ptr<SerialDevice> OpenDevice(const std::string& name,
+                                             const LineSettings& line) override;
 
 private:
     InProcessCoder& m_coder;

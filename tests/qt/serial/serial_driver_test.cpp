@@ -8,6 +8,7 @@
 
 #include "core/coder_link.h"
 
+#include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
 #include "tests/support/port_failure.h"
@@ -108,6 +109,52 @@ TEST_F(DriverTest, TheLineIsSetTo19200BaudEightBitsNoParityOneStopBitNoFlowContr
     EXPECT_EQ(line.stopBits, 1);
     EXPECT_EQ(line.rtscts, 0);
     EXPECT_EQ(line.xonxoff, 0);
+}
+
+// The port opens a device with the line it is handed: each setting reaches the driver as
+// given, and one the port has no value for is refused before anything is opened.
+TEST_F(DriverTest, TheLineHandedToTheOpenIsTheLineTheDriverGets) {
+    struct OpeningPort : TComPort {
+        using TComPort::OpenDevice;
+    } opening;
+    struct Case {
+        LineSettings line;
+        char parity;
+        int dtr;
+        int rts;
+    };
+    Emulate("count=exact");
+    for (const Case& c : {Case{CoderLine, 'N', 0, 0},
+                          Case{{9600, 7, true, 2, true, false, false, false}, 'E', 0, -1},
+                          Case{{38400, 5, false, 1, false, true, true, true}, 'N', 1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.line.baudRate) + " " + std::to_string(c.line.dataBits) +
+                     c.parity + std::to_string(c.line.stopBits));
+        auto device = opening.OpenDevice(pty->SlavePath(), c.line);
+        ctcss_emu_line line{};
+        ctcss_emu_get_line(&line);
+        ASSERT_EQ(line.set, 1) << Log();
+        EXPECT_EQ(line.baud, c.line.baudRate);
+        EXPECT_EQ(line.dataBits, c.line.dataBits);
+        EXPECT_EQ(line.parity, c.parity);
+        EXPECT_EQ(line.stopBits, c.line.stopBits);
+        EXPECT_EQ(line.rtscts, c.line.hardwareFlowControl ? 1 : 0);
+        EXPECT_EQ(line.xonxoff, c.line.softwareFlowControl ? 1 : 0);
+        const auto counts = Counts();
+        EXPECT_EQ(counts.dtr, c.dtr) << Log();
+        if (c.rts >= 0) { // under RTS/CTS flow control the driver drives RTS
+            EXPECT_EQ(counts.rts, c.rts) << Log();
+        }
+        device->Close();
+    }
+    for (const LineSettings& refused : RefusedLines()) {
+        const auto error = Failure([&] { opening.OpenDevice(pty->SlavePath(), refused); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->action(), EComPort::Action::Configure) << error->what();
+        EXPECT_NE(std::string(error->what()).find("cannot be set"), std::string::npos)
+            << error->what();
+    }
+    // Nothing of the refused opens was left open: the device opens again at once.
+    EXPECT_NO_THROW(opening.OpenDevice(pty->SlavePath(), CoderLine)->Close());
 }
 
 TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
@@ -438,7 +485,9 @@ public:
     }
     ~QtDeviceRig() { ctcss_emu_stop(); }
 
-    std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice(m_pty->SlavePath()); }
+    std::unique_ptr<SerialDevice> Open() {
+        return m_port.OpenDevice(m_pty->SlavePath(), CoderLine);
+    }
     std::string Arrived(std::size_t bytes, std::chrono::milliseconds timeout) {
         return m_pty->Read(bytes, timeout);
     }
