@@ -157,13 +157,19 @@ emulated() {
         wine_run "$CASE_DIR/out" "$CASE_DIR/err" "$@"
 }
 
+# repeater_text N: sets $text to N bytes of made-up repeaters' fields.
+repeater_text() {
+    text=""
+    for ((i = 0; ${#text} < $1; i++)); do
+        text+="R$i;145.600;-0.6;88.5;"
+    done
+    text=${text:0:$1}
+}
+
 # long_file: $CASE_DIR/long.vhf, about a second on the line (1800 data bytes, $data).
 long_file() {
-    data=""
-    for ((i = 0; ${#data} < 1800; i++)); do
-        data+="R$i;145.600;-0.6;88.5;"
-    done
-    data=${data:0:1800}
+    repeater_text 1800
+    data=$text
     { for ((i = 0; i < 1800; i += 60)); do printf '%s\r\n' "${data:i:60}"; done
       printf '$'; } >"$CASE_DIR/long.vhf"
 }
@@ -200,11 +206,8 @@ upload)
     printf 'one\ntwo\n$' >"$CASE_DIR/b.UHF"
     printf 'x#y<z]\r\n$' >"$CASE_DIR/c.rhx"
     printf '$' >"$CASE_DIR/d.dvs"
-    large=""
-    for ((i = 0; ${#large} < 1899; i++)); do
-        large+="R$i;145.600;-0.6;88.5;"
-    done
-    large=${large:0:1899}
+    repeater_text 1899
+    large=$text
     { for ((i = 0; i < 1899; i += 50)); do printf '%s\r\n' "${large:i:50}"; done
       printf '$trailing text'; } >"$CASE_DIR/e.Vhf"
     printf '%s' "<ABCD\$>onetwo\$[x#y<z]\$]\$<$large\$#" >"$CASE_DIR/expected.bin"
