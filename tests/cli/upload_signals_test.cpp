@@ -76,8 +76,18 @@ public:
         std::vector<std::string> argv{CTCSS_UPLOAD_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
 
+        // Standard input is not the terminal the tests may have been started from, and the
+        // child leads a process group of its own whose parent is this test: the group cannot
+        // become orphaned while the test lives, so the kernel never sends it the SIGHUP and
+        // SIGCONT it sends to a newly orphaned group with a stopped member (the shell that
+        // started the tests going away while the child is stopped).
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         if (stderrFd == ClosedStreams) {
             posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
             posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
@@ -85,8 +95,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
         }
-        const int rc = posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr,
+        const int rc = posix_spawn(&m_pid, argv[0].c_str(), &actions, &attributes,
                                    Pointers(argv).data(), Pointers(env).data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start ctcss-upload: " << std::strerror(rc);
