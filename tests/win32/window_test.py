@@ -546,8 +546,10 @@ class Session:
                     e, path, read_texts(self.args, self.wine, "Bet\u00f6lt\u00e9si hiba")))
             raise
 
-    def answer_box(self, title, size_not=None):
-        """Waits for a message box titled `title`, shoots it and presses its OK."""
+    def answer_box(self, title, size_not=None, painted=None, what="its contents"):
+        """Waits for a message box titled `title`, shoots it and presses its OK. With
+        `painted`, shoots it until the shot satisfies it: a box is mapped before it is
+        painted, and on a loaded machine half a second may not be enough."""
         def find():
             for wid, w, h in self.x.windows(title):
                 if (w, h) != size_not:
@@ -556,6 +558,12 @@ class Session:
         wid, w, h = wait_for("the message box \"%s\"" % title.strip(), find, 30)
         time.sleep(0.5)
         image = self.x.shot(wid)
+        if painted is not None and not painted(image):
+            def repainted():
+                shot = self.x.shot(wid)
+                return shot if painted(shot) else None
+            image = wait_for("the message box \"%s\" to show %s" % (title.strip(), what),
+                             repainted, 30)
         self.x.focus(wid)
         self.x.keys("Return")
         wait_for("the box \"%s\" to close" % title.strip(),
@@ -987,10 +995,12 @@ def case_missing_port(args):
         texts = s.texts(TITLE)
         check("Static: A COM1 " in texts and "Válassza ki a listából a kódoló portját" in texts,
               "the box does not say in Hungarian what became of COM1:\n" + texts)
-        box = s.answer_box(TITLE, size_not=(MAIN["TForm1"][2], MAIN["TForm1"][3]))
-        red = sum(1 for p in box.box((0, 0, box.width, box.height))
-                  if p[0] >= 180 and p[1] <= 80 and p[2] <= 80)
-        check(red >= 20, "the error box shows no stop icon")
+        def red(image):
+            return sum(1 for p in image.box((0, 0, image.width, image.height))
+                       if p[0] >= 180 and p[1] <= 80 and p[2] <= 80)
+        # A box that never shows the icon fails the wait for it.
+        s.answer_box(TITLE, size_not=(MAIN["TForm1"][2], MAIN["TForm1"][3]),
+                     painted=lambda image: red(image) >= 20, what="a stop icon")
         check(led_dark(s.shot()), "the LED lit for a port that did not open")
         s.click("Button5")
         s.wait_exit()
