@@ -148,7 +148,9 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
 
     for (const DriverCase& c : DriverCases()) {
         SCOPED_TRACE(c.name);
-        const std::string first = "<" + Letters(c.firstData) + "$";
+        std::string first = "<";
+        first += Letters(c.firstData);
+        first += '$';
         FakeClock clock;
         DriverPort port(clock, c.row.driver, c.line.line);
         CoderLink link(port, clock);
