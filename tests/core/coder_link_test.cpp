@@ -9,6 +9,7 @@
 #include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
 #include "tests/support/letters.h"
+#include "tests/support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-bool IsStartMark(char byte) {
-    return byte == '<' || byte == '>' || byte == '[' || byte == ']';
-}
 
 using std::chrono::milliseconds;
 
@@ -65,7 +62,7 @@ bool ShowsTheLine(const NamedBehaviour& row, const DriverLine& line) {
     if (slow) {
         return row.counts && (row.driver.hardwareBuffer == 0 || row.driver.drainSeesHardware);
     }
-    return !line.stallAfter || row.counts || row.driver.drainSeesHardware;
+    return !line.stallAfter || row.ShowsAStall();
 }
 
 // One run of the table below: a driver and its line.
@@ -80,14 +77,7 @@ struct DriverCase {
     bool LastOk() const { return row.confirms && line.recovers; }
     // The line goes on carrying bytes after a failure.
     bool Carries() const { return !line.line.stallAfter || line.line.stallFor; }
-    // After a failure, no count says whether a record's "$" or start mark has left (the
-    // count never reads 0, or the flush does not reach every byte), so a record it ended may
-    // be ended again: a "$" outside a record is then the safe side.
-    bool DollarInDoubt() const {
-        const DriverBehaviour& d = row.driver;
-        return !FirstOk() && Carries() &&
-               (!row.confirms || d.flushDiscardsNothing || d.hardwareBuffer > 0);
-    }
+    bool DollarInDoubt() const { return !FirstOk() && Carries() && row.RecordEndInDoubt(); }
 };
 
 std::vector<DriverCase> DriverCases() {
@@ -232,21 +222,9 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         if (c.LastOk()) {
             EXPECT_TRUE(far.ends_with(second + "#")) << far.size() << " bytes arrived";
         }
-        bool inRecord = false;
-        for (std::size_t i = 0; i < far.size(); ++i) {
-            const char byte = far[i];
-            if (IsStartMark(byte) || byte == '#') {
-                EXPECT_FALSE(inRecord) << "\"" << byte << "\" at " << i
-                                       << " went into a record the coder was still inside";
-                inRecord = byte != '#';
-            } else if (byte == '$') {
-                EXPECT_TRUE(inRecord || c.DollarInDoubt()) << "a \"$\" outside a record at " << i;
-                inRecord = false;
-            } else {
-                EXPECT_TRUE(inRecord) << "a data byte outside a record at " << i;
-            }
-        }
-        if (inRecord) {
+        const RecordReading records = ReadRecords(far, c.DollarInDoubt());
+        EXPECT_EQ(records.fault, "") << far.size() << " bytes arrived";
+        if (records.insideRecord) {
             EXPECT_FALSE(link.OpenRecordPorts().empty())
                 << "a record the coder is inside must be known as open";
             EXPECT_FALSE(c.line.recovers) << "the line moved again, and no record was ended";
