@@ -88,6 +88,11 @@ EComPort PortError(const std::string& port, Action action, unsigned long code) {
     return error;
 }
 
+// CreateFile opens a bare "COM1" to "COM9" as the port only because the system predefines
+// those nine as device names; a bare "COM10" names a file in the current folder (not found,
+// or a file that is no port). Windows' rule for communications resources is to name ports
+// above COM9 "\\.\COM10", a form that works for every port number and for the names some
+// boards' drivers let the user choose, so every port is opened by it.
 std::wstring PortDevicePath(const std::string& name) {
     const std::wstring wide = Utf8ToWide(name);
     if (wide.rfind(L"\\\\.\\", 0) == 0) {

@@ -62,8 +62,8 @@ private:
     CommApi& m_api;
 };
 
-// The device path that opens a port by its name: "COM10" -> "\\.\COM10". A name that
-// already is such a path is kept.
+// The device path that opens a port by its name: "COM10" -> "\\.\COM10", and "COM1" too
+// (only COM1 to COM9 open by their bare names). A name that already is such a path is kept.
 std::wstring PortDevicePath(const std::string& name);
 
 // The one place that turns a Win32 error code into EComPort: the kind, and a reason that
