@@ -88,6 +88,10 @@ EComPort PortError(const std::string& port, Action action, unsigned long code) {
     return error;
 }
 
+std::string DefaultPortName() {
+    return "COM1";
+}
+
 // CreateFile opens a bare "COM1" to "COM9" as the port only because the system predefines
 // those nine as device names; a bare "COM10" names a file in the current folder (not found,
 // or a file that is no port). Windows' rule for communications resources is to name ports
@@ -492,7 +496,8 @@ void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name, const L
 
 TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 
-TComPort::TComPort(CommApi& api, IClock& clock) : SerialPortBase("COM1", clock), m_api(api) {}
+TComPort::TComPort(CommApi& api, IClock& clock)
+    : SerialPortBase(DefaultPortName(), clock), m_api(api) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name,
                                                    const LineSettings& line) {

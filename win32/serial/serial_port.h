@@ -62,6 +62,9 @@ private:
     CommApi& m_api;
 };
 
+// The system's first serial port, "COM1", which TComPort and the window start with.
+std::string DefaultPortName();
+
 // The device path that opens a port by its name: "COM10" -> "\\.\COM10", and "COM1" too
 // (only COM1 to COM9 open by their bare names). A name that already is such a path is kept.
 std::wstring PortDevicePath(const std::string& name);
