@@ -31,11 +31,7 @@ install(TARGETS ctcss-coder ctcss-upload ctcss-coder-sim
 
 # Made-up data files to try the program with; --demo opens its dialog in their folder
 # (qt/ui/demo_window.cpp finds it as ../share/ctcss-coder/samples from the program).
-set(samples)
-foreach(extension vhf uhf rhx dvs)
-  list(APPEND samples ${PROJECT_SOURCE_DIR}/res/samples/sample-repeaters.${extension})
-endforeach()
-install(FILES ${samples} DESTINATION ${CMAKE_INSTALL_DATADIR}/ctcss-coder/samples)
+install(FILES ${CTCSS_SAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/ctcss-coder/samples)
 
 if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/res/ctcss-coder.desktop
