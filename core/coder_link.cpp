@@ -50,12 +50,6 @@ struct CoderLink::Send {
     Clock::time_point slowRunStart{};
     std::size_t slowRunBase = 0;
 
-    // Of the written bytes, how many may still be waiting when the driver counts `queued`:
-    // those and what its hardware may hold beyond them.
-    std::size_t Waiting(int queued) const {
-        return std::min(written, static_cast<std::size_t>(std::max(queued, 0)) + driver.uncounted);
-    }
-
     std::chrono::microseconds Since(Clock::time_point now) const {
         return std::chrono::duration_cast<std::chrono::microseconds>(now - lineStart);
     }
@@ -137,15 +131,16 @@ void CoderLink::WriteByte(Send& send, char byte) {
 }
 
 void CoderLink::Report(Send& send, int queued, const UploadProgressFn& progress) {
-    // A count below 0 says nothing; one above 0 shows that the driver counts.
+    const QueueReading reading{queued};
     const auto now = m_clock.Now();
-    if (queued > 0) {
+    if (reading.Counted()) {
         send.counted = true;
         send.emptySince.reset();
     } else if (!send.emptySince) {
         send.emptySince = now;
     }
-    const std::size_t left = std::min(send.written - send.Waiting(queued), send.SlowCarried(now));
+    const std::size_t left =
+        std::min(send.written - reading.Waiting(send.written, send.driver), send.SlowCarried(now));
     ReportLeft(send, left, progress);
 }
 
@@ -192,7 +187,7 @@ void CoderLink::Confirmed(Send& send, const UploadProgressFn& progress) {
     // Where the driver's drain does not wait for what its hardware holds, the last bytes may
     // still be there: they have gone once even a slow line has carried all the hardware can
     // hold, from when the driver no longer counted any (or from its word, if later).
-    if (const std::size_t held = HeldPastDrain(send.driver, send.written); held > 0) {
+    if (const std::size_t held = send.driver.HeldPastDrain(send.written); held > 0) {
         const auto now = m_clock.Now();
         AwaitHeldBytes(m_clock, held, send.emptySince ? *send.emptySince : now);
     }
@@ -227,9 +222,9 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
 
     // What is still queued is thrown away, so that it cannot reach the coder later behind
     // the next bytes. The queue is read first: only what left before counts as sent.
-    std::optional<int> queued;
+    std::optional<QueueReading> queued;
     try {
-        queued = m_port.OutputQueued();
+        queued = QueueReading{m_port.OutputQueued()};
     } catch (const EComPort&) {
         // The device has gone: nothing more can be said than what was seen.
     }
@@ -237,13 +232,13 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         m_port.PurgeOutput();
         // Some drivers' flushes discard nothing: what they still count may reach the coder
         // yet, behind which the next bytes will go.
-        if (queued && *queued > 0) {
-            if (const int after = m_port.OutputQueued(); after > 0) {
+        if (queued && queued->Counted()) {
+            if (const QueueReading after{m_port.OutputQueued()}; after.Counted()) {
                 const EComPort& e = *result.error;
                 result.error =
                     EComPort(e.kind(), e.port(), e.action(),
                              e.reason() + "; the driver's flush discarded nothing, so the " +
-                                 BytesEnglishText(after) +
+                                 BytesEnglishText(after.count) +
                                  " it still counts may yet reach the coder")
                         .WithSystemReason(e.systemReason())
                         .WithHolder(e.holder());
@@ -252,7 +247,7 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
     } catch (const EComPort&) {
     }
     const auto now = m_clock.Now();
-    if (queued && *queued > 0) {
+    if (queued && queued->Counted()) {
         send.counted = true;
     }
     std::size_t left = send.reported;
@@ -260,7 +255,8 @@ CoderLink::SendResult CoderLink::SendBytes(std::string_view bytes, const UploadP
         // The most that can have left: what the count no longer holds, less what the
         // hardware may hold beyond it, and never more than the line could have carried. A
         // driver that never counted leaves only the clock.
-        left = std::max(left, std::min(send.written - send.Waiting(*queued), send.Carried(now)));
+        left = std::max(left, std::min(send.written - queued->Waiting(send.written, send.driver),
+                                       send.Carried(now)));
     }
     result.left.counted = left;
     result.left.byTimeOnly = !send.counted && left > 0;

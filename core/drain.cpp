@@ -66,7 +66,8 @@ DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& 
         }
         mayTake = {};
         const auto lineDone = At(rules.notBefore);
-        if (queued <= 0 && now >= lineDone) {
+        const bool counted = QueueReading{queued}.Counted();
+        if (!counted && now >= lineDone) {
             break;
         }
         stall.Note(queued, now);
@@ -92,7 +93,7 @@ DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& 
             return {DrainEnd::Kind::PastDeadline, queued};
         }
         auto pause = QueuePollInterval;
-        if (queued <= 0) {
+        if (!counted) {
             pause = std::min(pause, CeilMs(lineDone - now));
         }
         pause = std::max(pause, std::chrono::milliseconds(1));
@@ -114,10 +115,6 @@ DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& 
             return {DrainEnd::Kind::Unconfirmed, queued};
         }
     }
-}
-
-std::size_t HeldPastDrain(const SerialDriver& driver, std::size_t written) {
-    return driver.drainSeesUncounted ? 0 : std::min(driver.uncounted, written);
 }
 
 void AwaitHeldBytes(IClock& clock, std::size_t held, Clock::time_point from) {

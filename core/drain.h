@@ -83,10 +83,6 @@ struct DrainEnd {
 DrainEnd DrainLine(IClock& clock, const DrainPrimitives& port, RunningDeadline& deadline,
                    const DrainRules& rules = {});
 
-// Of `written` bytes since the driver last confirmed, how many its hardware may still hold
-// once it has confirmed: what it holds beyond the count, where its drain does not see them.
-std::size_t HeldPastDrain(const SerialDriver& driver, std::size_t written);
-
 // Sleeps until `held` bytes, in the hardware at `from`, have left even a line
 // SlowLinePercent slower than its rate.
 void AwaitHeldBytes(IClock& clock, std::size_t held, std::chrono::steady_clock::time_point from);

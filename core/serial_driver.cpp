@@ -2,6 +2,7 @@
 // The serial drivers the program knows (see serial_driver.h).
 #include "serial_driver.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -31,6 +32,14 @@ constexpr std::array KnownDrivers{
 };
 
 } // namespace
+
+std::size_t SerialDriver::HeldPastDrain(std::size_t written) const {
+    return drainSeesUncounted ? 0 : std::min(uncounted, written);
+}
+
+std::size_t QueueReading::Waiting(std::size_t written, const SerialDriver& driver) const {
+    return std::min(written, static_cast<std::size_t>(std::max(count, 0)) + driver.uncounted);
+}
 
 SerialDriver KnownSerialDriver(std::string_view name) {
     for (const Known& known : KnownDrivers) {

@@ -155,7 +155,7 @@ void SerialPortBase::Confirmed() {
     // With nothing written since the last word, what the hardware may hold still dates from
     // then.
     if (m_writtenSinceConfirmed > 0 || driver.drainSeesUncounted) {
-        m_hardwareMayHold = HeldPastDrain(driver, m_writtenSinceConfirmed);
+        m_hardwareMayHold = driver.HeldPastDrain(m_writtenSinceConfirmed);
         m_confirmedAt = m_clock.Now();
     }
     m_writtenSinceConfirmed = 0;
@@ -242,15 +242,14 @@ bool SerialPortBase::DrainForClose(std::optional<EComPort>& failure) {
     // flushes discard nothing, and what they count afterwards may still go out.
     const auto flushed = [this](const std::string& what) {
         m_device->PurgeOutput();
-        int after = 0;
+        QueueReading after;
         try {
-            after = m_device->OutputQueued();
+            after.count = m_device->OutputQueued();
         } catch (const EComPort&) {
-            after = 0;
         }
-        if (after > 0) {
+        if (after.Counted()) {
             return what + "; the driver's flush discarded nothing (it still counted " +
-                   BytesEnglishText(after) +
+                   BytesEnglishText(after.count) +
                    "), so they may still go out until the close throws them away";
         }
         return what + "; they were discarded";
