@@ -8,6 +8,7 @@
 #include "core/line_settings.h"
 #include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
+#include "tests/support/far_end_records.h"
 #include "tests/support/letters.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-bool IsStartMark(char byte) {
-    return byte == '<' || byte == '>' || byte == '[' || byte == ']';
-}
 
 // One row of the table below: a driver and its line, and what the program can make of it.
 struct DriverCase {
@@ -213,21 +210,9 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         if (c.lastOk) {
             EXPECT_TRUE(far.ends_with(second + "#")) << far.size() << " bytes arrived";
         }
-        bool inRecord = false;
-        for (std::size_t i = 0; i < far.size(); ++i) {
-            const char byte = far[i];
-            if (IsStartMark(byte) || byte == '#') {
-                EXPECT_FALSE(inRecord) << "\"" << byte << "\" at " << i
-                                       << " went into a record the coder was still inside";
-                inRecord = byte != '#';
-            } else if (byte == '$') {
-                EXPECT_TRUE(inRecord || c.dollarInDoubt) << "a \"$\" outside a record at " << i;
-                inRecord = false;
-            } else {
-                EXPECT_TRUE(inRecord) << "a data byte outside a record at " << i;
-            }
-        }
-        if (inRecord) {
+        const FarEndRecords records = ReadRecords(far, c.dollarInDoubt);
+        EXPECT_EQ(records.fault, "");
+        if (records.endsInside) {
             EXPECT_TRUE(!link.OpenRecordPorts().empty() && !c.dollarInDoubt)
                 << "a record the coder is inside must be known as open";
         }
