@@ -119,5 +119,5 @@ inline constexpr std::array DriverBehaviours{
     NamedBehaviour{"cdc_acm",
                    {.count = QueueCount::Coarse, .flushDiscardsNothing = true,
                     .driverName = "cdc_acm"},
-                   OnDriverPort | OnEmulation},
+                   OnEvery},
 };
