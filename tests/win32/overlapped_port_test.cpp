@@ -202,7 +202,9 @@ TEST(OverlappedPortOnDrivers, WhatReachesTheFarEndStaysWholeOnEveryDriver) {
         // The far end: records whole, one after the other. A driver whose count never reads
         // 0 never says that a "$" went, and a purge that discards nothing lets a cut
         // record's own "$" go out after all: a "$" may then come again outside a record.
+        // What the driver still holds after the close has a second to reach it.
         const bool dollarInDoubt = !confirms || row.driver.flushDiscardsNothing;
+        rig.api.SleepFor(std::chrono::seconds(1));
         const std::string& farEnd = rig.api.Received();
         if (confirms) {
             EXPECT_FALSE(closing.has_value()) << closing->what();
