@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules: the three programs, the sample data files, the desktop entry, the AppStream
 # metadata, the icon in the hicolor theme, the manual pages, the user's guide and the
-# copyright file. Included at the end of the top CMakeLists.txt, after every program's target
-# exists; a program that is not built on this platform (the simulator needs POSIX
-# pseudo-terminals) is left out of the install and the package.
+# copyright file. Included at the end of the top CMakeLists.txt of the Linux build, after
+# every program's target exists (the Windows build returns before it and has an installer of
+# its own, win32/installer).
 include(GNUInstallDirs)
 
 # The project's home, where software centres find its screenshots (docs/*.png under
@@ -26,19 +26,12 @@ if(UNIX AND CTCSS_PACKAGE_MAINTAINER MATCHES "@example\\.org>$")
           "Set -DCTCSS_PACKAGE_MAINTAINER=\"Name <address>\" for a package that is given to users.")
 endif()
 
-foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS ctcss-coder ctcss-upload ctcss-coder-sim
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Made-up data files to try the program with; --demo opens its dialog in their folder
 # (qt/ui/demo_window.cpp finds it as ../share/ctcss-coder/samples from the program).
-set(samples)
-foreach(extension vhf uhf rhx dvs)
-  list(APPEND samples ${PROJECT_SOURCE_DIR}/res/samples/sample-repeaters.${extension})
-endforeach()
-install(FILES ${samples} DESTINATION ${CMAKE_INSTALL_DATADIR}/ctcss-coder/samples)
+install(FILES ${CTCSS_SAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/ctcss-coder/samples)
 
 if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/res/ctcss-coder.desktop
@@ -65,9 +58,6 @@ if(UNIX AND NOT APPLE)
   find_program(CTCSS_GZIP gzip)
   set(man_pages)
   foreach(program ctcss-coder ctcss-upload ctcss-coder-sim)
-    if(NOT TARGET ${program})
-      continue()
-    endif()
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${page} @ONLY)
     if(CTCSS_GZIP)
@@ -81,27 +71,22 @@ if(UNIX AND NOT APPLE)
     endif()
   endforeach()
   # The window's own page in Hungarian as well, for man under a Hungarian locale.
-  set(hungarian_page)
-  if(TARGET ctcss-coder)
-    set(page ${PROJECT_BINARY_DIR}/man/hu/ctcss-coder.1)
-    configure_file(${PROJECT_SOURCE_DIR}/docs/man/ctcss-coder.hu.1 ${page} @ONLY)
-    if(CTCSS_GZIP)
-      add_custom_command(OUTPUT ${page}.gz
-        COMMAND ${CTCSS_GZIP} -9 -n -c ${page} > ${page}.gz
-        DEPENDS ${page}
-        COMMENT "Compressing the Hungarian manual page of ctcss-coder")
-      set(hungarian_page ${page}.gz)
-    else()
-      set(hungarian_page ${page})
-    endif()
+  set(page ${PROJECT_BINARY_DIR}/man/hu/ctcss-coder.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/ctcss-coder.hu.1 ${page} @ONLY)
+  if(CTCSS_GZIP)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CTCSS_GZIP} -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page}
+      COMMENT "Compressing the Hungarian manual page of ctcss-coder")
+    set(hungarian_page ${page}.gz)
+  else()
+    set(hungarian_page ${page})
   endif()
   if(CTCSS_GZIP)
     add_custom_target(ctcss_man_pages ALL DEPENDS ${man_pages} ${hungarian_page})
   endif()
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  if(hungarian_page)
-    install(FILES ${hungarian_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1)
-  endif()
+  install(FILES ${hungarian_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1)
 
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/using.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -25,7 +25,10 @@ struct LineSettings {
 // while the program runs.
 inline constexpr LineSettings CoderLine{};
 
-// 100 ms per byte plus 1000 ms per write call.
+// How long one write may wait for the driver to take its bytes: the write time-out the
+// coder's program always had, 100 ms per byte plus 1000 ms per call, so 1100 ms for the
+// one byte an upload writes at a time. Every port bounds its writes by it
+// (SerialPortBase::WriteStr), and the Win32 port also gives it to the driver.
 inline constexpr std::chrono::milliseconds WriteTimeoutPerByte{100};
 inline constexpr std::chrono::milliseconds WriteTimeoutPerCall{1000};
 inline constexpr std::chrono::milliseconds WriteTimeout(int bytes) {

@@ -258,7 +258,7 @@ UploadOnDriver(const Sample& s, DriverPort& port, FakeClock& clock,
 TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
     Sample s;
     FakeClock clock;
-    DriverPort port(clock, DriverPort::Mode().StallingAfter(3));
+    DriverPort port(clock, {}, {.stallAfter = 3});
     const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
@@ -283,8 +283,8 @@ TEST(UploadCliOnADriver, ARecordThatCannotBeEndedIsSaidOnALineOfItsOwn) {
 TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
     Sample s;
     FakeClock clock;
-    DriverPort port(clock, DriverPort::Mode().DroppingAtClose().Holding(1).StallingAfter(
-                               2, std::chrono::milliseconds(2500)));
+    DriverPort port(clock, {.buffer = 1, .closeDrops = true},
+                    {.stallAfter = 2, .stallFor = std::chrono::milliseconds(2500)});
     const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
@@ -303,10 +303,8 @@ TEST(UploadCliOnADriver, TheDollarOfACutRecordIsNotLostAtTheClose) {
 TEST(UploadCliOnADriver, AFigureFromTheClockAloneSaysAtMost) {
     Sample s;
     FakeClock clock;
-    DriverPort port(clock, DriverPort::Mode()
-                               .Counting(DriverPort::Count::AlwaysZero)
-                               .DrainingWithTheLine()
-                               .StallingAfter(3));
+    DriverPort port(clock, Behaviour("count always 0, drain waits for the line").driver,
+                    {.stallAfter = 3});
     const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
@@ -321,8 +319,7 @@ TEST(UploadCliOnADriver, AWholeBufferCountGivesTheMostThatCanHaveGone) {
     Sample s;
     s.vhf = s.dir.Write("large.vhf", std::string(1000, 'x') + "$");
     FakeClock clock;
-    DriverPort port(clock,
-                    DriverPort::Mode().Counting(DriverPort::Count::Coarse).StallingAfter(500));
+    DriverPort port(clock, {.count = QueueCount::Coarse}, {.stallAfter = 500});
     const auto [code, err] = UploadOnDriver(s, port, clock);
 
     EXPECT_EQ(code, 5) << err;
@@ -335,7 +332,8 @@ TEST(UploadCliOnADriver, AWholeBufferCountGivesTheMostThatCanHaveGone) {
 TEST(UploadCliOnADriver, AStopSaysWhereItCameAndWhatItLeft) {
     struct Case {
         const char* name;
-        DriverPort::Mode mode;
+        DriverBehaviour driver;
+        DriverLine line;
         // The stop comes once the clock has reached this, or at the `askedBefore`th question.
         std::optional<std::chrono::milliseconds> after;
         int askedBefore;
@@ -346,7 +344,8 @@ TEST(UploadCliOnADriver, AStopSaysWhereItCameAndWhatItLeft) {
     const std::string file = s.vhf.string();
     const Case cases[] = {
         {"before the first byte",
-         DriverPort::Mode(),
+         {},
+         {},
          std::nullopt,
          2,
          "",
@@ -354,14 +353,16 @@ TEST(UploadCliOnADriver, AStopSaysWhereItCameAndWhatItLeft) {
         // The driver has taken both bytes, and no time has passed: no count proves that the
         // start mark did not leave, so a "$" goes out after the two were thrown away.
         {"after the start mark and a byte",
-         DriverPort::Mode(),
+         {},
+         {},
          std::nullopt,
          4,
          "$",
          {"stopped by SIGINT: the upload of " + file +
           " was cut short and ended with its \"$\" end mark; send it again"}},
         {"while a write waits on a stalled line",
-         DriverPort::Mode().Holding(1).StallingAfter(2),
+         {.buffer = 1},
+         {.stallAfter = 2},
          std::chrono::milliseconds(100),
          0,
          "<A",
@@ -371,7 +372,7 @@ TEST(UploadCliOnADriver, AStopSaysWhereItCameAndWhatItLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        DriverPort port(clock, c.mode);
+        DriverPort port(clock, c.driver, c.line);
         int asked = 0;
         const auto start = clock.Now();
         const auto [code, err] =

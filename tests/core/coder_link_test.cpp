@@ -21,103 +21,121 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One row of the table below: a driver and its line, and what the program can make of it.
-struct DriverCase {
-    const char* name;
-    DriverPort::Mode mode;
-    bool firstOk; // the first upload goes through
-    bool lastOk;  // after the line has had ten seconds to move again, an upload goes through
-    // The driver's count never says that a "$" has left, so a record it ended may be
-    // ended again: a "$" outside a record is then the safe side.
-    bool dollarInDoubt = false;
-    // Data bytes of the first upload, which then has two bytes more on the line.
-    std::size_t firstData = 1680;
-};
-
-using DriverCount = DriverPort::Count;
-using Mode = DriverPort::Mode;
 using std::chrono::milliseconds;
 
-// Every driver met so far. The program sends an upload, retries it when it failed, gives
-// the line ten seconds, closes the port with the close mark, opens it again under the same
-// name and sends another upload and the close mark. Whatever the driver, what reaches the
-// coder must never merge records, no count may run ahead of the bytes that arrived, and no
-// step may outlast its bound.
-TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
-    const std::vector<DriverCase> cases = {
-        {"exact count", Mode(), true, true},
-        {"count always 0", Mode().Counting(DriverCount::AlwaysZero), true, true},
-        {"count always 0, close drops the queue",
-         Mode().Counting(DriverCount::AlwaysZero).DroppingAtClose(), true, true},
-        {"count never reaches 0", Mode().Counting(DriverCount::NeverZero), false, false, true},
-        {"count in whole 1280-byte buffers", Mode().Counting(DriverCount::Coarse), true, true},
-        {"256-byte driver buffer", Mode().Holding(256), true, true},
-        {"256-byte driver buffer, stalled from the start", Mode().Holding(256).StallingAfter(0),
-         false, false},
-        {"stalls after 200 bytes for good", Mode().StallingAfter(200), false, false},
-        {"stalls after 200 bytes, moves again after 5 s", Mode().StallingAfter(200, 5s), false,
-         true},
-        {"one-byte buffer, stalls after the start mark, moves again after 3 s",
-         Mode().Holding(1).StallingAfter(1, 3s), false, true},
-        {"line at a third of its speed", Mode().SlowedBy(3), true, true},
-        {"trickles a byte every 1.5 s", Mode().SlowedBy(2880), false, false},
-        {"trickles a byte every second into a 256-byte buffer", Mode().Holding(256).SlowedBy(1920),
-         false, false},
-        {"count in whole buffers, 256-byte buffer, stalls after 600 bytes for 4 s",
-         Mode().Counting(DriverCount::Coarse).Holding(256).StallingAfter(600, 4s), false, true},
-        // A count of a whole buffer equals what an upload of exactly 1280 bytes wrote, so it
-        // reads as "nothing left" wherever the line stopped.
-        {"count in whole buffers, 1280-byte upload stalls after 1 byte for 5 s",
-         Mode().Counting(DriverCount::Coarse).StallingAfter(1, 5s), false, true, false, 1278},
-        {"count in whole buffers, 1280-byte upload stalls after 600 bytes for 5 s",
-         Mode().Counting(DriverCount::Coarse).StallingAfter(600, 5s), false, true, false, 1278},
-        {"count in whole buffers, 1280-byte upload stalls after 1279 bytes for 5 s",
-         Mode().Counting(DriverCount::Coarse).StallingAfter(1279, 5s), false, true, false, 1278},
-        {"count always 0, close drops the queue, line 1.5 % slow",
-         Mode().Counting(DriverCount::AlwaysZero).DroppingAtClose().SlowedBy(1.015), true, true},
-        {"count reads -1, close drops the queue, line 1.5 % slow",
-         Mode().Counting(DriverCount::Negative).DroppingAtClose().SlowedBy(1.015), true, true},
-        {"count one too high, its drain confirms", Mode().Counting(DriverCount::OverByOne), true,
-         true},
-        {"count one too high, stalls after the start mark for 5 s",
-         Mode().Counting(DriverCount::OverByOne).StallingAfter(1, 5s), false, true},
-        // The count sees nothing in the adapter; only the driver's drain knows the line stopped.
-        {"count always 0, its drain waits for the line, stalls after 200 bytes for good",
-         Mode().Counting(DriverCount::AlwaysZero).DrainingWithTheLine().StallingAfter(200), false,
-         false},
-        // A pause shorter than the drain time-out that ends more than that time into the drain.
-        {"line at half its speed, stalls after 700 bytes for 1.5 s",
-         Mode().SlowedBy(2).StallingAfter(700, 1500ms), true, true},
-        // As the real drivers were seen: the hardware's buffer beyond the count (ch341's
-        // chip, whose drain returns while it still sends; the 8250's FIFO and ftdi_sio's chip,
-        // whose drains wait for the transmitter), flushes that discard nothing (cdc-acm,
-        // ch341, ftdi_sio), which leave a record's own "$" to go out after a failure.
-        {"ch341: 64-byte chip buffer, flush discards nothing",
-         Mode().WithDeviceBuffer(64).FlushingNothing(), true, true},
-        {"ch341: 64-byte chip buffer, flush discards nothing, stalls after 300 bytes for 5 s",
-         Mode().WithDeviceBuffer(64).FlushingNothing().StallingAfter(300, 5s), false, true, true},
-        {"8250: 16-byte FIFO, stalls after 300 bytes for good",
-         Mode().WithDeviceBuffer(16).DrainingWithTheLine().StallingAfter(300), false, false},
-        {"ftdi_sio: 128-byte chip buffer, flush discards nothing, stalls after 300 bytes for 5 s",
-         Mode().WithDeviceBuffer(128).DrainingWithTheLine().FlushingNothing().StallingAfter(300,
-                                                                                            5s),
-         false, true, true},
-        {"cdc-acm: whole buffers, flush discards nothing, stalls after 600 bytes for 5 s",
-         Mode().Counting(DriverCount::Coarse).FlushingNothing().StallingAfter(600, 5s), false, true,
-         true},
-        // A driver that never counts, its adapter holding 16 bytes before its line (2 % slow)
-        // takes them: uploads long and short end no earlier than the last byte arrives.
-        {"count always 0, adapter holds 16 bytes, line 2 % slow, 5-byte upload",
-         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
-         true, false, 3},
-        {"count always 0, adapter holds 16 bytes, line 2 % slow, 42-byte upload",
-         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
-         true, false, 40},
-        {"count always 0, adapter holds 16 bytes, line 2 % slow, 1682-byte upload",
-         Mode().Counting(DriverCount::AlwaysZero).DelayedInTheAdapterBy(16).SlowedBy(1.02), true,
-         true},
-    };
+// A line beneath the driver, and what uploads over it come to on a driver that confirms.
+struct LineCase {
+    const char* name;
+    DriverLine line;
+    bool passes;   // the first upload goes through
+    bool recovers; // after the line has had ten seconds to move again, an upload goes through
+};
 
+// The lines every driver is run over.
+const LineCase Lines[] = {
+    {"a line that never stops", {}, true, true},
+    {"line 1.5 % slow", {.slowdown = 1.015}, true, true},
+    {"line at a third of its speed", {.slowdown = 3}, true, true},
+    {"stalled from the start", {.stallAfter = 0}, false, false},
+    {"stalls after 200 bytes for good", {.stallAfter = 200}, false, false},
+    {"stalls after the start mark, moves again after 3 s",
+     {.stallAfter = 1, .stallFor = 3s},
+     false,
+     true},
+    {"stalls after 300 bytes, moves again after 5 s",
+     {.stallAfter = 300, .stallFor = 5s},
+     false,
+     true},
+    {"stalls after 600 bytes, moves again after 4 s",
+     {.stallAfter = 600, .stallFor = 4s},
+     false,
+     true},
+    {"trickles a byte every second", {.slowdown = 1920}, false, false},
+};
+
+// Whether the program can tell what the line does beneath this driver. A stall, or a line
+// slower than the program allows for, shows only in a count or a drain that sees the line;
+// what the hardware holds past the drain's sight is given the time of the slowest line
+// allowed for.
+bool ShowsTheLine(const NamedBehaviour& row, const DriverLine& line) {
+    const bool slow = line.slowdown * (100 - SlowLinePercent) > 100;
+    if (slow) {
+        return row.counts && (row.driver.hardwareBuffer == 0 || row.driver.drainSeesHardware);
+    }
+    return !line.stallAfter || row.counts || row.driver.drainSeesHardware;
+}
+
+// One run of the table below: a driver and its line.
+struct DriverCase {
+    std::string name;
+    NamedBehaviour row;
+    LineCase line;
+    // Data bytes of the first upload, which then has two bytes more on the line.
+    std::size_t firstData = 1680;
+
+    bool FirstOk() const { return row.confirms && line.passes; }
+    bool LastOk() const { return row.confirms && line.recovers; }
+    // The line goes on carrying bytes after a failure.
+    bool Carries() const { return !line.line.stallAfter || line.line.stallFor; }
+    // After a failure, no count says whether a record's "$" or start mark has left (the
+    // count never reads 0, or the flush does not reach every byte), so a record it ended may
+    // be ended again: a "$" outside a record is then the safe side.
+    bool DollarInDoubt() const {
+        const DriverBehaviour& d = row.driver;
+        return !FirstOk() && Carries() &&
+               (!row.confirms || d.flushDiscardsNothing || d.hardwareBuffer > 0);
+    }
+};
+
+std::vector<DriverCase> DriverCases() {
+    std::vector<DriverCase> cases;
+    for (const NamedBehaviour& row : DriverBehaviours) {
+        if ((row.models & OnDriverPort) == 0) {
+            continue;
+        }
+        for (const LineCase& line : Lines) {
+            if (ShowsTheLine(row, line.line)) {
+                cases.push_back({std::string(row.name) + ", " + line.name, row, line});
+            }
+        }
+    }
+    // A pause shorter than the drain time-out that ends more than that time into the drain.
+    cases.push_back({"exact count, line at half its speed, stalls after 700 bytes for 1.5 s",
+                     Behaviour("exact count"),
+                     {"", {.stallAfter = 700, .stallFor = 1500ms, .slowdown = 2}, true, true}});
+    // A count of a whole buffer equals what an upload of exactly 1280 bytes wrote, so it
+    // reads as "nothing left" wherever the line stopped.
+    const NamedBehaviour& coarse = Behaviour("count in whole buffers");
+    for (const std::size_t at : {1, 600, 1279}) {
+        cases.push_back({"count in whole buffers, 1280-byte upload stalls after " +
+                             std::to_string(at) + " bytes for 5 s",
+                         coarse,
+                         {"", {.stallAfter = at, .stallFor = 5s}, false, true},
+                         CoarseCountUnit - 2});
+    }
+    NamedBehaviour coarseSmall = coarse;
+    coarseSmall.driver.buffer = 256;
+    cases.push_back({"count in whole buffers, 256-byte buffer, stalls after 600 bytes for 4 s",
+                     coarseSmall,
+                     {"", {.stallAfter = 600, .stallFor = 4s}, false, true}});
+    // A driver that never counts, its adapter holding 16 bytes before its line (2 % slow)
+    // takes them: uploads long and short end no earlier than the last byte arrives.
+    for (const std::size_t data : {3, 40, 1680}) {
+        cases.push_back({"count always 0, adapter holds 16 bytes, line 2 % slow, " +
+                             std::to_string(data + 2) + "-byte upload",
+                         Behaviour("count always 0"),
+                         {"", {.slowdown = 1.02, .adapterDelay = 16}, true, true},
+                         data});
+    }
+    return cases;
+}
+
+// Every driver met so far, over every line. The program sends an upload, retries it when it
+// failed, gives the line ten seconds, closes the port with the close mark, opens it again
+// under the same name and sends another upload and the close mark. Whatever the driver, what
+// reaches the coder must never merge records, no count may run ahead of the bytes that
+// arrived, and no step may outlast its bound.
+TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
     const std::string second = ">" + Letters(300) + "$";
     // One step's bound: the send's own, the write that was running when it ran out, and the
     // engine's last look at the queue.
@@ -125,17 +143,18 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         return SendBound(bytes) + WriteTimeout(1) + milliseconds(10);
     };
 
-    for (const DriverCase& c : cases) {
+    for (const DriverCase& c : DriverCases()) {
         SCOPED_TRACE(c.name);
-        const std::string first = "<" + Letters(c.firstData) + "$";
+        std::string first = "<";
+        first += Letters(c.firstData);
+        first += '$';
         FakeClock clock;
-        DriverPort port(clock, c.mode);
+        DriverPort port(clock, c.row.driver, c.line.line);
         CoderLink link(port, clock);
 
         // A driver that never counts leaves only the clock: its figures may run ahead of a
         // stalled line, never ahead of the line's own pace, and are then the most that left.
-        const bool countless =
-            c.mode.count == DriverCount::AlwaysZero || c.mode.count == DriverCount::Negative;
+        const bool countless = !c.row.counts;
         const auto upload = [&](const std::string& bytes) {
             const bool recordOpen = !link.OpenRecordPorts().empty();
             // The upload's own bytes come after the "$" that ends an open record.
@@ -152,7 +171,7 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
                                       clock.Now() - start)))
                             << "counted faster than the line";
                         // On a line that never stops the clock alone must not run ahead either.
-                        if (!c.mode.stallAfter) {
+                        if (!c.line.line.stallAfter) {
                             EXPECT_LE(left, port.ArrivedOfWritesFrom(firstWrite))
                                 << "counted a byte that had not reached the coder";
                         }
@@ -195,7 +214,7 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
 
         port.Open();
         const UploadOutcome one = upload(first);
-        EXPECT_EQ(one.ok, c.firstOk);
+        EXPECT_EQ(one.ok, c.FirstOk());
         if (!one.ok) {
             ASSERT_TRUE(one.error);
             upload(first); // at once, while the line may still stall
@@ -203,18 +222,35 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         clock.SleepFor(10s);
         closeMarkAndClose();
         port.Open();
-        EXPECT_EQ(upload(second).ok, c.lastOk);
+        EXPECT_EQ(upload(second).ok, c.LastOk());
         closeMarkAndClose();
 
         const std::string far = port.FarEnd();
-        if (c.lastOk) {
+        if (c.LastOk()) {
             EXPECT_TRUE(far.ends_with(second + "#")) << far.size() << " bytes arrived";
         }
-        const FarEndRecords records = ReadRecords(far, c.dollarInDoubt);
+        const FarEndRecords records = ReadRecords(far, c.DollarInDoubt());
         EXPECT_EQ(records.fault, "");
         if (records.endsInside) {
-            EXPECT_TRUE(!link.OpenRecordPorts().empty() && !c.dollarInDoubt)
+            EXPECT_FALSE(link.OpenRecordPorts().empty())
                 << "a record the coder is inside must be known as open";
+            EXPECT_FALSE(c.line.recovers) << "the line moved again, and no record was ended";
+        }
+    }
+}
+
+// A named driver of the table is one the program knows by that name, with the bytes its
+// hardware holds beyond the count and whether its drain waits for them.
+TEST(CoderLinkOnDrivers, TheTablesNamedDriversAreTheProgramsKnownOnes) {
+    for (const NamedBehaviour& row : DriverBehaviours) {
+        if (row.driver.driverName.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        const SerialDriver known = KnownSerialDriver(row.driver.driverName);
+        EXPECT_EQ(known.uncounted, row.driver.hardwareBuffer);
+        if (known.uncounted > 0) {
+            EXPECT_EQ(known.drainSeesUncounted, row.driver.drainSeesHardware);
         }
     }
 }
@@ -223,7 +259,7 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
 // a "$" that may reach the coder outside a record is the price.
 TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCountsAsOpen) {
     FakeClock clock;
-    DriverPort port(clock, Mode().Holding(256).StallingAfter(0));
+    DriverPort port(clock, {.buffer = 256}, {.stallAfter = 0});
     CoderLink link(port, clock);
     port.Open();
 
@@ -246,7 +282,7 @@ TEST(CoderLinkOnDrivers, BytesAStalledDriverStillHeldAreNotCountedYetTheRecordCo
 // record is open and the next send's line begins only behind them.
 TEST(CoderLinkOnDrivers, AfterAStopTheNextUploadCountsFromWhereTheLineIsNotFromItsFirstWrite) {
     FakeClock clock;
-    DriverPort port(clock, Mode().Counting(DriverCount::AlwaysZero).WithDeviceBuffer(64));
+    DriverPort port(clock, {.count = QueueCount::Zero, .hardwareBuffer = 64});
     CoderLink link(port, clock);
     port.Open();
     int asked = 0;
@@ -295,24 +331,28 @@ private:
 TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
     struct Case {
         const char* name;
-        DriverPort::Mode mode;
+        DriverBehaviour driver;
+        DriverLine line;
         int stopAt; // with a large buffer every sleep is the drain's
         bool ok;
     };
     const Case cases[] = {
-        {"stopped in the drain, the count reads 0 after it", Mode(), 20, true},
-        {"stopped at the drain's end", Mode(), 140, true},
-        {"stopped in the drain, a count of whole buffers", Mode().Counting(DriverCount::Coarse), 20,
+        {"stopped in the drain, the count reads 0 after it", {}, {}, 20, true},
+        {"stopped at the drain's end", {}, {}, 140, true},
+        {"stopped in the drain, a count of whole buffers",
+         {.count = QueueCount::Coarse},
+         {},
+         20,
          true},
-        {"stopped while the writes wait for room", Mode().Holding(64), 100, true},
-        {"stopped in the drain of a stalled line", Mode().StallingAfter(300), 20, false},
+        {"stopped while the writes wait for room", {.buffer = 64}, {}, 100, true},
+        {"stopped in the drain of a stalled line", {}, {.stallAfter = 300}, 20, false},
     };
     constexpr auto stop = 10s;
     const std::string bytes = "<" + Letters(1332) + "$";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StoppingClock clock(c.stopAt, stop);
-        DriverPort port(clock, c.mode);
+        DriverPort port(clock, c.driver, c.line);
         CoderLink link(port, clock);
         port.Open();
 
@@ -333,8 +373,8 @@ TEST(CoderLinkOnDrivers, TimeTheProgramWasStoppedIsNoEvidence) {
 // `pause` (starved of the processor), less than would count as not having run at all.
 class FallingBehindPort : public DriverPort {
 public:
-    FallingBehindPort(FakeClock& clock, Mode mode, std::size_t at, milliseconds pause)
-        : DriverPort(clock, mode), m_clock(clock), m_at(at), m_pause(pause) {}
+    FallingBehindPort(FakeClock& clock, DriverBehaviour driver, std::size_t at, milliseconds pause)
+        : DriverPort(clock, driver), m_clock(clock), m_at(at), m_pause(pause) {}
     int WriteStr(std::string_view bytes) override {
         const int taken = DriverPort::WriteStr(bytes);
         if ((m_writes += bytes.size()) == m_at) {
@@ -355,14 +395,14 @@ private:
 // the close must be given that time too, or the close cuts the record's end off.
 TEST(CoderLinkOnDrivers, ALineLeftIdleByTheProgramEndsThatMuchLater) {
     const std::string bytes = "<" + Letters(1332) + "$";
-    for (const auto count : {DriverCount::AlwaysZero, DriverCount::Negative}) {
+    for (const auto count : {QueueCount::Zero, QueueCount::Negative}) {
         for (const auto pause : {20ms, 300ms, 900ms}) {
             for (const std::size_t at : {std::size_t{1}, std::size_t{700}, bytes.size() - 1}) {
                 SCOPED_TRACE(std::to_string(pause.count()) + " ms after byte " +
                              std::to_string(at) +
-                             (count == DriverCount::AlwaysZero ? ", count 0" : ", count -1"));
+                             (count == QueueCount::Zero ? ", count 0" : ", count -1"));
                 FakeClock clock;
-                FallingBehindPort port(clock, Mode().Counting(count).DroppingAtClose(), at, pause);
+                FallingBehindPort port(clock, {.count = count, .closeDrops = true}, at, pause);
                 CoderLink link(port, clock);
                 port.Open();
                 const UploadOutcome outcome = link.Upload(bytes);

@@ -133,7 +133,7 @@ TEST_F(PortConnectionTest, ClosingTheWindowEndsACutRecordButSaysNoCloseMark) {
 // again under the same name once the line moves: the record is still known as open there.
 TEST(PortConnectionOnAStallingLine, CloseWhileStalledThenReopenEndsTheRecordFirst) {
     FakeClock clock;
-    DriverPort port(clock, DriverPort::Mode().StallingAfter(3, std::chrono::seconds(5)));
+    DriverPort port(clock, {}, {.stallAfter = 3, .stallFor = std::chrono::seconds(5)});
     FakeCaption toggle;
     FakeMessageBox messages;
     FakeApplication app;

@@ -2,14 +2,16 @@
 #pragma once
 
 // A serial port with a driver and a line beneath it, on a replaceable clock: the driver
-// takes bytes into a buffer of its own size, the line carries them to the far end at
-// 19200 baud (or slower, or not at all for a while), and the driver reports its queue in
-// one of the ways real drivers do, and confirms (or not) that it has sent everything. What reached
-// the far end, and when, is kept for the tests to check.
+// (a DriverBehaviour: its buffer, its count, its drain, flush and close, the hardware's buffer
+// beyond them) takes the bytes, and the line (the test's DriverLine) carries them to the far end at
+// 19200 baud, or slower, or not at all for a while. What reached the far end, and when, is
+// kept for the tests to check.
 
 #include "core/clock.h"
 #include "core/com_port.h"
 #include "core/line_settings.h"
+#include "core/serial_driver.h"
+#include "tests/support/driver_behaviour.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,99 +22,41 @@
 #include <string>
 #include <vector>
 
+// What the line beneath a DriverPort's driver does: the test's own scenario.
+struct DriverLine {
+    // The line stops once this many bytes have reached the far end (over the port's whole
+    // life), for `stallFor`, or for good when that is empty.
+    std::optional<std::size_t> stallAfter = std::nullopt;
+    std::optional<std::chrono::milliseconds> stallFor = std::nullopt;
+    // The line carries a byte in `slowdown` times the time of 19200 baud.
+    double slowdown = 1.0;
+    // The adapter holds up to this many bytes of a run before its line takes the first of
+    // them, so each byte reaches the far end that much line time late.
+    std::size_t adapterDelay = 0;
+};
+
 class DriverPort : public IComPort {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-
-    // How the driver answers for its output queue.
-    enum class Count {
-        Exact,      // the bytes not yet on the line
-        AlwaysZero, // always 0; its drain returns at once (as usb-serial drivers without a count)
-        NeverZero,  // never below 1; its drain never returns
-        Coarse,     // whole 1280-byte buffers: any byte waiting counts its whole buffer
-        OverByOne,  // one more than it holds, so never below 1; its drain is honest
-        Negative,   // always -1 (the call succeeds); its drain returns at once
-    };
-
-    struct Mode {
-        Count count = Count::Exact;
-        std::size_t buffer = 4096; // bytes the driver holds before a write has to wait
-        // The line stops once this many bytes have reached the far end (over the port's
-        // whole life), for `stallFor`, or for good when that is empty.
-        std::optional<std::size_t> stallAfter;
-        std::optional<std::chrono::milliseconds> stallFor;
-        // The line carries a byte in `slowdown` times the time of 19200 baud.
-        double slowdown = 1.0;
-        // A close drops what the driver still holds instead of waiting for it to go out.
-        bool closeDrops = false;
-        // The drain waits until the line has carried everything, whatever the count says
-        // (an adapter buffer that the count does not see).
-        bool drainWaitsForLine = false;
-        // The hardware's own buffer (a UART's FIFO, a USB adapter's): it takes this many
-        // bytes from the driver at once and the line sends them from there; the count, the
-        // flush and (unless drainWaitsForLine) the drain do not reach them, and a close
-        // leaves them to go out.
-        std::size_t deviceBuffer = 0;
-        // The adapter holds up to this many bytes of a run before its line takes the first
-        // of them, so each byte reaches the far end that much line time late.
-        std::size_t adapterDelay = 0;
-        // An output flush throws nothing away (the bytes are in transfers already under way).
-        bool flushDiscardsNothing = false;
-
-        Mode Counting(Count c) const {
-            return Copy([&](Mode& m) { m.count = c; });
-        }
-        Mode Holding(std::size_t bytes) const {
-            return Copy([&](Mode& m) { m.buffer = bytes; });
-        }
-        Mode StallingAfter(std::size_t bytes,
-                           std::optional<std::chrono::milliseconds> d = std::nullopt) const {
-            return Copy([&](Mode& m) {
-                m.stallAfter = bytes;
-                m.stallFor = d;
-            });
-        }
-        Mode SlowedBy(double factor) const {
-            return Copy([&](Mode& m) { m.slowdown = factor; });
-        }
-        Mode DroppingAtClose() const {
-            return Copy([](Mode& m) { m.closeDrops = true; });
-        }
-        Mode DrainingWithTheLine() const {
-            return Copy([](Mode& m) { m.drainWaitsForLine = true; });
-        }
-        Mode WithDeviceBuffer(std::size_t bytes) const {
-            return Copy([&](Mode& m) { m.deviceBuffer = bytes; });
-        }
-        Mode DelayedInTheAdapterBy(std::size_t bytes) const {
-            return Copy([&](Mode& m) { m.adapterDelay = bytes; });
-        }
-        Mode FlushingNothing() const {
-            return Copy([](Mode& m) { m.flushDiscardsNothing = true; });
-        }
-
-    private:
-        template <typename F> Mode Copy(F change) const {
-            Mode m = *this;
-            change(m);
-            return m;
-        }
-    };
 
     struct Arrival {
         char byte;
         TimePoint at;
     };
 
-    static constexpr std::size_t CoarseBuffer = 1280;
     // How long a close of the tty layer waits for the driver before it drops the rest.
     static constexpr std::chrono::seconds ClosingWait{30};
 
-    DriverPort(IClock& clock, Mode mode) : m_clock(clock), m_mode(mode) {}
+    explicit DriverPort(IClock& clock, DriverBehaviour driver = {}, DriverLine line = {})
+        : m_clock(clock), m_driver(driver), m_line(line) {}
 
-    // The program knows a driver with a device buffer as it knows the real ones.
+    // The program knows a named driver by its own table, as it knows the real ones, and one
+    // without a name as if that table had a row for it.
     SerialDriver Driver() const override {
-        return {"", m_mode.deviceBuffer, m_mode.drainWaitsForLine};
+        if (!m_driver.driverName.empty()) {
+            return KnownSerialDriver(m_driver.driverName);
+        }
+        return {"", m_driver.hardwareBuffer, m_driver.drainSeesHardware};
     }
 
     std::string Port() const override {
@@ -173,14 +117,14 @@ public:
         // Below the port, the driver: it drops what it holds, or the tty layer waits for it
         // (up to its closing wait, which the port cuts short at ClosingBound once its own
         // drain has given up).
-        if (!m_mode.closeDrops) {
+        if (!m_driver.closeDrops) {
             const auto until = m_clock.Now() + (reported > 0 ? ClosingBound : ClosingWait);
             while (Advance(), DriverHeld() > 0 && m_clock.Now() < until) {
                 Sleep(lock, std::chrono::milliseconds(5));
             }
         }
-        // What the hardware holds goes out all the same.
-        const std::size_t dropped = DriverHeld();
+        // What the hardware holds goes out all the same, unless the close clears it too.
+        const std::size_t dropped = m_driver.hardwareClearedAtClose ? m_queue.size() : DriverHeld();
         droppedAtClose += dropped;
         m_queue.erase(m_queue.end() - static_cast<std::ptrdiff_t>(dropped), m_queue.end());
         m_open = false;
@@ -201,7 +145,7 @@ public:
         std::size_t taken = 0;
         for (const char byte : bytes) {
             Advance();
-            while (DriverHeld() >= m_mode.buffer) {
+            while (DriverHeld() >= m_driver.buffer) {
                 if (m_clock.Now() >= deadline) {
                     if (taken > 0) {
                         return static_cast<int>(taken);
@@ -245,15 +189,17 @@ public:
             return true;
         }
         ++drainCalls;
-        const bool countless = m_mode.count == Count::AlwaysZero || m_mode.count == Count::Negative;
-        if (countless && !m_mode.drainWaitsForLine) {
+        const bool countless =
+            m_driver.count == QueueCount::Zero || m_driver.count == QueueCount::Negative;
+        if (countless && !m_driver.drainSeesHardware) {
             return true; // the driver has nothing to wait for, as far as it knows
         }
         const auto until = m_clock.Now() + bound;
         for (;;) {
             Advance();
-            const std::size_t held = m_mode.drainWaitsForLine ? m_queue.size() : DriverHeld();
-            if ((m_mode.count != Count::NeverZero || m_mode.drainWaitsForLine) && held == 0) {
+            const std::size_t held = m_driver.drainSeesHardware ? m_queue.size() : DriverHeld();
+            if ((m_driver.count != QueueCount::NeverZero || m_driver.drainSeesHardware) &&
+                held == 0) {
                 return true;
             }
             if (m_clock.Now() >= until) {
@@ -304,28 +250,29 @@ public:
 private:
     bool Stalled() const {
         return m_stalledAt.has_value() &&
-               (!m_mode.stallFor || m_clock.Now() < *m_stalledAt + *m_mode.stallFor);
+               (!m_line.stallFor || m_clock.Now() < *m_stalledAt + *m_line.stallFor);
     }
 
     // What the driver holds: the queue less what the hardware has taken of it.
     std::size_t DriverHeld() const {
-        return m_queue.size() - std::min(m_queue.size(), m_mode.deviceBuffer);
+        return m_queue.size() - std::min(m_queue.size(), m_driver.hardwareBuffer);
     }
 
     int Reported() const {
         const std::size_t queued = DriverHeld();
-        switch (m_mode.count) {
-        case Count::Exact:
+        switch (m_driver.count) {
+        case QueueCount::Exact:
             return static_cast<int>(queued);
-        case Count::AlwaysZero:
+        case QueueCount::Zero:
             return 0;
-        case Count::NeverZero:
+        case QueueCount::NeverZero:
             return static_cast<int>(std::max<std::size_t>(queued, 1));
-        case Count::Coarse:
-            return static_cast<int>((queued + CoarseBuffer - 1) / CoarseBuffer * CoarseBuffer);
-        case Count::OverByOne:
+        case QueueCount::Coarse:
+            return static_cast<int>((queued + CoarseCountUnit - 1) / CoarseCountUnit *
+                                    CoarseCountUnit);
+        case QueueCount::OverByOne:
             return static_cast<int>(queued + 1);
-        case Count::Negative:
+        case QueueCount::Negative:
             return -1;
         }
         return 0;
@@ -336,12 +283,12 @@ private:
         const auto now = m_clock.Now();
         for (;;) {
             if (m_stalledAt) {
-                const bool forGood = !m_mode.stallFor;
-                if (forGood || now < *m_stalledAt + *m_mode.stallFor) {
+                const bool forGood = !m_line.stallFor;
+                if (forGood || now < *m_stalledAt + *m_line.stallFor) {
                     return;
                 }
                 // The line moves again from the end of the stall.
-                m_runStart = *m_stalledAt + *m_mode.stallFor;
+                m_runStart = *m_stalledAt + *m_line.stallFor;
                 m_runCarried = 0;
                 m_stalledAt.reset();
                 m_stallDone = true;
@@ -349,27 +296,27 @@ private:
             if (m_queue.empty()) {
                 return;
             }
-            const bool stallAhead = m_mode.stallAfter && !m_stallDone;
-            if (stallAhead && m_far.size() >= *m_mode.stallAfter) {
+            const bool stallAhead = m_line.stallAfter && !m_stallDone;
+            if (stallAhead && m_far.size() >= *m_line.stallAfter) {
                 m_stalledAt = m_far.empty() ? m_runStart : std::max(m_runStart, m_far.back().at);
                 continue;
             }
             const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::duration<double, std::micro>(now - m_runStart) / m_mode.slowdown);
+                std::chrono::duration<double, std::micro>(now - m_runStart) / m_line.slowdown);
             const std::size_t due = LineBytesIn(elapsed);
             if (due <= m_runCarried) {
                 return;
             }
             std::size_t move = std::min(due - m_runCarried, m_queue.size());
             if (stallAhead) {
-                move = std::min(move, *m_mode.stallAfter - m_far.size());
+                move = std::min(move, *m_line.stallAfter - m_far.size());
             }
             for (std::size_t i = 0; i < move; ++i) {
                 ++m_runCarried;
                 const auto at = m_runStart +
                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    LineTime(m_runCarried) * m_mode.slowdown) +
-                                LineTime(std::min(m_runCarried, m_mode.adapterDelay));
+                                    LineTime(m_runCarried) * m_line.slowdown) +
+                                LineTime(std::min(m_runCarried, m_line.adapterDelay));
                 m_far.push_back({m_queue.front().byte, at});
                 m_arrivedIndex.push_back(m_queue.front().index);
                 m_queue.pop_front();
@@ -379,7 +326,7 @@ private:
 
     // Throws away what the driver holds (the hardware's buffer is beyond its reach).
     std::size_t Purge() {
-        if (m_mode.flushDiscardsNothing) {
+        if (m_driver.flushDiscardsNothing) {
             return 0;
         }
         const std::size_t n = DriverHeld();
@@ -395,7 +342,8 @@ private:
     }
 
     IClock& m_clock;
-    Mode m_mode;
+    DriverBehaviour m_driver;
+    DriverLine m_line;
     mutable std::mutex m_mutex;
     std::string m_name = "COM1";
     bool m_open = false;

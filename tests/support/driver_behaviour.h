@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ enum class QueueCount {
     OverByOne, // one more than it holds, so never below 1; its drain is honest
     Negative,  // -1, the call succeeding; its drain returns at once (POSIX only)
 };
+
+// The unit of a coarse count: a byte waiting counts all of its buffer's bytes.
+inline constexpr std::size_t CoarseCountUnit = 1280;
 
 // When a Win32 driver reports EV_TXEMPTY (the other layers have no such event).
 enum class TxEmpty {
@@ -39,7 +43,9 @@ struct DriverBehaviour {
     // The hardware's own buffer beyond the count (a UART's FIFO, a USB adapter's): the count,
     // the flush and (unless drainSeesHardware) the drain do not reach its bytes.
     std::size_t hardwareBuffer = 0;
-    bool drainSeesHardware = false;      // the drain waits for the transmitter to be empty
+    // The drain waits until the line has carried everything, the hardware's buffer too, and
+    // whatever the count says (it asks the hardware whether its transmitter is empty).
+    bool drainSeesHardware = false;
     bool hardwareClearedAtClose = false; // the close clears that buffer too (the 8250)
     bool flushDiscardsNothing = false;   // the bytes are in transfers already under way
     bool closeDrops = false;             // a close drops what is queued instead of waiting
@@ -87,7 +93,13 @@ inline constexpr std::array DriverBehaviours{
                    OnDriverPort | OnEmulation,
                    true,
                    false},
+    NamedBehaviour{"count always 0, drain waits for the line",
+                   {.count = QueueCount::Zero, .drainSeesHardware = true},
+                   OnDriverPort | OnEmulation,
+                   true,
+                   false},
     NamedBehaviour{"256-byte driver buffer", {.buffer = 256}},
+    NamedBehaviour{"1-byte driver buffer", {.buffer = 1}, OnDriverPort},
     NamedBehaviour{"close drops", {.closeDrops = true}},
     NamedBehaviour{"EV_TXEMPTY early", {.txEmpty = TxEmpty::Early}, OnFakeComm},
     NamedBehaviour{"EV_TXEMPTY never", {.txEmpty = TxEmpty::Never}, OnFakeComm},
@@ -116,8 +128,18 @@ inline constexpr std::array DriverBehaviours{
                     .flushDiscardsNothing = true,
                     .driverName = "ftdi_sio"},
                    OnDriverPort | OnEmulation},
-    NamedBehaviour{"cdc_acm",
-                   {.count = QueueCount::Coarse, .flushDiscardsNothing = true,
-                    .driverName = "cdc_acm"},
-                   OnEvery},
+    NamedBehaviour{
+        "cdc_acm",
+        {.count = QueueCount::Coarse, .flushDiscardsNothing = true, .driverName = "cdc_acm"},
+        OnEvery},
 };
+
+// The row named `name`; std::out_of_range for a name the table does not have.
+inline const NamedBehaviour& Behaviour(std::string_view name) {
+    for (const NamedBehaviour& row : DriverBehaviours) {
+        if (row.name == name) {
+            return row;
+        }
+    }
+    throw std::out_of_range("no driver behaviour is named \"" + std::string(name) + "\"");
+}

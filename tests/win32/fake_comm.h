@@ -53,9 +53,6 @@ public:
     // real one.
     enum class Time { Own, Real };
 
-    // The unit of a count in whole buffers.
-    static constexpr std::size_t CoarseBuffer = 1280;
-
     explicit FakeComm(DriverBehaviour driver = {}, Requests requests = {}, Time time = Time::Own)
         : m_driver(driver), m_requestBehaviour(requests), m_realTime(time == Time::Real) {
         if (driver.count == QueueCount::Negative) {
@@ -338,7 +335,8 @@ private:
         case QueueCount::NeverZero:
             return static_cast<DWORD>(std::max<std::size_t>(held, 1));
         case QueueCount::Coarse:
-            return static_cast<DWORD>((held + CoarseBuffer - 1) / CoarseBuffer * CoarseBuffer);
+            return static_cast<DWORD>((held + CoarseCountUnit - 1) / CoarseCountUnit *
+                                      CoarseCountUnit);
         case QueueCount::OverByOne:
             return static_cast<DWORD>(held + 1);
         }

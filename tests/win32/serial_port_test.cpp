@@ -16,6 +16,7 @@
 #include "win32/common/system_reason.h"
 #include "win32/common/text.h"
 #include "win32/serial/port_list.h"
+#include "win32/serial/serial_platform.h"
 #include "win32/serial/serial_port.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(PortError, SaysWhichOfMissingHeldAndVanishedPortsItIs) {
         {Action::Write, ERROR_NOT_ENOUGH_MEMORY, Kind::Other, ""},
     };
     for (const auto& c : cases) {
-        const EComPort e = PortError("COM7", c.action, c.code);
+        const EComPort e = serial_platform::PortError("COM7", c.action, c.code);
         const std::string what = e.what();
         EXPECT_EQ(e.kind(), c.kind) << what;
         EXPECT_EQ(e.port(), "COM7");
@@ -152,9 +153,9 @@ TEST(PortNames, SortAsTextWithoutRegardToCase) {
 }
 
 TEST(PortNames, DevicePathOpensPortsAboveNine) {
-    EXPECT_EQ(PortDevicePath("COM10"), L"\\\\.\\COM10");
-    EXPECT_EQ(PortDevicePath("COM1"), L"\\\\.\\COM1");
-    EXPECT_EQ(PortDevicePath("\\\\.\\COM3"), L"\\\\.\\COM3");
+    EXPECT_EQ(serial_platform::PortDevicePath("COM10"), L"\\\\.\\COM10");
+    EXPECT_EQ(serial_platform::PortDevicePath("COM1"), L"\\\\.\\COM1");
+    EXPECT_EQ(serial_platform::PortDevicePath("\\\\.\\COM3"), L"\\\\.\\COM3");
 }
 
 TEST(Port, MissingAndUnnamedPortsDoNotOpen) {

@@ -6,8 +6,9 @@
 ;   UPLOAD_EXE   path of ctcss-upload.exe
 ;   CODER_EXE    path of ctcss-coder.exe
 ;   ICON         the program's .ico
-;   GUIDE_NSH    the macros InstallGuide and RemoveGuide: the user's guide and its pictures
-;   SAMPLES      the folder of the sample data files, which go beside the programs
+;   FILES_NSH    the macros InstallGuide and RemoveGuide (the user's guide and its pictures)
+;                and InstallSamples and RemoveSamples (the sample data files, which go
+;                beside the programs)
 ;   OUTFILE      the installer to write
 ; Silent: "ctcss-coder-setup.exe /S [/D=folder]"; silent removal: "uninstall.exe /S".
 
@@ -23,7 +24,7 @@ ManifestDPIAware true
 !define GUIDE_SHORTCUT "$SMPROGRAMS\${PRODUCT} útmutató.lnk"
 ; The program with the coder simulated inside it, for trying it before the coder is at hand.
 !define DEMO_SHORTCUT "$SMPROGRAMS\${PRODUCT} – kipróbálás kódoló nélkül.lnk"
-!include "${GUIDE_NSH}"
+!include "${FILES_NSH}"
 
 Name "${PRODUCT} ${VERSION}"
 ; The footer of every page names this program, not the installer generator.
@@ -89,10 +90,7 @@ Section "Install"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "" "$INSTDIR\ctcss-coder.exe" 0
   CreateShortCut "${DEMO_SHORTCUT}" "$INSTDIR\ctcss-coder.exe" "--demo" "$INSTDIR\ctcss-coder.exe" 0
   File "/oname=ctcss-upload.exe" "${UPLOAD_EXE}"
-  File "/oname=sample-repeaters.vhf" "${SAMPLES}/sample-repeaters.vhf"
-  File "/oname=sample-repeaters.uhf" "${SAMPLES}/sample-repeaters.uhf"
-  File "/oname=sample-repeaters.rhx" "${SAMPLES}/sample-repeaters.rhx"
-  File "/oname=sample-repeaters.dvs" "${SAMPLES}/sample-repeaters.dvs"
+  !insertmacro InstallSamples
   !insertmacro InstallGuide
   CreateShortCut "${GUIDE_SHORTCUT}" "$INSTDIR\utmutato.html"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -115,10 +113,7 @@ Section "Uninstall"
   Delete "${SHORTCUT}"
   Delete "${DEMO_SHORTCUT}"
   Delete "${GUIDE_SHORTCUT}"
-  Delete "$INSTDIR\sample-repeaters.vhf"
-  Delete "$INSTDIR\sample-repeaters.uhf"
-  Delete "$INSTDIR\sample-repeaters.rhx"
-  Delete "$INSTDIR\sample-repeaters.dvs"
+  !insertmacro RemoveSamples
   !insertmacro RemoveGuide
   Delete "$INSTDIR\ctcss-coder.exe"
   Delete "$INSTDIR\ctcss-upload.exe"

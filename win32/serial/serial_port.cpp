@@ -8,6 +8,7 @@
 #include "core/texts_en.h"
 #include "win32/common/text.h"
 #include "win32/serial/comm_api.h"
+#include "win32/serial/serial_platform.h"
 
 #include <windows.h>
 
@@ -23,6 +24,8 @@ namespace {
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
+using serial_platform::PortDevicePath;
+using serial_platform::PortError;
 
 // The driver's input and output buffers, as the coder's program always had them.
 constexpr DWORD QueueSize = 1024;
@@ -48,6 +51,8 @@ bool DeviceGoneCode(DWORD code) {
 }
 
 } // namespace
+
+namespace serial_platform {
 
 EComPort PortError(const std::string& port, Action action, unsigned long code) {
     const std::string system = SystemErrorText(code);
@@ -88,6 +93,11 @@ EComPort PortError(const std::string& port, Action action, unsigned long code) {
     return error;
 }
 
+// CreateFile opens a bare "COM1" to "COM9" as the port only because the system predefines
+// those nine as device names; a bare "COM10" names a file in the current folder (not found,
+// or a file that is no port). Windows' rule for communications resources is to name ports
+// above COM9 "\\.\COM10", a form that works for every port number and for the names some
+// boards' drivers let the user choose, so every port is opened by it.
 std::wstring PortDevicePath(const std::string& name) {
     const std::wstring wide = Utf8ToWide(name);
     if (wide.rfind(L"\\\\.\\", 0) == 0) {
@@ -95,6 +105,8 @@ std::wstring PortDevicePath(const std::string& name) {
     }
     return L"\\\\.\\" + wide;
 }
+
+} // namespace serial_platform
 
 namespace {
 
@@ -487,7 +499,8 @@ void ConfigureLine(CommApi& api, HANDLE handle, const std::string& name, const L
 
 TComPort::TComPort() : TComPort(SystemCommApi(), SystemClock()) {}
 
-TComPort::TComPort(CommApi& api, IClock& clock) : SerialPortBase("COM1", clock), m_api(api) {}
+TComPort::TComPort(CommApi& api, IClock& clock)
+    : SerialPortBase(DefaultPortName(), clock), m_api(api) {}
 
 std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name,
                                                    const LineSettings& line) {
@@ -504,4 +517,8 @@ std::unique_ptr<SerialDevice> TComPort::OpenDevice(const std::string& name,
     ConfigureLine(m_api, handle, name, line); // on failure the device closes the handle
     device->WatchTransmitter();
     return device;
+}
+
+std::string DefaultPortName() {
+    return "COM1";
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The serial port on Win32 (TComPort), the twin of qt/serial/serial_port.h.
+// The serial port on Win32 (TComPort), the twin of qt/serial/serial_port.h. Its inside is
+// serial_platform.h, for its own files and tests only.
 //
 // What it does:
 // - opens \\.\COMn exclusively and overlapped, at 19200 8N1 without flow control, DTR and
@@ -62,11 +63,5 @@ private:
     CommApi& m_api;
 };
 
-// The device path that opens a port by its name: "COM10" -> "\\.\COM10". A name that
-// already is such a path is kept.
-std::wstring PortDevicePath(const std::string& name);
-
-// The one place that turns a Win32 error code into EComPort: the kind, and a reason that
-// says in words what happened (missing port, port held by another program, vanished
-// device) followed by the system's own text.
-EComPort PortError(const std::string& port, EComPort::Action action, unsigned long code);
+// The system's first serial port, "COM1", which TComPort and the window start with.
+std::string DefaultPortName();

@@ -93,8 +93,6 @@ TForm1::TForm1(TApplication& app, HINSTANCE instance, IComPort& port, TComComboB
         }
     }
 
-    // The port starts as "COM1", and the list shows it when the system has such a port.
-    m_port.SetPort("COM1");
     m_comComboBox1->SetComPort(m_port);
 
     m_main = std::make_unique<MainWindow>(m_line.link, m_line.uploads,

@@ -40,7 +40,7 @@ private slots:
 private:
     // The window over `mode`'s driver with the port open and a VHF file of 1899 data bytes
     // loaded, the signals caught.
-    void Start(DriverPort::Mode mode);
+    void Start(DriverBehaviour driver, DriverLine line = {});
     bool Said(const std::string& line) const {
         return std::find(m_said.begin(), m_said.end(), "ctcss-coder: " + line) != m_said.end();
     }
@@ -71,8 +71,8 @@ void TestSessionEnd::cleanup() {
     m_ended = false;
 }
 
-void TestSessionEnd::Start(DriverPort::Mode mode) {
-    m_line = std::make_unique<DriverPort>(SystemClock(), mode);
+void TestSessionEnd::Start(DriverBehaviour driver, DriverLine line) {
+    m_line = std::make_unique<DriverPort>(SystemClock(), driver, line);
     m_app = std::make_unique<TApplication>();
     m_app->SetMessageSink(
         [](const ShownMessage& m) { QFAIL(qPrintable("a box before the signal: " + m.text)); });
@@ -105,7 +105,7 @@ void TestSessionEnd::signalInsideAnUploadEndsItsRecordAndCloses() {
     QFETCH(int, signal);
     QFETCH(QString, name);
     // A line a little slow (within the upload's bound) leaves more than a second to come.
-    Start(DriverPort::Mode().Holding(64).SlowedBy(1.5));
+    Start({.buffer = 64}, {.slowdown = 1.5});
     m_form1->PanelClick(CategoryId::VHF);
     QTRY_VERIFY_WITH_TIMEOUT(m_line->FarEnd().size() >= 100, 10000);
     QVERIFY(m_form1->Cycle().Busy());
@@ -129,7 +129,7 @@ void TestSessionEnd::signalInsideAnUploadEndsItsRecordAndCloses() {
 
 // No upload runs: the window closes as by its title bar, without a close mark, and says why.
 void TestSessionEnd::signalWithoutAnUploadClosesAsTheTitleBar() {
-    Start(DriverPort::Mode());
+    Start({});
     std::raise(SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(m_ended, 5000);
     QVERIFY(!m_form1->isVisible());
@@ -140,7 +140,7 @@ void TestSessionEnd::signalWithoutAnUploadClosesAsTheTitleBar() {
 // The line has stopped for good inside the upload: its "$" cannot leave. The window's message
 // about the open record is said instead of shown, and nothing claims the record was ended.
 void TestSessionEnd::aRecordThatCannotBeEndedIsSaid() {
-    Start(DriverPort::Mode().Holding(16).StallingAfter(100));
+    Start({.buffer = 16}, {.stallAfter = 100});
     m_form1->PanelClick(CategoryId::VHF);
     // The next write waits its time-out on the stopped line.
     QTRY_VERIFY_WITH_TIMEOUT(m_line->FarEnd().size() == 100, 10000);

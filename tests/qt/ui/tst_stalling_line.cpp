@@ -87,8 +87,9 @@ void TestStallingLine::cleanup() {
 void TestStallingLine::Start(std::size_t stallAfter,
                              std::optional<std::chrono::milliseconds> stallFor,
                              std::size_t dataBytes) {
-    m_line = std::make_unique<DriverPort>(SystemClock(),
-                                          DriverPort::Mode().StallingAfter(stallAfter, stallFor));
+    m_line =
+        std::make_unique<DriverPort>(SystemClock(), DriverBehaviour{},
+                                     DriverLine{.stallAfter = stallAfter, .stallFor = stallFor});
     m_app = std::make_unique<TApplication>();
     m_app->SetMessageSink([this](const ShownMessage& m) { m_shown << m; });
     m_form1 = std::make_unique<TForm1>(*m_app, *m_line);
