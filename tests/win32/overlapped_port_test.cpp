@@ -47,6 +47,17 @@ struct Rig {
         call();
         return std::chrono::duration_cast<milliseconds>(api.Now() - start);
     }
+    // Closes the port and returns how long that took; what it said of a failure goes to
+    // `failure`.
+    milliseconds TimedClose(std::optional<EComPort>& failure) {
+        return Timed([&] {
+            try {
+                port.Close();
+            } catch (const EComPort& e) {
+                failure = e;
+            }
+        });
+    }
     FakeComm api;
     TComPort port;
     CoderLink link;
@@ -164,13 +175,7 @@ TEST(OverlappedPortOnDrivers, WhatReachesTheFarEndStaysWholeOnEveryDriver) {
             // Nothing is left to wait for, unless the purge discarded nothing: the close is
             // quick where the count can say so, and the port opens again.
             std::optional<EComPort> closing;
-            const auto took = rig.Timed([&] {
-                try {
-                    rig.port.Close();
-                } catch (const EComPort& e) {
-                    closing = e;
-                }
-            });
+            const auto took = rig.TimedClose(closing);
             if (confirms && !row.driver.flushDiscardsNothing) {
                 EXPECT_LE(took, Slack);
                 EXPECT_FALSE(closing.has_value()) << closing->what();
@@ -189,14 +194,7 @@ TEST(OverlappedPortOnDrivers, WhatReachesTheFarEndStaysWholeOnEveryDriver) {
             EXPECT_FALSE(confirms) << e.what();
         }
         std::optional<EComPort> closing;
-        EXPECT_LE(rig.Timed([&] {
-            try {
-                rig.port.Close();
-            } catch (const EComPort& e) {
-                closing = e;
-            }
-        }),
-                  DrainTimeout + Slack);
+        EXPECT_LE(rig.TimedClose(closing), DrainTimeout + Slack);
         EXPECT_EQ(rig.api.EventsOpen(), 0);
 
         // The far end: records whole, one after the other. A driver whose count never reads
@@ -288,13 +286,7 @@ TEST(OverlappedPort, BoundedWaitOnAStalledLineEndsItsRequestAndDiscardsNothing) 
 
         // The close gives up on them after its own bound and counts what it threw away.
         std::optional<EComPort> failure;
-        const auto closing = rig.Timed([&] {
-            try {
-                rig.port.Close();
-            } catch (const EComPort& e) {
-                failure = e;
-            }
-        });
+        const auto closing = rig.TimedClose(failure);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), Kind::TimedOut);
         EXPECT_NE(std::string(failure->what()).find("still held 5 bytes"), std::string::npos)
@@ -336,13 +328,8 @@ TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
         EXPECT_EQ(outcome.recordOpen, !cancellable);
         EXPECT_TRUE(rig.api.received.empty());
 
-        EXPECT_LE(rig.Timed([&] {
-            try {
-                rig.port.Close();
-            } catch (const EComPort&) {
-            }
-        }),
-                  2 * DrainTimeout + Slack);
+        std::optional<EComPort> closing;
+        EXPECT_LE(rig.TimedClose(closing), 2 * DrainTimeout + Slack);
         EXPECT_TRUE(rig.api.portClosed);
         // A request the driver never gave back keeps its event: the system may still set it.
         EXPECT_EQ(rig.api.eventsClosedWhilePending, 0);
