@@ -10,7 +10,7 @@ window is an X window of exactly its client area, named by its title, so the des
 client coordinates are the screenshot's.
 
 Usage: window_test.py --exe ctcss-coder.exe --texts window_texts.exe --prefix DIR CASE
-Cases: cycle, quick-click, dropped-press, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
+Cases: cycle, quick-click, dropped-press, answered-box, session-end, keyboard, held-keys, close-box, port-list, refusals, missing-port,
 missing-port-hu (in a Hungarian locale), info, dpi, and installer (--installer SETUP.exe: its pages and finish page in Hungarian);
 "screenshots DIR" writes the windows' pictures for the documentation; "demo-screenshot DIR" the
 picture of --demo (windows-demo.png).
@@ -280,11 +280,11 @@ class Wine:
         self.call("map-port", "--prefix", self.prefix, name, device)
 
     COLOURS_KEY = r"HKCU\Control Panel\Colors"
+    MOUSE_KEY = r"HKCU\Control Panel\Mouse"
 
-    def colours(self):
-        """The prefix's scheme colours: name -> "r g b"."""
-        text = self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "query",
-                         self.COLOURS_KEY)
+    def values(self, key):
+        """The string values of the registry key `key`: name -> value."""
+        text = self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "query", key)
         found = {}
         for line in text.replace("\r", "").splitlines():
             fields = line.split(None, 2)
@@ -292,12 +292,17 @@ class Wine:
                 found[fields[0]] = fields[2].strip()
         return found
 
-    def set_colours(self, colours):
-        for name, value in colours.items():
-            if not isinstance(value, str):
-                value = "%d %d %d" % value
+    def set_values(self, key, values):
+        """Sets each value of `values` under `key`; None deletes it."""
+        for name, value in values.items():
+            if value is None:
+                self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "delete",
+                          key, "/v", name, "/f")
+                continue
+            if isinstance(value, tuple):
+                value = "%d %d %d" % value  # a scheme colour
             self.call("run", "--prefix", self.prefix, "--timeout", "60", "reg", "add",
-                      self.COLOURS_KEY, "/v", name, "/d", value, "/f")
+                      key, "/v", name, "/d", str(value), "/f")
 
     def start(self, exe, logdir, exe_args=()):
         self.out = os.path.join(logdir, "program.out")
@@ -428,7 +433,12 @@ def read_texts(args, wine, title=None):
 
 
 class Session:
-    def __init__(self, args, colours=None, coder=True, main_size=None, exe_args=()):
+    """The program on a display of its own. `colours` are scheme colours and `settings` other
+    registry values ({key: {name: value}}) the prefix holds while the program runs; the prefix
+    is shared by the cases, so each is given back as it was afterwards."""
+
+    def __init__(self, args, colours=None, coder=True, main_size=None, exe_args=(),
+                 settings=None):
         self.args = args
         self.exe_args = tuple(exe_args)
         self.logdir = tempfile.mkdtemp(prefix="ctcss-window-")
@@ -437,8 +447,10 @@ class Session:
         self.wine = Wine(args.prefix, self.display)
         self.coder = PtyCoder() if coder else None
         self.program = None
-        self.colours = colours or {}
-        self.saved_colours = {}
+        self.settings = dict(settings or {})
+        if colours:
+            self.settings[Wine.COLOURS_KEY] = colours
+        self.saved = {}
         self.main_size = main_size or (MAIN["TForm1"][2], MAIN["TForm1"][3])
 
     def __enter__(self):
@@ -446,10 +458,11 @@ class Session:
             # The mapping restarts the prefix's server, so the program finds the port and
             # Wine's own processes come up on this display.
             self.wine.map_port("COM1", self.coder.path if self.coder else "/dev/null")
-            if self.colours:
-                before = self.wine.colours()
-                self.saved_colours = {name: before[name] for name in self.colours}
-                self.wine.set_colours(self.colours)
+            if self.settings:
+                for key, values in self.settings.items():
+                    before = self.wine.values(key)
+                    self.saved[key] = {name: before.get(name) for name in values}
+                    self.wine.set_values(key, values)
                 self.wine.call("stop", "--prefix", self.args.prefix)
             self.program = self.wine.start(self.args.exe, self.logdir, self.exe_args)
             try:
@@ -473,10 +486,11 @@ class Session:
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
         try:
-            # The prefix is shared by the cases: the next one starts from the usual scheme.
-            if self.saved_colours:
+            # The prefix is shared by the cases: the next one starts from its usual settings.
+            if self.saved:
                 self.wine.call("stop", "--prefix", self.args.prefix)
-                self.wine.set_colours(self.saved_colours)
+                for key, values in self.saved.items():
+                    self.wine.set_values(key, values)
             self.wine.stop()
         finally:
             if self.coder is not None:
@@ -809,6 +823,58 @@ def case_dropped_press(args):
         if not (dropped and second - first < 0.5):
             raise NotShown("the dropped press and the click after it were not arranged within "
                            "500 ms in %d tries" % attempt)
+
+
+# A double-click time long enough for a user's answer to a box to fall inside it, so that what
+# the panel does with a press the system pairs across the box does not race the clock.
+LONG_DOUBLE_CLICK = 5.0
+LONG_DOUBLE_CLICK_SETTINGS = {Wine.MOUSE_KEY: {"DoubleClickSpeed": "%d" % (LONG_DOUBLE_CLICK * 1000)}}
+
+
+def case_answered_box(args):
+    """With a double-click time of 5 s, a press on the panel soon after the box or dialog its
+    last click brought up was answered is a click of its own, not the second press of a double
+    click: the open dialog, then "ComPort hiba" answered with Enter and the panel clicked
+    again at once (the box again), then the user's own sequence: the box, Enter,
+    "Megnyit\u00e1s" and the panel 0.4 s later (the upload)."""
+    folder = tempfile.mkdtemp(prefix="ctcss-answered-")
+    path = data_file(folder, "valasz.uhf", SAMPLE)
+    upload = expected_upload(b">", SAMPLE)
+
+    def box_shown(what, gap):
+        try:
+            wait_for("the box", lambda: s.x.windows("ComPort hiba"), 5, 0.1)
+        except Failure:
+            raise Failure("%s, %.2f s after the press that brought it up, did nothing: no "
+                          "\u201eComPort hiba\u201d, the panel shows %s"
+                          % (what, gap, s.shot().px(*panel_inside("Panel4"))))
+
+    with Session(args, settings=LONG_DOUBLE_CLICK_SETTINGS) as s:
+        pressed = time.monotonic()
+        s.load_ready("Panel4", path)
+        clicked = time.monotonic()
+        s.click("Panel4")
+        box_shown("a click after the open dialog was answered", clicked - pressed)
+        s.answer_box("ComPort hiba")
+        pressed, clicked = clicked, time.monotonic()
+        s.click("Panel4")
+        box_shown("a click after \u201eComPort hiba\u201d was answered with Enter",
+                  clicked - pressed)
+        if clicked - pressed >= LONG_DOUBLE_CLICK:
+            raise NotShown("the box was answered %.2f s after the press that brought it up, "
+                           "outside the double-click time" % (clicked - pressed))
+        s.answer_box("ComPort hiba")
+        s.click("Button6")
+        time.sleep(0.4)
+        pressed, clicked = clicked, time.monotonic()
+        s.click("Panel4")
+        try:
+            wait_for("the upload to arrive", lambda: s.coder.bytes() == upload, 30, 0.5)
+        except Failure as e:
+            raise Failure("%s (a click 0.4 s after the open, %.2f s after the press that brought "
+                          "up the box); the line carried %r, the panel shows %s"
+                          % (e, clicked - pressed, s.coder.bytes()[:40],
+                             s.shot().px(*panel_inside("Panel4"))))
 
 
 def case_keyboard(args):
@@ -1323,6 +1389,7 @@ CASES = {
     "cycle": case_cycle,
     "quick-click": case_quick_click,
     "dropped-press": case_dropped_press,
+    "answered-box": case_answered_box,
     "session-end": case_session_end,
     "keyboard": case_keyboard,
     "close-box": case_close_box,

@@ -58,8 +58,7 @@ void TPanel::paintEvent(QPaintEvent*) {
 void TPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
-        m_tookPress = true;
-        m_pressTime = event->timestamp();
+        m_pairing.Took(static_cast<std::uint32_t>(event->timestamp()), m_timesBlocked);
     }
 }
 
@@ -74,21 +73,28 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click comes as this event alone. QWidget would take it as
-    // another press, so its release would click a second time. Qt pairs presses by time and
-    // place before any filter sees them, so the first may never have reached this panel
-    // (dropped while an upload ran); then this is a press of its own, not one that does
-    // nothing without a word.
+    // another press, so its release would click a second time. It is a press of its own
+    // when the first never reached this panel or a box or dialog answered its click.
     event->accept();
     if (event->button() != Qt::LeftButton) {
         return;
     }
     const auto interval =
-        static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    if (m_tookPress && event->timestamp() - m_pressTime <= interval) {
-        m_tookPress = false;
+        static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (m_pairing.SecondPress(static_cast<std::uint32_t>(event->timestamp()), interval,
+                              m_timesBlocked)) {
         return;
     }
     mousePressEvent(event);
+}
+
+bool TPanel::event(QEvent* event) {
+    // A modal box or dialog came up in front of the window; QWidget hands this on to the
+    // window's children.
+    if (event->type() == QEvent::WindowBlocked) {
+        ++m_timesBlocked;
+    }
+    return QWidget::event(event);
 }
 
 void TPanel::changeEvent(QEvent* event) {

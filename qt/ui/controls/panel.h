@@ -4,6 +4,7 @@
 // The category panel on Qt Widgets (TPanel); its Win32 twin is win32/ui/controls/panel.h.
 
 #include "core/control_interfaces.h"
+#include "core/double_click.h"
 
 #include <QWidget>
 
@@ -30,7 +31,8 @@ public:
 signals:
     // A press and release of the left button inside the panel. The second press of a
     // double click is no click, unless the panel never took the first (it was dropped while
-    // an upload ran): then it is a press of its own.
+    // an upload ran) or a box or dialog the first click brought up came in between: then it
+    // is a press of its own.
     void clicked();
 
 protected:
@@ -39,13 +41,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     TColor m_color = clGray;
     QString m_text;
     bool m_pressed = false;
-    // The press this panel last took itself, and its time stamp: for telling the second press
-    // of a double click from a press of its own.
-    bool m_tookPress = false;
-    quint64 m_pressTime = 0;
+    // Tells a double click's second press from a press of its own.
+    DoubleClickPairing m_pairing;
+    // How many times a modal box or dialog has come up in front of the window.
+    unsigned m_timesBlocked = 0;
 };

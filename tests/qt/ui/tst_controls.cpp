@@ -23,10 +23,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -347,23 +349,44 @@ void TestControls::panelClicks() {
 
 void TestControls::panelDoubleClickPairsOnlyWithItsOwnPress_data() {
     // Qt pairs presses before any event filter sees them: the first press of the pair may
-    // have been dropped while an upload ran, so the panel never took it.
+    // have been dropped while an upload ran, so the panel never took it; or its click may have
+    // brought up a box the user answered before pressing again.
     QTest::addColumn<bool>("tookFirstPress");
+    QTest::addColumn<bool>("boxBetween");    // the first click brings up a modal box, answered
     QTest::addColumn<int>("gapInIntervals"); // from the press the panel took to the pair's second
     QTest::addColumn<int>("clicks");
-    QTest::newRow("a double click of its own") << true << 0 << 1;
-    QTest::newRow("the first press never reached it") << false << 0 << 1;
-    QTest::newRow("its own press was too long before") << true << 2 << 2;
+    QTest::newRow("a double click of its own") << true << false << 0 << 1;
+    QTest::newRow("the first press never reached it") << false << false << 0 << 1;
+    QTest::newRow("its own press was too long before") << true << false << 2 << 2;
+    QTest::newRow("its click's box was answered") << true << true << 0 << 2;
 }
 
 void TestControls::panelDoubleClickPairsOnlyWithItsOwnPress() {
     QFETCH(bool, tookFirstPress);
+    QFETCH(bool, boxBetween);
     QFETCH(int, gapInIntervals);
     QFETCH(int, clicks);
-    TPanel panel;
-    panel.resize(265, 33);
-    panel.show();
+    // In a window, as in the program: a box blocks the window, not the panel itself.
+    QWidget window;
+    window.resize(300, 60);
+    TPanel panel(&window);
+    panel.setGeometry(10, 10, 265, 33);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy clicked(&panel, &TPanel::clicked);
+    int boxes = 0;
+    if (boxBetween) {
+        connect(&panel, &TPanel::clicked, &window, [&] {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ComPort hiba"),
+                            QStringLiteral("box"), QMessageBox::Ok, &window);
+            // Answered as soon as it is up, as with Enter.
+            QTimer::singleShot(0, &box, [&] {
+                ++boxes;
+                box.accept();
+            });
+            box.exec();
+        });
+    }
     const quint64 interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const QPointF at(10, 10);
     const auto send = [&](QEvent::Type type, quint64 time) {
@@ -378,6 +401,7 @@ void TestControls::panelDoubleClickPairsOnlyWithItsOwnPress() {
         send(QEvent::MouseButtonPress, time);
         send(QEvent::MouseButtonRelease, time + 10);
     }
+    QCOMPARE(boxes, boxBetween ? 1 : 0);
     // What the panel sees of the pair's second press: a double click, then its release.
     time += gapInIntervals * interval + interval / 2;
     send(QEvent::MouseButtonDblClick, time);

@@ -189,6 +189,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         break;
+    case WM_ENABLE:
+        // A box or dialog owned by this window disables it while it is shown.
+        if (wParam == FALSE) {
+            ++m_timesBlocked;
+        }
+        return 0;
     case WM_ACTIVATE:
         // The focus comes back to the control that had it when the window was left.
         if (LOWORD(wParam) == WA_INACTIVE) {

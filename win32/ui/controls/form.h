@@ -46,6 +46,7 @@ public:
     void InvalidateBox(const RECT& box, bool now) override;
     void AddTimer(TTimer* timer) override { m_timers.push_back(timer); }
     void RemoveTimer(TTimer* timer) override;
+    unsigned TimesBlocked() const override { return m_timesBlocked; }
 
 protected:
     // Makes the window (hidden) with the program's icon, and the design's graphic controls
@@ -90,6 +91,7 @@ private:
     // The graphic controls Build made, owned.
     std::vector<std::unique_ptr<TGraphicControl>> m_made;
     std::vector<TTimer*> m_timers;
+    unsigned m_timesBlocked = 0;
 };
 
 template <class T> T& TForm::Graphic(std::string_view name) const {

@@ -109,20 +109,17 @@ LRESULT TPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDBLCLK:
-        // The second press of a double click: its release is no second click. The system
-        // pairs presses by time and place alone, so the first may never have reached this
-        // panel (dropped while an upload ran); then this press is a click of its own, not one
-        // that does nothing without a word.
-        if (SecondPressOfDoubleClick()) {
+        // The second press of a double click: its release is no second click, unless the
+        // first press never reached this panel or a box or dialog answered its click.
+        if (m_pairing.SecondPress(static_cast<DWORD>(GetMessageTime()), GetDoubleClickTime(),
+                                  m_form.TimesBlocked())) {
             m_pressed = false;
-            m_tookPress = false;
             return 0;
         }
         [[fallthrough]];
     case WM_LBUTTONDOWN:
         m_pressed = true;
-        m_tookPress = true;
-        m_pressTime = static_cast<DWORD>(GetMessageTime());
+        m_pairing.Took(static_cast<DWORD>(GetMessageTime()), m_form.TimesBlocked());
         SetCapture(m_window);
         return 0;
     case WM_LBUTTONUP: {
@@ -156,11 +153,6 @@ LRESULT TPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
-}
-
-bool TPanel::SecondPressOfDoubleClick() const {
-    const auto since = static_cast<DWORD>(GetMessageTime()) - m_pressTime;
-    return m_tookPress && since <= GetDoubleClickTime();
 }
 
 void TPanel::Paint(HDC dc, const RECT& client) {

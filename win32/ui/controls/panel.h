@@ -5,6 +5,7 @@
 
 #include "control_parent.h"
 #include "core/control_interfaces.h"
+#include "core/double_click.h"
 #include "look.h"
 
 #include <windows.h>
@@ -16,7 +17,7 @@
 // colour, the caption centred in bold white. It takes no focus and looks the same disabled.
 // A double click is one click; a press the system counts as the second of a double click
 // is a click of its own when the panel never took the first (it was dropped while an upload
-// ran).
+// ran) or when a box or dialog the first click brought up came in between.
 class TPanel : public IPanel {
 public:
     TPanel(IControlParent& form, const forms::Control& design, std::function<void()> onClick);
@@ -40,10 +41,6 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint(HDC dc, const RECT& client);
-    // Whether the double click's press now handled pairs with a press this panel took
-    // itself, within the double-click time.
-    bool SecondPressOfDoubleClick() const;
-
     IControlParent& m_form;
     const forms::Control& m_design;
     HWND m_window = nullptr;
@@ -51,9 +48,7 @@ private:
     TColor m_color = clGray;
     std::wstring m_caption;
     bool m_pressed = false;
-    // The press this panel last took itself, and its message time: for telling the second
-    // press of a double click from a press of its own.
-    bool m_tookPress = false;
-    DWORD m_pressTime = 0;
+    // Tells a double click's second press from a press of its own.
+    DoubleClickPairing m_pairing;
     std::function<void()> m_onClick;
 };
