@@ -8,8 +8,8 @@
 #include "core/line_settings.h"
 #include "tests/fakes/driver_port.h"
 #include "tests/fakes/fakes.h"
-#include "tests/support/far_end_records.h"
 #include "tests/support/letters.h"
+#include "tests/support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ bool ShowsTheLine(const NamedBehaviour& row, const DriverLine& line) {
     if (slow) {
         return row.counts && (row.driver.hardwareBuffer == 0 || row.driver.drainSeesHardware);
     }
-    return !line.stallAfter || row.counts || row.driver.drainSeesHardware;
+    return !line.stallAfter || row.ShowsAStall();
 }
 
 // One run of the table below: a driver and its line.
@@ -77,14 +77,7 @@ struct DriverCase {
     bool LastOk() const { return row.confirms && line.recovers; }
     // The line goes on carrying bytes after a failure.
     bool Carries() const { return !line.line.stallAfter || line.line.stallFor; }
-    // After a failure, no count says whether a record's "$" or start mark has left (the
-    // count never reads 0, or the flush does not reach every byte), so a record it ended may
-    // be ended again: a "$" outside a record is then the safe side.
-    bool DollarInDoubt() const {
-        const DriverBehaviour& d = row.driver;
-        return !FirstOk() && Carries() &&
-               (!row.confirms || d.flushDiscardsNothing || d.hardwareBuffer > 0);
-    }
+    bool DollarInDoubt() const { return !FirstOk() && Carries() && row.RecordEndInDoubt(); }
 };
 
 std::vector<DriverCase> DriverCases() {
@@ -229,9 +222,9 @@ TEST(CoderLinkOnDrivers, WhatReachesTheCoderStaysWholeOnEveryDriver) {
         if (c.LastOk()) {
             EXPECT_TRUE(far.ends_with(second + "#")) << far.size() << " bytes arrived";
         }
-        const FarEndRecords records = ReadRecords(far, c.DollarInDoubt());
-        EXPECT_EQ(records.fault, "");
-        if (records.endsInside) {
+        const RecordReading records = ReadRecords(far, c.DollarInDoubt());
+        EXPECT_EQ(records.fault, "") << far.size() << " bytes arrived";
+        if (records.insideRecord) {
             EXPECT_FALSE(link.OpenRecordPorts().empty())
                 << "a record the coder is inside must be known as open";
             EXPECT_FALSE(c.line.recovers) << "the line moved again, and no record was ended";

@@ -52,6 +52,9 @@ struct DriverBehaviour {
     TxEmpty txEmpty = TxEmpty::Reported;
     // The name the system gives the driver; empty for one it does not name.
     std::string_view driverName = {};
+    // A drain on a device that has gone ends as if everything was sent (ch341 and ftdi_sio
+    // on removal); otherwise it fails.
+    bool drainSentWhenGone = false;
 };
 
 // Which models can show a behaviour.
@@ -71,6 +74,17 @@ struct NamedBehaviour {
     bool confirms = true;
     // The count is evidence of what left: the bytes reported sent are exact, not "at most".
     bool counts = true;
+
+    // A stalled line shows in the count or in the drain; otherwise only the clock speaks,
+    // and it cannot see one.
+    constexpr bool ShowsAStall() const { return counts || driver.drainSeesHardware; }
+    // After an upload failed on a line that goes on, a record may be ended twice: no count
+    // says whether its start mark or its "$" has left, or the flush does not reach every
+    // byte, so the program ends a record it cannot prove unopened (a "$" outside a record is
+    // the safe side).
+    constexpr bool RecordEndInDoubt() const {
+        return !confirms || driver.flushDiscardsNothing || driver.hardwareBuffer > 0;
+    }
 };
 
 inline constexpr DriverBehaviour ExactDriver{};
@@ -120,13 +134,17 @@ inline constexpr std::array DriverBehaviours{
                     .driverName = "serial8250"},
                    OnDriverPort | OnEmulation},
     NamedBehaviour{"ch341",
-                   {.hardwareBuffer = 64, .flushDiscardsNothing = true, .driverName = "ch341-uart"},
+                   {.hardwareBuffer = 64,
+                    .flushDiscardsNothing = true,
+                    .driverName = "ch341-uart",
+                    .drainSentWhenGone = true},
                    OnDriverPort | OnEmulation},
     NamedBehaviour{"ftdi_sio",
                    {.hardwareBuffer = 128,
                     .drainSeesHardware = true,
                     .flushDiscardsNothing = true,
-                    .driverName = "ftdi_sio"},
+                    .driverName = "ftdi_sio",
+                    .drainSentWhenGone = true},
                    OnDriverPort | OnEmulation},
     NamedBehaviour{
         "cdc_acm",

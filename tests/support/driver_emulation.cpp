@@ -98,11 +98,11 @@ CloseFn RealClose() {
     return fn;
 }
 
-enum class CountKind { Exact, Zero, Coarse, Negative };
+enum class CountKind { Exact, Zero, NeverZero, Coarse, OverByOne, Negative };
 
 // cdc-acm: 16 write buffers of 1280 bytes (20 packets of 64), each write in buffers of its own.
 constexpr std::size_t CoarseBuffers = 16;
-constexpr std::size_t CoarseBufferSize = 1280;
+constexpr std::size_t CoarseBufferSize = CoarseCountUnit;
 
 struct Config {
     std::string device;
@@ -184,8 +184,12 @@ bool ParseConfig(std::string_view text, Config& config) {
                 config.count = CountKind::Exact;
             } else if (value == "zero") {
                 config.count = CountKind::Zero;
+            } else if (value == "never_zero") {
+                config.count = CountKind::NeverZero;
             } else if (value == "coarse") {
                 config.count = CountKind::Coarse;
+            } else if (value == "over_by_one") {
+                config.count = CountKind::OverByOne;
             } else if (value == "negative") {
                 config.count = CountKind::Negative;
             } else {
@@ -648,10 +652,14 @@ private:
     }
 
     // Where the driver's drain would end: its count is empty, or (drain=line) the line has
-    // carried every byte, the hardware's buffer included.
+    // carried every byte, the hardware's buffer included. A count one too high has an honest
+    // drain: it ends once the driver's queue is empty.
     bool Drained() const {
         if (m_config.drainWaitsForLine) {
             return m_queued == 0 && m_fifo.empty();
+        }
+        if (m_config.count == CountKind::OverByOne) {
+            return m_queued == 0;
         }
         return Reported() <= 0;
     }
@@ -662,8 +670,12 @@ private:
             return static_cast<long long>(m_queued);
         case CountKind::Zero:
             return 0;
+        case CountKind::NeverZero:
+            return std::max<long long>(static_cast<long long>(m_queued), 1);
         case CountKind::Coarse:
             return static_cast<long long>(m_queue.size() * CoarseBufferSize);
+        case CountKind::OverByOne:
+            return static_cast<long long>(m_queued) + 1;
         case CountKind::Negative:
             return -1;
         }
@@ -1025,7 +1037,8 @@ int tcsetattr(int fd, int when, const termios* settings) noexcept {
 
 int tcgetattr(int fd, termios* settings) noexcept {
     const Inside inside;
-    if (!inside.Nested() && Emulated(fd) && settings != nullptr && TheEmulation().GetLine(fd, *settings)) {
+    if (!inside.Nested() && Emulated(fd) && settings != nullptr &&
+        TheEmulation().GetLine(fd, *settings)) {
         return 0;
     }
     return RealTcgetattr()(fd, settings);

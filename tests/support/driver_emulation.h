@@ -19,6 +19,10 @@
 //   count=zero        TIOCOUTQ always reports 0, as some USB serial drivers do; tcdrain then
 //                     returns at once and a close drops what is queued (from documentation
 //                     only)
+//   count=never_zero  TIOCOUTQ never reports less than 1; tcdrain never returns (from
+//                     documentation only)
+//   count=over_by_one TIOCOUTQ reports a byte more than is queued; tcdrain still returns once
+//                     the queue is empty (from documentation only)
 //   count=coarse      every write takes whole buffers of 1280 bytes, 16 of them; TIOCOUTQ
 //                     reports the busy buffers times 1280 (cdc-acm counts whole buffers the
 //                     same way, 10240 bytes each in the virtual machine)
@@ -60,6 +64,8 @@
 //   control=PATH      a file whose number, when it changes, is taken as stall_after (for a
 //                     program that cannot call ctcss_emu_stall_after(), one under Wine)
 //
+// EmulationSettings below writes these for a driver of tests/support/driver_behaviour.h.
+//
 // A device removed is one whose pseudo-terminal master has gone: the line's next write
 // fails, and the emulation answers as a driver of a vanished device.
 //
@@ -76,7 +82,10 @@
 // "drain end (gone)", "drain interrupted", "close interrupted", "close dropped=<bytes>",
 // "control stall_after=<n>", "gone".
 
+#include "tests/support/driver_behaviour.h"
+
 #include <cstddef>
+#include <string>
 
 extern "C" {
 
@@ -116,4 +125,44 @@ void ctcss_emu_get_counts(struct ctcss_emu_counts* counts);
 void ctcss_emu_get_line(struct ctcss_emu_line* line);
 // Copies the event log (NUL-terminated, cut to `size`) and returns its whole length.
 std::size_t ctcss_emu_log(char* buffer, std::size_t size);
+}
+
+// The settings that make the emulation play `driver` (without device=): its count, its
+// buffers, its drain, flush and close, and the name the system gives it.
+inline std::string EmulationSettings(const DriverBehaviour& driver) {
+    const auto count = [&]() -> std::string_view {
+        switch (driver.count) {
+        case QueueCount::Exact:
+            return "exact";
+        case QueueCount::Zero:
+            return "zero";
+        case QueueCount::NeverZero:
+            return "never_zero";
+        case QueueCount::Coarse:
+            return "coarse";
+        case QueueCount::OverByOne:
+            return "over_by_one";
+        case QueueCount::Negative:
+            return "negative";
+        }
+        return "exact";
+    };
+    std::string settings = "count=" + std::string(count()) +
+                           ";buffer=" + std::to_string(driver.buffer) +
+                           ";fifo=" + std::to_string(driver.hardwareBuffer);
+    const auto add = [&](bool on, std::string_view setting) {
+        if (on) {
+            settings += ";";
+            settings += setting;
+        }
+    };
+    add(driver.drainSeesHardware, "drain=line");
+    add(driver.hardwareClearedAtClose, "fifo_at_close=drop");
+    add(driver.flushDiscardsNothing, "flush=none");
+    add(driver.closeDrops, "close=drop");
+    add(driver.drainSentWhenGone, "drain_when_gone=sent");
+    if (!driver.driverName.empty()) {
+        settings += ";driver=" + std::string(driver.driverName);
+    }
+    return settings;
 }

@@ -10,8 +10,8 @@
 #include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_behaviour.h"
-#include "tests/support/far_end_records.h"
 #include "tests/support/port_failure.h"
+#include "tests/support/records.h"
 #include "tests/win32/fake_comm.h"
 #include "win32/serial/serial_port.h"
 
@@ -208,9 +208,9 @@ TEST(OverlappedPortOnDrivers, WhatReachesTheFarEndStaysWholeOnEveryDriver) {
             EXPECT_FALSE(closing.has_value()) << closing->what();
             EXPECT_TRUE(farEnd.ends_with(second + "#")) << farEnd;
         }
-        const FarEndRecords records = ReadRecords(farEnd, dollarInDoubt);
-        EXPECT_EQ(records.fault, "");
-        if (records.endsInside) {
+        const RecordReading records = ReadRecords(farEnd, dollarInDoubt);
+        EXPECT_EQ(records.fault, "") << farEnd;
+        if (records.insideRecord) {
             EXPECT_TRUE(!rig.link.OpenRecordPorts().empty() && !dollarInDoubt)
                 << "a record the far end is inside must be known as open";
         }

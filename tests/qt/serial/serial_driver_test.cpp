@@ -11,8 +11,10 @@
 #include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
+#include "tests/support/letters.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
+#include "tests/support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,10 @@ std::string Log() {
 
 class DriverTest : public PtyTest {
 protected:
-    // Puts the emulated driver under the pseudo-terminal; `settings` as driver_emulation.h.
-    void Emulate(const std::string& settings) {
+    // Puts the emulated driver under the pseudo-terminal, with the line's settings
+    // (driver_emulation.h) after the driver's.
+    void Emulate(const DriverBehaviour& driver, const std::string& line = "") {
+        const std::string settings = EmulationSettings(driver) + ";" + line;
         ASSERT_EQ(ctcss_emu_configure(("device=" + pty->SlavePath() + ";" + settings).c_str()), 0)
             << settings;
         port.SetPort(pty->SlavePath());
@@ -72,6 +76,18 @@ protected:
         RecordProperty("driver", Log());
     }
 
+    // The close mark and the close, each whether the other failed or not.
+    void CloseMarkAndClose(CoderLink& link) {
+        try {
+            link.SendCloseMark();
+        } catch (const EComPort&) {
+        }
+        try {
+            port.Close();
+        } catch (const EComPort&) {
+        }
+    }
+
     void WriteEach(const std::string& bytes) {
         for (const char byte : bytes) {
             ASSERT_EQ(port.WriteStr(std::string_view(&byte, 1)), 1);
@@ -82,7 +98,7 @@ protected:
 };
 
 TEST_F(DriverTest, DtrAndRtsAreHeldInactiveAtTheDevice) {
-    Emulate("count=exact");
+    Emulate(ExactDriver);
     for (int open = 0; open < 2; ++open) {
         port.Open();
         WriteEach("#");
@@ -98,7 +114,7 @@ TEST_F(DriverTest, DtrAndRtsAreHeldInactiveAtTheDevice) {
 // Read back where the emulated driver keeps them: this line takes every setting, parity
 // included, where a pseudo-terminal alone would drop some.
 TEST_F(DriverTest, TheLineIsSetTo19200BaudEightBitsNoParityOneStopBitNoFlowControl) {
-    Emulate("count=exact");
+    Emulate(ExactDriver);
     port.Open();
     ctcss_emu_line line{};
     ctcss_emu_get_line(&line);
@@ -123,7 +139,7 @@ TEST_F(DriverTest, TheLineHandedToTheOpenIsTheLineTheDriverGets) {
         int dtr;
         int rts;
     };
-    Emulate("count=exact");
+    Emulate(ExactDriver);
     for (const Case& c : {Case{CoderLine, 'N', 0, 0},
                           Case{{9600, 7, true, 2, true, false, false, false}, 'E', 0, -1},
                           Case{{38400, 5, false, 1, false, true, true, true}, 'N', 1, 1}}) {
@@ -159,22 +175,29 @@ TEST_F(DriverTest, TheLineHandedToTheOpenIsTheLineTheDriverGets) {
 
 TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
     struct Case {
-        const char* count;
+        QueueCount count;
         int expected; // after ten one-byte writes on a line that does not move
+        int flushed;  // once they were thrown away
     };
     // A negative count is the driver's own figure, not a vanished device.
     for (const Case& c :
-         {Case{"exact", 10}, Case{"coarse", 10 * 1280}, Case{"zero", 0}, Case{"negative", -1}}) {
-        SCOPED_TRACE(c.count);
-        Emulate(std::string("stall_after=0;count=") + c.count);
+         {Case{QueueCount::Exact, 10, 0}, Case{QueueCount::Coarse, 10 * int{CoarseCountUnit}, 0},
+          Case{QueueCount::Zero, 0, 0}, Case{QueueCount::Negative, -1, -1},
+          Case{QueueCount::NeverZero, 10, 1}, Case{QueueCount::OverByOne, 11, 1}}) {
+        const DriverBehaviour driver{.count = c.count};
+        SCOPED_TRACE(EmulationSettings(driver));
+        Emulate(driver, "stall_after=0");
         port.Open();
         WriteEach("0123456789");
         EXPECT_EQ(port.OutputQueued(), c.expected);
         EXPECT_EQ(Counts().queued, 10);
         port.PurgeOutput();
         EXPECT_EQ(Counts().flushed, 10);
-        EXPECT_EQ(port.OutputQueued(), std::min(c.expected, 0));
-        port.Close();
+        EXPECT_EQ(port.OutputQueued(), c.flushed);
+        try {
+            port.Close(); // a count that never reads 0 holds the close to its bound
+        } catch (const EComPort&) {
+        }
     }
     EXPECT_EQ(pty->ReadUntilQuiet(), "");
 }
@@ -182,7 +205,7 @@ TEST_F(DriverTest, TheQueueIsTheDriversOwnCountOfBytesNotYetSent) {
 TEST_F(DriverTest, AWriteThatTimesOutDiscardsNothing) {
     // A small driver buffer on a line that does not move: the write after it is full waits
     // for the write time-out, and what the driver took stays queued for the caller to decide.
-    Emulate("buffer=64;stall_after=0");
+    Emulate({.buffer = 64}, "stall_after=0");
     port.Open();
     const std::string taken(64, 'q');
     WriteEach(taken);
@@ -203,7 +226,7 @@ TEST_F(DriverTest, AWriteThatTimesOutDiscardsNothing) {
 }
 
 TEST_F(DriverTest, WaitUntilSentWaitsForTheLine) {
-    Emulate("count=exact");
+    Emulate(ExactDriver);
     port.Open();
     const std::string bytes(480, 'w'); // a quarter of a second on the line
     WriteEach(bytes);
@@ -217,7 +240,7 @@ TEST_F(DriverTest, WaitUntilSentWaitsForTheLine) {
 }
 
 TEST_F(DriverTest, WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing) {
-    Emulate("count=exact;stall_after=0");
+    Emulate(ExactDriver, "stall_after=0");
     port.Open();
     WriteEach("abcde");
 
@@ -235,7 +258,7 @@ TEST_F(DriverTest, WaitUntilSentIsBoundedOnAStalledLineAndDiscardsNothing) {
 }
 
 TEST_F(DriverTest, ACloseWaitsUntilTheQueueHasGoneEvenWhereTheDriverDropsItAtClose) {
-    Emulate("count=exact;close=drop");
+    Emulate(Behaviour("close drops").driver);
     port.Open();
     const std::string bytes(960, 'c');
     WriteEach(bytes);
@@ -249,7 +272,7 @@ TEST_F(DriverTest, ACloseWaitsUntilTheQueueHasGoneEvenWhereTheDriverDropsItAtClo
 
 TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
     // Without the flush the driver's own close would wait its closing time and drop them.
-    Emulate("count=exact;stall_after=3;closing_wait_ms=1000");
+    Emulate(ExactDriver, "stall_after=3;closing_wait_ms=1000");
     port.Open();
     WriteEach("0123456789");
 
@@ -271,10 +294,10 @@ TEST_F(DriverTest, ACloseWhoseDrainTimesOutFlushesWhatIsLeftAndSaysHowMuch) {
 
 // The drivers of the virtual machine, as the emulation plays them; the program finds each
 // by the name the system's device tree gives it.
-constexpr const char* Ch341 = "driver=ch341-uart;fifo=64;flush=none;drain_when_gone=sent";
-constexpr const char* Ftdi = "driver=ftdi_sio;fifo=128;drain=line;flush=none;drain_when_gone=sent";
-constexpr const char* Uart8250 = "driver=serial8250;fifo=16;fifo_at_close=drop;drain=line";
-constexpr const char* CdcAcm = "driver=cdc_acm;count=coarse;flush=none";
+const DriverBehaviour& Ch341 = Behaviour("ch341").driver;
+const DriverBehaviour& Ftdi = Behaviour("ftdi_sio").driver;
+const DriverBehaviour& Uart8250 = Behaviour("serial8250").driver;
+const DriverBehaviour& CdcAcm = Behaviour("cdc_acm").driver;
 
 class RealDriverTest : public DriverTest {
 protected:
@@ -297,14 +320,14 @@ protected:
 // closing wait is cut short.
 TEST_F(RealDriverTest, ACloseWithBytesStillQueuedLeavesTheLineAtTheCodersRateAndIsNotHeld) {
     struct Case {
-        const char* driver;
+        const DriverBehaviour& driver;
         std::size_t bytes;
         int stallAfter;
     };
     // cdc-acm takes each one-byte write into a whole buffer of its 16.
     for (const Case& c : {Case{Ch341, 1000, 300}, Case{Ftdi, 1000, 300}, Case{CdcAcm, 12, 3}}) {
-        SCOPED_TRACE(c.driver);
-        Emulate(std::string(c.driver) + ";stall_after=" + std::to_string(c.stallAfter));
+        SCOPED_TRACE(c.driver.driverName);
+        Emulate(c.driver, "stall_after=" + std::to_string(c.stallAfter));
         FoundAt9600();
         port.Open();
         ASSERT_EQ(Baud(), 19200);
@@ -325,9 +348,9 @@ TEST_F(RealDriverTest, ACloseWithBytesStillQueuedLeavesTheLineAtTheCodersRateAnd
 }
 
 TEST_F(RealDriverTest, ACloseThatSentEverythingSetsTheLineBackAsItWasFound) {
-    for (const char* driver : {Ch341, Ftdi, Uart8250, CdcAcm}) {
-        SCOPED_TRACE(driver);
-        Emulate(driver);
+    for (const DriverBehaviour* driver : {&Ch341, &Ftdi, &Uart8250, &CdcAcm}) {
+        SCOPED_TRACE(driver->driverName);
+        Emulate(*driver);
         FoundAt9600();
         port.Open();
         const std::string bytes(200, 'y');
@@ -341,9 +364,9 @@ TEST_F(RealDriverTest, ACloseThatSentEverythingSetsTheLineBackAsItWasFound) {
 // An upload given up on a stalled line counts no byte that sat in the hardware's buffer,
 // where the driver's count no longer shows it.
 TEST_F(RealDriverTest, AStalledUploadCountsNoByteTheFifoOrTheChipStillHeld) {
-    for (const char* driver : {Uart8250, Ch341, Ftdi}) {
-        SCOPED_TRACE(driver);
-        Emulate(std::string(driver) + ";stall_after=300");
+    for (const DriverBehaviour* driver : {&Uart8250, &Ch341, &Ftdi}) {
+        SCOPED_TRACE(driver->driverName);
+        Emulate(*driver, "stall_after=300");
         port.Open();
         CoderLink link(port);
         const UploadOutcome outcome = link.Upload("<" + std::string(1000, 'd') + "$");
@@ -363,9 +386,9 @@ TEST_F(RealDriverTest, AStalledUploadCountsNoByteTheFifoOrTheChipStillHeld) {
 // ch341's drain returns once the chip has taken the last packet: done comes only once the
 // chip has sent it.
 TEST_F(RealDriverTest, AnUploadIsDoneOnlyOnceTheChipHasSentItsLastByte) {
-    for (const char* driver : {Ch341, Ftdi}) {
-        SCOPED_TRACE(driver);
-        Emulate(driver);
+    for (const DriverBehaviour* driver : {&Ch341, &Ftdi}) {
+        SCOPED_TRACE(driver->driverName);
+        Emulate(*driver);
         port.Open();
         CoderLink link(port);
         const std::string bytes = "<" + std::string(998, 'e') + "$";
@@ -378,6 +401,113 @@ TEST_F(RealDriverTest, AnUploadIsDoneOnlyOnceTheChipHasSentItsLastByte) {
         EXPECT_EQ(pty->Read(bytes.size(), 2s), bytes);
     }
 }
+
+} // namespace
+
+// A row in a test's name and messages: its name.
+void PrintTo(const NamedBehaviour& row, std::ostream* out) {
+    *out << row.name;
+}
+
+namespace {
+
+// Every driver the emulation plays, each a test of its own, as the engine's own table runs
+// them on its stand-in (tests/core/coder_link_test.cpp).
+class EmulatedDriverTest : public DriverTest,
+                           public ::testing::WithParamInterface<NamedBehaviour> {};
+// Those of them whose count or drain shows a stalled line.
+class StalledEmulatedDriverTest : public EmulatedDriverTest {};
+
+// Over a line that never stops, an upload goes through where the driver can confirm it, and
+// reaches the device whole.
+TEST_P(EmulatedDriverTest, AnUploadGoesThroughWhereTheDriverCanConfirmIt) {
+    const NamedBehaviour& row = GetParam();
+    const std::string bytes = "<" + Letters(1000) + "$";
+    Emulate(row.driver);
+    port.Open();
+    CoderLink link(port);
+    const UploadOutcome outcome = link.Upload(bytes);
+    EXPECT_EQ(outcome.ok, row.confirms) << (outcome.error ? outcome.error->what() : "");
+    if (outcome.ok && row.counts) {
+        // A driver without a count is done by the clock, which the line here may trail.
+        EXPECT_EQ(Counts().transmitted, static_cast<long long>(bytes.size())) << Log();
+    }
+    CloseMarkAndClose(link);
+    const std::string far = pty->ReadUntilQuiet();
+    EXPECT_EQ(ReadRecords(far, !outcome.ok && row.RecordEndInDoubt()).fault, "") << far;
+    if (row.confirms) {
+        EXPECT_EQ(far, bytes + "#") << Log();
+    }
+}
+
+// Over a line that stalls, the upload is given up with its record open, counting no byte
+// that did not go out; once the line moves again the next upload goes through, and nothing
+// of the two merges.
+TEST_P(StalledEmulatedDriverTest, AnUploadIsGivenUpWithItsRecordOpenAndTheNextGoesThrough) {
+    const NamedBehaviour& row = GetParam();
+    const std::string stalled = "<" + Letters(400) + "$";
+    const std::string next = ">" + Letters(100) + "$";
+    Emulate(row.driver, "stall_after=100");
+    port.Open();
+    CoderLink link(port);
+    const UploadOutcome outcome = link.Upload(stalled);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.recordOpen);
+    // A driver that never counts leaves only the clock, whose figure is the most that left;
+    // any other figure is what did.
+    const auto transmitted = static_cast<std::size_t>(Counts().transmitted);
+    if (outcome.left.byTimeOnly) {
+        EXPECT_FALSE(row.counts) << "a count that read above 0 is more than the clock";
+        EXPECT_GE(outcome.left.counted, transmitted) << "\"at most\" less than went out";
+    } else {
+        EXPECT_LE(outcome.left.counted, transmitted) << Log();
+    }
+
+    ctcss_emu_stall_after(-1);
+    EXPECT_EQ(link.Upload(next).ok, row.confirms);
+    CloseMarkAndClose(link);
+    const std::string far = pty->ReadUntilQuiet();
+    EXPECT_EQ(ReadRecords(far, row.RecordEndInDoubt()).fault, "") << far;
+    if (row.confirms) {
+        EXPECT_TRUE(far.ends_with(next + "#")) << far;
+    }
+}
+
+std::vector<NamedBehaviour> EmulatedRows(bool showingAStall) {
+    std::vector<NamedBehaviour> rows;
+    for (const NamedBehaviour& row : DriverBehaviours) {
+        if ((row.models & OnEmulation) != 0 && (!showingAStall || row.ShowsAStall())) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The row's name as a test's: its letters and digits ("minus" for a sign), the rest as '_'.
+std::string RowName(const ::testing::TestParamInfo<NamedBehaviour>& info) {
+    std::string name;
+    const std::string_view row = info.param.name;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (c == '-' && i + 1 < row.size() && row[i + 1] >= '0' && row[i + 1] <= '9') {
+            name += "minus";
+            continue;
+        }
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum) {
+            name += c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DriverTable, EmulatedDriverTest, ::testing::ValuesIn(EmulatedRows(false)),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(DriverTable, StalledEmulatedDriverTest,
+                         ::testing::ValuesIn(EmulatedRows(true)), RowName);
 
 // A device removed while its driver waits: the drain ends as if everything had been sent.
 TEST_F(RealDriverTest, ADrainThatEndsOnARemovedDeviceIsNoSuccess) {
@@ -410,13 +540,14 @@ TEST_F(PtyTest, ASignalHandlersWriteDuringAnEmulatedCallGoesThrough) {
     ASSERT_GE(child, 0) << std::strerror(errno);
     if (child == 0) {
         g_handlerFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = WriteFromHandler;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         if (g_handlerFd < 0 || ::sigaction(SIGUSR1, &action, nullptr) != 0 ||
-            ctcss_emu_configure(("device=" + pty->SlavePath() + ";stall_after=0;count=exact")
-                                    .c_str()) != 0) {
+            ctcss_emu_configure(
+                ("device=" + pty->SlavePath() + ";stall_after=0;" + EmulationSettings(ExactDriver))
+                    .c_str()) != 0) {
             ::_exit(2);
         }
         const int fd = ::open(pty->SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -478,8 +609,9 @@ public:
         if (!m_pty) {
             throw std::runtime_error("no pseudo-terminal: " + whyNot);
         }
-        if (ctcss_emu_configure(
-                ("device=" + m_pty->SlavePath() + ";count=exact;buffer=256").c_str()) != 0) {
+        if (ctcss_emu_configure(("device=" + m_pty->SlavePath() + ";" +
+                                 EmulationSettings(Behaviour("256-byte driver buffer").driver))
+                                    .c_str()) != 0) {
             throw std::runtime_error("the driver emulation did not start");
         }
     }
@@ -492,7 +624,7 @@ public:
         return m_pty->Read(bytes, timeout);
     }
     void StallLine(bool stalled) { ctcss_emu_stall_after(stalled ? Counts().transmitted : -1); }
-    std::size_t DriverBuffer() const { return 256; }
+    std::size_t DriverBuffer() const { return Behaviour("256-byte driver buffer").driver.buffer; }
 
 private:
     // The port's own way to its device.
