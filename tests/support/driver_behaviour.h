@@ -117,6 +117,16 @@ inline constexpr std::array DriverBehaviours{
     NamedBehaviour{"close drops", {.closeDrops = true}},
     NamedBehaviour{"EV_TXEMPTY early", {.txEmpty = TxEmpty::Early}, OnFakeComm},
     NamedBehaviour{"EV_TXEMPTY never", {.txEmpty = TxEmpty::Never}, OnFakeComm},
+    NamedBehaviour{"count always 0, EV_TXEMPTY early",
+                   {.count = QueueCount::Zero, .txEmpty = TxEmpty::Early},
+                   OnFakeComm,
+                   true,
+                   false},
+    NamedBehaviour{"count always 0, EV_TXEMPTY never",
+                   {.count = QueueCount::Zero, .txEmpty = TxEmpty::Never},
+                   OnFakeComm,
+                   true,
+                   false},
     NamedBehaviour{"serial8250",
                    {.hardwareBuffer = 16,
                     .drainSeesHardware = true,
@@ -139,7 +149,7 @@ inline constexpr std::array DriverBehaviours{
     NamedBehaviour{
         "cdc_acm",
         {.count = QueueCount::Coarse, .flushDiscardsNothing = true, .driverName = "cdc_acm"},
-        OnDriverPort | OnEmulation},
+        OnEvery},
 };
 
 // The row named `name`; std::out_of_range for a name the table does not have.

@@ -2,18 +2,22 @@
 #pragma once
 
 // A serial driver behind the port's Win32 calls (win32/serial/comm_api.h): what Wine cannot
-// show. Its clock moves only when someone waits, or (Time::Real) with the real clock, which
-// its line then follows. Its line carries 1920 bytes a second out of a queue of its own; it
-// may count that queue or read 0, report EV_TXEMPTY when the queue runs empty, early, or
-// never, stall its line, and hold requests that never come back, which CancelIoEx, a purge
-// and the close end or do not. A write takes what fits into its queue and ends at the
-// handle's write time-outs as Windows has them (both 0: none). A handle opened without
-// FILE_FLAG_OVERLAPPED serializes, as Windows does: a call that would wait behind a request
-// that never ends throws Hang. A wait without a bound (INFINITE) fails the test that asks for
-// it at once, by its name, and fails as a call (WAIT_FAILED).
+// show. What the driver does is a DriverBehaviour (tests/support/driver_behaviour.h): its
+// count (cbOutQue) is exact, 0, in whole buffers, never 0 or one too high; it reports
+// EV_TXEMPTY when the queue runs empty, early or never; its queue holds `buffer` bytes; a
+// purge may discard nothing and a close may drop the queue. Its clock moves only when
+// someone waits, or (Time::Real) with the real clock, which its line then follows. Its line
+// carries 1920 bytes a second out of that queue, and may stall (StallAfter). Win32's own:
+// requests that never come back, which CancelIoEx, a purge and the close end or do not. A
+// write takes what fits into its queue and ends at the handle's write time-outs as Windows
+// has them (both 0: none). A handle opened without FILE_FLAG_OVERLAPPED serializes, as
+// Windows does: a call that would wait behind a request that never ends throws Hang. A wait
+// without a bound (INFINITE) fails the test that asks for it at once, by its name, and
+// fails as a call (WAIT_FAILED).
 
 #include "core/clock.h"
 #include "core/line_settings.h"
+#include "tests/support/driver_behaviour.h"
 #include "win32/serial/comm_api.h"
 
 #include <gtest/gtest.h>
@@ -35,30 +39,26 @@ struct Hang : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the driver does with its requests: Win32's own.
+struct FakeRequests {
+    bool writesHang = false; // a write request never comes back on its own
+    bool cancellable = true; // CancelIoEx, PurgeComm's abort and the close end it
+};
+
 class FakeComm : public CommApi, public IClock {
 public:
-    enum class TxEmpty {
-        Reported, // when the queue runs empty (kept for the next wait, as serial.sys does)
-        Early,    // as soon as a write is taken, while the bytes are still queued
-        Never,    // takes the mask, never reports
-    };
-    struct Driver {
-        bool counts = true; // cbOutQue is the queue; otherwise it reads 0
-        TxEmpty txEmpty = TxEmpty::Reported;
-        std::optional<std::size_t> stallAfter; // the line stops after this many bytes
-        bool writesHang = false;               // a write request never comes back on its own
-        bool cancellable = true;               // CancelIoEx, PurgeComm's abort and the close end it
-    };
+    using Requests = FakeRequests;
 
     // Whose time the driver keeps: its own, which moves only while someone waits, or the
     // real one.
     enum class Time { Own, Real };
 
-    // The bytes its output queue holds.
-    static constexpr std::size_t DriverBuffer = 4096;
-
-    explicit FakeComm(Driver driver, Time time = Time::Own)
-        : m_driver(driver), m_realTime(time == Time::Real) {
+    explicit FakeComm(DriverBehaviour driver = {}, Requests requests = {}, Time time = Time::Own)
+        : m_driver(driver), m_requestBehaviour(requests), m_realTime(time == Time::Real) {
+        if (driver.count == QueueCount::Negative) {
+            // cbOutQue is a DWORD.
+            throw std::invalid_argument("a Win32 driver's count cannot read below 0");
+        }
         if (m_realTime) {
             m_now = std::chrono::steady_clock::now();
         }
@@ -91,10 +91,10 @@ public:
         return it == adapters.end() ? std::string() : it->second;
     }
     // The line stops after this many bytes in all, or moves again (nothing).
-    void StallAfter(std::optional<std::size_t> bytes) { m_driver.stallAfter = bytes; }
+    void StallAfter(std::optional<std::size_t> bytes) { m_stallAfter = bytes; }
     // Writes hang from now on, or (false) the ones held go on as any other.
     void WritesHang(bool hang) {
-        m_driver.writesHang = hang;
+        m_requestBehaviour.writesHang = hang;
         Progress();
     }
     // The far end's bytes so far, the line brought up to now first.
@@ -104,6 +104,8 @@ public:
     }
 
     std::size_t Queued() const { return m_queue.size(); }
+    // The bytes its queue holds before a write has to wait.
+    std::size_t Buffer() const { return m_driver.buffer; }
     int Pending() const { return static_cast<int>(m_requests.size()); }
     int EventsOpen() const { return m_eventsMade - m_eventsClosed; }
 
@@ -134,6 +136,9 @@ public:
             Serialized("CloseHandle");
             portClosed = true;
             AbortAll(ERROR_OPERATION_ABORTED);
+            if (m_driver.closeDrops) {
+                m_queue.clear();
+            }
             return TRUE;
         }
         for (const auto& [overlapped, request] : m_requests) {
@@ -181,7 +186,7 @@ public:
         CatchUp();
         *errors = 0;
         *status = COMSTAT{};
-        status->cbOutQue = m_driver.counts ? static_cast<DWORD>(m_queue.size()) : 0;
+        status->cbOutQue = Count();
         status->cbInQue = 0;
         return TRUE;
     }
@@ -195,7 +200,8 @@ public:
             purges.push_back(flags);
         }
         m_configured = true; // the first one is the open's
-        if ((flags & PURGE_TXCLEAR) != 0) {
+        // A driver whose bytes are in transfers already under way discards nothing.
+        if ((flags & PURGE_TXCLEAR) != 0 && !m_driver.flushDiscardsNothing) {
             purgedBytes += m_queue.size();
             m_queue.clear();
         }
@@ -258,7 +264,7 @@ public:
         if (!m_requests.contains(overlapped)) {
             return Fail(ERROR_NOT_FOUND);
         }
-        if (m_driver.cancellable) {
+        if (m_requestBehaviour.cancellable) {
             End(overlapped, ERROR_OPERATION_ABORTED);
         }
         return TRUE;
@@ -317,6 +323,26 @@ private:
     };
     static inline const HANDLE Port = reinterpret_cast<HANDLE>(std::uintptr_t{0x100});
 
+    // cbOutQue, as the driver reports its queue.
+    DWORD Count() const {
+        const std::size_t held = m_queue.size();
+        switch (m_driver.count) {
+        case QueueCount::Exact:
+            return static_cast<DWORD>(held);
+        case QueueCount::Zero:
+        case QueueCount::Negative: // refused by the constructor
+            return 0;
+        case QueueCount::NeverZero:
+            return static_cast<DWORD>(std::max<std::size_t>(held, 1));
+        case QueueCount::Coarse:
+            return static_cast<DWORD>((held + CoarseCountUnit - 1) / CoarseCountUnit *
+                                      CoarseCountUnit);
+        case QueueCount::OverByOne:
+            return static_cast<DWORD>(held + 1);
+        }
+        return 0;
+    }
+
     bool Synchronous() const { return (openFlags & FILE_FLAG_OVERLAPPED) == 0; }
 
     // On a synchronous handle every call waits for the one before it.
@@ -373,7 +399,7 @@ private:
     void AbortWrites() {
         std::vector<OVERLAPPED*> writes;
         for (const auto& [overlapped, request] : m_requests) {
-            if (request.kind == Kind::Write && m_driver.cancellable) {
+            if (request.kind == Kind::Write && m_requestBehaviour.cancellable) {
                 writes.push_back(overlapped);
             }
         }
@@ -385,7 +411,7 @@ private:
     void AbortAll(DWORD error) {
         std::vector<OVERLAPPED*> ended;
         for (const auto& [overlapped, request] : m_requests) {
-            if (request.kind == Kind::Wait || m_driver.cancellable) {
+            if (request.kind == Kind::Wait || m_requestBehaviour.cancellable) {
                 ended.push_back(overlapped);
             }
         }
@@ -410,7 +436,7 @@ private:
     void Progress() {
         std::vector<OVERLAPPED*> writes;
         for (const auto& [overlapped, request] : m_requests) {
-            if (request.kind == Kind::Write && !m_driver.writesHang) {
+            if (request.kind == Kind::Write && !m_requestBehaviour.writesHang) {
                 writes.push_back(overlapped);
             }
         }
@@ -419,7 +445,7 @@ private:
         });
         for (OVERLAPPED* overlapped : writes) {
             Request& request = m_requests.at(overlapped);
-            const std::size_t room = DriverBuffer - std::min(DriverBuffer, m_queue.size());
+            const std::size_t room = Buffer() - std::min(Buffer(), m_queue.size());
             const std::size_t more = std::min(room, request.bytes.size() - request.taken);
             const auto from = request.bytes.begin() + static_cast<std::ptrdiff_t>(request.taken);
             m_queue.insert(m_queue.end(), from, from + static_cast<std::ptrdiff_t>(more));
@@ -465,7 +491,7 @@ private:
         m_credit += LineBytesPerSecond / 1000.0;
         const bool wasBusy = !m_queue.empty();
         while (m_credit >= 1 && !m_queue.empty() &&
-               (!m_driver.stallAfter || received.size() < *m_driver.stallAfter)) {
+               (!m_stallAfter || received.size() < *m_stallAfter)) {
             received.push_back(m_queue.front());
             m_queue.pop_front();
             m_credit -= 1;
@@ -477,7 +503,9 @@ private:
         Progress();
     }
 
-    Driver m_driver;
+    DriverBehaviour m_driver;
+    Requests m_requestBehaviour;
+    std::optional<std::size_t> m_stallAfter; // the line stops after this many bytes in all
     std::chrono::steady_clock::time_point m_now{};
     double m_credit = 0;
     std::deque<char> m_queue;

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Win32 serial port on drivers that Wine cannot show (tests/win32/fake_comm.h): each of
-// its waits, in an upload and in a close, ends within its bound, whatever the driver does
-// with its count, EV_TXEMPTY and requests that never come back; and a record cut short is
-// known as open.
+// The Win32 serial port on drivers that Wine cannot show (tests/win32/fake_comm.h): under the
+// engine, over every behaviour of the shared driver table (tests/support/driver_behaviour.h)
+// that a Win32 driver can show; each of its waits, in an upload and in a close, ends within
+// its bound, whatever the driver does with its count, EV_TXEMPTY and requests that never
+// come back; and a record cut short is known as open.
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
 #include "tests/port/refused_lines.h"
 #include "tests/port/serial_device_contract.h"
+#include "tests/support/driver_behaviour.h"
 #include "tests/support/port_failure.h"
+#include "tests/support/records.h"
 #include "tests/win32/fake_comm.h"
 #include "win32/serial/serial_port.h"
 
@@ -23,7 +26,6 @@
 
 using Kind = EComPort::Kind;
 using Action = EComPort::Action;
-using TxEmpty = FakeComm::TxEmpty;
 using std::chrono::milliseconds;
 
 namespace {
@@ -31,17 +33,11 @@ namespace {
 // How long the port may take beyond a bound to cancel what was pending and see it back.
 constexpr milliseconds Slack{500};
 
-const std::string UploadBytes = "<" + std::string(300, 'd') + "$";
-
-FakeComm::Driver Driver(bool counts, TxEmpty txEmpty) {
-    FakeComm::Driver driver;
-    driver.counts = counts;
-    driver.txEmpty = txEmpty;
-    return driver;
-}
+const std::string UploadBytes = std::string("<").append(300, 'd').append("$");
 
 struct Rig {
-    explicit Rig(FakeComm::Driver driver) : api(driver), port(api, api), link(port, api) {
+    explicit Rig(DriverBehaviour driver = {}, FakeComm::Requests requests = {})
+        : api(driver, requests), port(api, api), link(port, api) {
         port.SetPort("COM4");
         port.Open();
     }
@@ -51,57 +47,178 @@ struct Rig {
         call();
         return std::chrono::duration_cast<milliseconds>(api.Now() - start);
     }
+    // Closes the port and returns how long that took; what it said of a failure goes to
+    // `failure`.
+    milliseconds TimedClose(std::optional<EComPort>& failure) {
+        return Timed([&] {
+            try {
+                port.Close();
+            } catch (const EComPort& e) {
+                failure = e;
+            }
+        });
+    }
     FakeComm api;
     TComPort port;
     CoderLink link;
 };
 
-std::string Describe(const FakeComm::Driver& driver) {
-    const char* txEmpty[] = {"EV_TXEMPTY when empty", "EV_TXEMPTY early", "no EV_TXEMPTY"};
-    return std::string(driver.counts ? "counting" : "not counting") + ", " +
-           txEmpty[static_cast<int>(driver.txEmpty)];
+// The port's "all sent" is an empty count (and, from a driver that reports it, EV_TXEMPTY):
+// Windows has no drain of its own, and an EV_TXEMPTY may come while bytes are still
+// queued. A count that never reads 0 is never confirmed, however honest the rest of it.
+bool ConfirmedOnWin32(const NamedBehaviour& row) {
+    return row.confirms && row.driver.count != QueueCount::NeverZero &&
+           row.driver.count != QueueCount::OverByOne;
 }
 
-TEST(OverlappedPort, UploadIsDoneNoEarlierThanTheLineAndWithinItsBoundOnEveryDriver) {
-    for (const bool counts : {true, false}) {
-        for (const TxEmpty txEmpty : {TxEmpty::Reported, TxEmpty::Early, TxEmpty::Never}) {
-            const FakeComm::Driver driver = Driver(counts, txEmpty);
-            SCOPED_TRACE(Describe(driver));
-            Rig rig(driver);
-            EXPECT_NE(rig.api.openFlags & FILE_FLAG_OVERLAPPED, 0u);
-            EXPECT_EQ(rig.api.openShare, 0u);
-            ASSERT_TRUE(rig.api.dcb.has_value());
-            EXPECT_EQ(rig.api.dcb->fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
-            EXPECT_EQ(rig.api.dcb->fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+// Every driver behaviour a Win32 driver can show, under the port and the engine: an upload
+// on a line that never stops, then one on a line that stalls after 100 of its bytes (where
+// the driver can tell it), one more once the line moves again, and the close mark. Whatever
+// the driver, what reaches the far end stays whole and never merges records, the count never
+// runs ahead of what arrived ("at most" only from a driver that does not count), every step
+// keeps its bound, and the upload is confirmed exactly where the driver can say that it went.
+TEST(OverlappedPortOnDrivers, WhatReachesTheFarEndStaysWholeOnEveryDriver) {
+    for (const NamedBehaviour& row : DriverBehaviours) {
+        if ((row.models & OnFakeComm) == 0) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        const bool confirms = ConfirmedOnWin32(row);
+        Rig rig(row.driver);
+        EXPECT_NE(rig.api.openFlags & FILE_FLAG_OVERLAPPED, 0u);
+        EXPECT_EQ(rig.api.openShare, 0u);
 
+        // One upload with its checks; `stalled`: the line may stop under it.
+        const auto upload = [&](const std::string& bytes, bool stalled) {
+            const bool recordOpen = !rig.link.OpenRecordPorts().empty();
+            // The upload's own bytes come after what the driver still holds and the "$" that
+            // ends an open record.
+            const std::size_t from =
+                rig.api.received.size() + rig.api.Queued() + (recordOpen ? 1 : 0);
+            const auto arrived = [&] {
+                return rig.api.received.size() - std::min(rig.api.received.size(), from);
+            };
+            const auto start = rig.api.Now();
             std::size_t last = 0;
             UploadOutcome outcome;
             const auto took = rig.Timed([&] {
-                outcome = rig.link.Upload(UploadBytes,
-                                          [&](std::size_t left, std::size_t) { last = left; });
+                outcome = rig.link.Upload(bytes, [&](std::size_t left, std::size_t total) {
+                    EXPECT_EQ(total, bytes.size());
+                    EXPECT_GT(left, last);
+                    // Without a count only the clock speaks: on a stalled line it may run
+                    // ahead of the far end, never ahead of the line's own pace.
+                    if (row.counts || !stalled) {
+                        EXPECT_LE(left, arrived()) << "counted a byte that had not arrived";
+                    }
+                    EXPECT_LE(left,
+                              LineBytesIn(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  rig.api.Now() - start)))
+                        << "counted faster than the line";
+                    last = left;
+                });
             });
-            ASSERT_TRUE(outcome.ok) << outcome.error->what();
-            EXPECT_EQ(last, UploadBytes.size());
-            EXPECT_GE(took, LineTime(UploadBytes.size()));
-            EXPECT_LE(took, SendBound(UploadBytes.size()));
-            if (counts) {
-                EXPECT_EQ(rig.api.Queued(), 0u);
+            EXPECT_LE(took, SendBound(bytes.size()) + WriteTimeout(1) + Slack +
+                                (recordOpen ? SendBound(1) + WriteTimeout(1) : milliseconds(0)));
+            if (outcome.left.byTimeOnly) {
+                EXPECT_FALSE(row.counts) << "a count that read above 0 is more than the clock";
+                EXPECT_GE(outcome.left.counted, arrived()) << "\"at most\" less than arrived";
+            } else {
+                EXPECT_LE(outcome.left.counted, arrived());
+                if (!row.counts && !outcome.ok) {
+                    EXPECT_EQ(outcome.left.counted, 0u) << "the clock's figure given as counted";
+                }
             }
-            EXPECT_EQ(rig.api.received.size() + rig.api.Queued(), UploadBytes.size());
-            EXPECT_EQ(UploadBytes.substr(0, rig.api.received.size()), rig.api.received);
+            if (outcome.ok) {
+                EXPECT_EQ(rig.api.received.substr(from), bytes)
+                    << "done before every byte had reached the far end";
+                EXPECT_GE(took, LineTime(bytes.size()));
+                if (!recordOpen) {
+                    EXPECT_LE(took, SendBound(bytes.size()));
+                }
+                EXPECT_EQ(outcome.left.counted, bytes.size());
+                EXPECT_EQ(last, bytes.size());
+            } else if (!outcome.error) {
+                ADD_FAILURE() << "a failure without its error";
+            } else {
+                EXPECT_EQ(outcome.error->kind(), Kind::TimedOut) << outcome.error->what();
+                EXPECT_TRUE(outcome.recordOpen);
+                EXPECT_EQ(rig.link.OpenRecordPorts(), std::vector<std::string>{"COM4"});
+                // What the driver still held was thrown away, pending writes and all.
+                EXPECT_EQ(rig.api.purges.back(), static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR));
+                if (!row.driver.flushDiscardsNothing) {
+                    EXPECT_EQ(rig.api.Queued(), 0u);
+                }
+            }
             // No request is left pending between sends, and no wait was longer than a write's.
             EXPECT_EQ(rig.api.Pending(), 0);
             EXPECT_LE(rig.api.longestWait, WriteTimeout(1));
+            return outcome;
+        };
 
-            EXPECT_NO_THROW(rig.port.Close());
-            EXPECT_TRUE(rig.api.purges.empty());
+        EXPECT_EQ(upload(UploadBytes, false).ok, confirms);
+        if (confirms) {
+            EXPECT_TRUE(rig.api.purges.empty()) << "a confirmed upload threw bytes away";
+        }
+
+        // A stalled line: a count stands still above 0 on it, and a driver without a count
+        // tells it by the EV_TXEMPTY it reported before. One that reports it early or never
+        // has nothing to tell it by: the line's time confirms the upload.
+        if (row.counts || row.driver.txEmpty == TxEmpty::Reported) {
+            const bool recordOpen = !rig.link.OpenRecordPorts().empty();
+            rig.api.StallAfter(rig.api.received.size() + rig.api.Queued() + (recordOpen ? 1 : 0) +
+                               100);
+            const UploadOutcome cut = upload(UploadBytes, true);
+            EXPECT_FALSE(cut.ok);
+            if (row.driver.count == QueueCount::Exact) {
+                EXPECT_EQ(cut.left.counted, 100u);
+            }
+            // Nothing is left to wait for, unless the purge discarded nothing: the close is
+            // quick where the count can say so, and the port opens again.
+            std::optional<EComPort> closing;
+            const auto took = rig.TimedClose(closing);
+            if (confirms && !row.driver.flushDiscardsNothing) {
+                EXPECT_LE(took, Slack);
+                EXPECT_FALSE(closing.has_value()) << closing->what();
+            }
+            EXPECT_LE(took, DrainTimeout + Slack);
             EXPECT_EQ(rig.api.EventsOpen(), 0);
+            rig.port.Open();
+        }
+
+        rig.api.StallAfter(std::nullopt);
+        const std::string second = ">" + std::string(80, 'e') + "$";
+        EXPECT_EQ(upload(second, false).ok, confirms);
+        try {
+            rig.link.SendCloseMark();
+        } catch (const EComPort& e) {
+            EXPECT_FALSE(confirms) << e.what();
+        }
+        std::optional<EComPort> closing;
+        EXPECT_LE(rig.TimedClose(closing), DrainTimeout + Slack);
+        EXPECT_EQ(rig.api.EventsOpen(), 0);
+
+        // The far end: records whole, one after the other. A driver whose count never reads
+        // 0 never says that a "$" went, and a purge that discards nothing lets a cut
+        // record's own "$" go out after all: a "$" may then come again outside a record.
+        // What the driver still holds after the close has a second to reach it.
+        const bool dollarInDoubt = !confirms || row.driver.flushDiscardsNothing;
+        rig.api.SleepFor(std::chrono::seconds(1));
+        const std::string& farEnd = rig.api.Received();
+        if (confirms) {
+            EXPECT_FALSE(closing.has_value()) << closing->what();
+            EXPECT_TRUE(farEnd.ends_with(second + "#")) << farEnd;
+        }
+        const RecordReading records = ReadRecords(farEnd, dollarInDoubt);
+        EXPECT_EQ(records.fault, "") << farEnd;
+        if (records.insideRecord) {
+            EXPECT_TRUE(!rig.link.OpenRecordPorts().empty() && !dollarInDoubt)
+                << "a record the far end is inside must be known as open";
         }
     }
 }
 
 TEST(OverlappedPort, EarlyTxEmptyDoesNotEndTheWaitWhileTheDriverStillHoldsBytes) {
-    Rig rig(Driver(true, TxEmpty::Early));
+    Rig rig({.txEmpty = TxEmpty::Early});
     for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(rig.port.WriteStr("x"), 1);
     }
@@ -109,48 +226,6 @@ TEST(OverlappedPort, EarlyTxEmptyDoesNotEndTheWaitWhileTheDriverStillHoldsBytes)
     EXPECT_TRUE(rig.port.WaitUntilSent(DrainTimeout));
     EXPECT_EQ(rig.api.Queued(), 0u);
     EXPECT_EQ(rig.api.received, std::string(50, 'x'));
-}
-
-TEST(OverlappedPort, StalledLineIsGivenUpAtTheBoundWithTheRecordOpen) {
-    struct Case {
-        FakeComm::Driver driver;
-        bool warmUp; // an upload that went through first, so the driver has shown EV_TXEMPTY
-    };
-    const std::vector<Case> cases = {
-        {Driver(true, TxEmpty::Reported), false},
-        {Driver(true, TxEmpty::Never), false},
-        // Without a count, the EV_TXEMPTY it reported before is what tells a stalled line.
-        {Driver(false, TxEmpty::Reported), true},
-    };
-    for (const auto& c : cases) {
-        const std::string first = c.warmUp ? "<AB$" : "";
-        FakeComm::Driver driver = c.driver;
-        driver.stallAfter = first.size() + 100;
-        SCOPED_TRACE(Describe(driver));
-        Rig rig(driver);
-        if (c.warmUp) {
-            ASSERT_TRUE(rig.link.Upload(first).ok);
-        }
-
-        UploadOutcome outcome;
-        const auto took = rig.Timed([&] { outcome = rig.link.Upload(UploadBytes); });
-        EXPECT_FALSE(outcome.ok);
-        ASSERT_TRUE(outcome.error.has_value());
-        EXPECT_EQ(outcome.error->kind(), Kind::TimedOut) << outcome.error->what();
-        EXPECT_LE(took, SendBound(UploadBytes.size()) + WriteTimeout(1) + Slack);
-        EXPECT_TRUE(outcome.recordOpen);
-        EXPECT_EQ(rig.link.OpenRecordPorts(), std::vector<std::string>{"COM4"});
-        if (driver.counts) {
-            EXPECT_EQ(outcome.left.counted, 100u);
-        }
-        // What the driver still held was thrown away, pending writes and all.
-        EXPECT_EQ(rig.api.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
-        EXPECT_EQ(rig.api.Queued(), 0u);
-        EXPECT_EQ(rig.api.Pending(), 0);
-
-        EXPECT_LE(rig.Timed([&] { rig.port.Close(); }), Slack);
-        EXPECT_EQ(rig.api.EventsOpen(), 0);
-    }
 }
 
 // A record cut on one adapter is ended first wherever that adapter comes back: under its
@@ -171,9 +246,8 @@ TEST(OverlappedPort, ACutRecordIsKeptByTheAdapterNotByTheComNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reopened);
-        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-        driver.stallAfter = 101;
-        FakeComm api(driver);
+        FakeComm api;
+        api.StallAfter(101);
         api.adapters = {{"COM4", adapter}};
         TComPort port(api, api);
         CoderLink link(port, api);
@@ -195,10 +269,8 @@ TEST(OverlappedPort, ACutRecordIsKeptByTheAdapterNotByTheComNumber) {
 TEST(OverlappedPort, BoundedWaitOnAStalledLineEndsItsRequestAndDiscardsNothing) {
     for (const bool cancellable : {true, false}) {
         SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
-        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-        driver.stallAfter = 0;
-        driver.cancellable = cancellable;
-        Rig rig(driver);
+        Rig rig({}, {.cancellable = cancellable});
+        rig.api.StallAfter(0);
         for (const char byte : std::string("abcde")) {
             ASSERT_EQ(rig.port.WriteStr(std::string(1, byte)), 1);
         }
@@ -214,13 +286,7 @@ TEST(OverlappedPort, BoundedWaitOnAStalledLineEndsItsRequestAndDiscardsNothing) 
 
         // The close gives up on them after its own bound and counts what it threw away.
         std::optional<EComPort> failure;
-        const auto closing = rig.Timed([&] {
-            try {
-                rig.port.Close();
-            } catch (const EComPort& e) {
-                failure = e;
-            }
-        });
+        const auto closing = rig.TimedClose(failure);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), Kind::TimedOut);
         EXPECT_NE(std::string(failure->what()).find("still held 5 bytes"), std::string::npos)
@@ -236,10 +302,7 @@ TEST(OverlappedPort, BoundedWaitOnAStalledLineEndsItsRequestAndDiscardsNothing) 
 TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
     for (const bool cancellable : {true, false}) {
         SCOPED_TRACE(cancellable ? "cancellable" : "not cancellable");
-        FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-        driver.writesHang = true;
-        driver.cancellable = cancellable;
-        Rig rig(driver);
+        Rig rig({}, {.writesHang = true, .cancellable = cancellable});
         std::optional<EComPort> failure;
         const auto took = rig.Timed([&] {
             try {
@@ -265,13 +328,8 @@ TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
         EXPECT_EQ(outcome.recordOpen, !cancellable);
         EXPECT_TRUE(rig.api.received.empty());
 
-        EXPECT_LE(rig.Timed([&] {
-            try {
-                rig.port.Close();
-            } catch (const EComPort&) {
-            }
-        }),
-                  2 * DrainTimeout + Slack);
+        std::optional<EComPort> closing;
+        EXPECT_LE(rig.TimedClose(closing), 2 * DrainTimeout + Slack);
         EXPECT_TRUE(rig.api.portClosed);
         // A request the driver never gave back keeps its event: the system may still set it.
         EXPECT_EQ(rig.api.eventsClosedWhilePending, 0);
@@ -283,10 +341,7 @@ TEST(OverlappedPort, WriteThatNeverComesBackIsCancelledAndTheCloseStillEnds) {
 // sends it after all: the record counts as open, and the next upload ends it with its "$"
 // before its own start mark.
 TEST(OverlappedPort, AStartMarkTheDriverKeptIsEndedBeforeTheNextUpload) {
-    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-    driver.writesHang = true;
-    driver.cancellable = false;
-    Rig rig(driver);
+    Rig rig({}, {.writesHang = true, .cancellable = false});
     const UploadOutcome cut = rig.link.Upload(UploadBytes);
     ASSERT_FALSE(cut.ok);
     ASSERT_TRUE(cut.error.has_value());
@@ -307,10 +362,8 @@ TEST(OverlappedPort, AStartMarkTheDriverKeptIsEndedBeforeTheNextUpload) {
 // write on a stalled line comes back at its time-out even from a driver that ignores
 // CancelIoEx, and nothing is left pending behind the port's back.
 TEST(OverlappedPort, TheHandlesWriteTimeOutsEndAStalledWriteTheDriverWillNotCancel) {
-    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-    driver.stallAfter = 0;
-    driver.cancellable = false;
-    Rig rig(driver);
+    Rig rig({}, {.cancellable = false});
+    rig.api.StallAfter(0);
     EXPECT_EQ(rig.api.timeouts.ReadIntervalTimeout, MAXDWORD);
     EXPECT_EQ(rig.api.timeouts.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(rig.api.timeouts.ReadTotalTimeoutConstant, 0u);
@@ -319,7 +372,7 @@ TEST(OverlappedPort, TheHandlesWriteTimeOutsEndAStalledWriteTheDriverWillNotCanc
     EXPECT_EQ(rig.api.timeouts.WriteTotalTimeoutConstant,
               static_cast<DWORD>(WriteTimeoutPerCall.count()));
 
-    const std::string full(FakeComm::DriverBuffer, 'q');
+    const std::string full(rig.api.Buffer(), 'q');
     ASSERT_EQ(rig.port.WriteStr(full), static_cast<int>(full.size()));
     std::optional<EComPort> failure;
     const auto took = rig.Timed([&] {
@@ -341,10 +394,7 @@ TEST(OverlappedPort, TheHandlesWriteTimeOutsEndAStalledWriteTheDriverWillNotCanc
 // does not end the close early: the handle is closed, the failure is said, and requests
 // not known to have come back keep their memory and their events.
 TEST(OverlappedPort, ACloseWhoseWaitsFailClosesTheHandleAndKeepsWhatTheDriverMayHold) {
-    FakeComm::Driver driver = Driver(true, TxEmpty::Reported);
-    driver.writesHang = true;
-    driver.cancellable = false;
-    Rig rig(driver);
+    Rig rig({}, {.writesHang = true, .cancellable = false});
     EXPECT_THROW(rig.port.WriteStr("<"), EComPort); // kept aside by the port
     ASSERT_EQ(rig.api.Pending(), 1);
 
@@ -400,7 +450,7 @@ TEST(OverlappedPort, TheLineHandedToTheOpenIsTheLineSetOnTheDriver) {
                DTR_CONTROL_ENABLE,
                RTS_CONTROL_ENABLE}}) {
         SCOPED_TRACE(std::to_string(c.line.baudRate) + " " + std::to_string(c.line.dataBits));
-        FakeComm api(FakeComm::Driver{});
+        FakeComm api;
         OpenablePort port(api, api);
         auto device = port.OpenDevice("COM4", c.line);
         ASSERT_TRUE(api.dcb.has_value());
@@ -419,7 +469,7 @@ TEST(OverlappedPort, TheLineHandedToTheOpenIsTheLineSetOnTheDriver) {
         device->Close();
     }
     for (const LineSettings& refused : RefusedLines()) {
-        FakeComm api(FakeComm::Driver{});
+        FakeComm api;
         OpenablePort port(api, api);
         const auto error = Failure([&] { port.OpenDevice("COM4", refused); });
         ASSERT_TRUE(error);
@@ -431,7 +481,7 @@ TEST(OverlappedPort, TheLineHandedToTheOpenIsTheLineSetOnTheDriver) {
 
 class FakeDriverRig {
 public:
-    FakeDriverRig() : m_api(FakeComm::Driver{}, FakeComm::Time::Real), m_port(m_api, m_api) {}
+    FakeDriverRig() : m_api({}, {}, FakeComm::Time::Real), m_port(m_api, m_api) {}
     std::unique_ptr<SerialDevice> Open() { return m_port.OpenDevice("COM4", CoderLine); }
     // The next `bytes` bytes off the line after those already read.
     std::string Arrived(std::size_t bytes, std::chrono::milliseconds timeout) {
@@ -448,7 +498,7 @@ public:
         m_api.StallAfter(stalled ? std::optional<std::size_t>(m_api.Received().size())
                                  : std::nullopt);
     }
-    std::size_t DriverBuffer() const { return FakeComm::DriverBuffer; }
+    std::size_t DriverBuffer() const { return m_api.Buffer(); }
 
 private:
     FakeComm m_api;
