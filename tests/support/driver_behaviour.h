@@ -6,7 +6,9 @@
 // own clock), the driver emulation beneath the real POSIX port (driver_emulation.h, given as
 // its configuration text) and FakeComm beneath the real Win32 port (tests/win32/fake_comm.h).
 // A new quirk is a field here, a rule in each model that can show it, and a row of
-// DriverBehaviours; every layer's table test then runs the program over it.
+// DriverBehaviours, with the program's own rule in core/serial_driver.* and the drain
+// (docs/hacking.md, "A new driver rule"); every layer's table test then runs the program
+// over it.
 //
 // Standard library only: the Linux, sanitizer and Windows test programs all include it.
 
