@@ -115,7 +115,7 @@ inline constexpr std::array DriverBehaviours{
                    true,
                    false},
     NamedBehaviour{"256-byte driver buffer", {.buffer = 256}},
-    NamedBehaviour{"1-byte driver buffer", {.buffer = 1}, OnDriverPort},
+    NamedBehaviour{"1-byte driver buffer", {.buffer = 1}, OnDriverPort | OnFakeComm},
     NamedBehaviour{"close drops", {.closeDrops = true}},
     NamedBehaviour{"EV_TXEMPTY early", {.txEmpty = TxEmpty::Early}, OnFakeComm},
     NamedBehaviour{"EV_TXEMPTY never", {.txEmpty = TxEmpty::Never}, OnFakeComm},
