@@ -189,17 +189,10 @@ public:
             return true;
         }
         ++drainCalls;
-        const bool countless =
-            m_driver.count == QueueCount::Zero || m_driver.count == QueueCount::Negative;
-        if (countless && !m_driver.drainSeesHardware) {
-            return true; // the driver has nothing to wait for, as far as it knows
-        }
         const auto until = m_clock.Now() + bound;
         for (;;) {
             Advance();
-            const std::size_t held = m_driver.drainSeesHardware ? m_queue.size() : DriverHeld();
-            if ((m_driver.count != QueueCount::NeverZero || m_driver.drainSeesHardware) &&
-                held == 0) {
+            if (DrainEnded(m_driver, DriverHeld(), m_queue.size() - DriverHeld())) {
                 return true;
             }
             if (m_clock.Now() >= until) {
@@ -258,25 +251,7 @@ private:
         return m_queue.size() - std::min(m_queue.size(), m_driver.hardwareBuffer);
     }
 
-    int Reported() const {
-        const std::size_t queued = DriverHeld();
-        switch (m_driver.count) {
-        case QueueCount::Exact:
-            return static_cast<int>(queued);
-        case QueueCount::Zero:
-            return 0;
-        case QueueCount::NeverZero:
-            return static_cast<int>(std::max<std::size_t>(queued, 1));
-        case QueueCount::Coarse:
-            return static_cast<int>((queued + CoarseCountUnit - 1) / CoarseCountUnit *
-                                    CoarseCountUnit);
-        case QueueCount::OverByOne:
-            return static_cast<int>(queued + 1);
-        case QueueCount::Negative:
-            return -1;
-        }
-        return 0;
-    }
+    int Reported() const { return ReportedCount(m_driver.count, DriverHeld()); }
 
     // Moves the line on to the clock's present.
     void Advance() {
@@ -326,10 +301,7 @@ private:
 
     // Throws away what the driver holds (the hardware's buffer is beyond its reach).
     std::size_t Purge() {
-        if (m_driver.flushDiscardsNothing) {
-            return 0;
-        }
-        const std::size_t n = DriverHeld();
+        const std::size_t n = FlushedBytes(m_driver, DriverHeld());
         m_queue.erase(m_queue.end() - static_cast<std::ptrdiff_t>(n), m_queue.end());
         purged += n;
         return n;

@@ -5,10 +5,10 @@
 // model of a driver the tests have: DriverPort (tests/fakes/driver_port.h, on the engine's
 // own clock), the driver emulation beneath the real POSIX port (driver_emulation.h, given as
 // its configuration text) and FakeComm beneath the real Win32 port (tests/win32/fake_comm.h).
-// A new quirk is a field here, a rule in each model that can show it, and a row of
-// DriverBehaviours, with the program's own rule in core/serial_driver.* and the drain
-// (docs/hacking.md, "A new driver rule"); every layer's table test then runs the program
-// over it.
+// A new quirk is a field here, its rule here too where the models share it (a model's own
+// mechanics in that model), and a row of DriverBehaviours, with the program's own rule in
+// core/serial_driver.* and the drain (docs/hacking.md, "A new driver rule"); every layer's
+// table test then runs the program over it.
 //
 // Standard library only: the Linux, sanitizer and Windows test programs all include it.
 
@@ -58,6 +58,71 @@ struct DriverBehaviour {
     // on removal); otherwise it fails.
     bool drainSentWhenGone = false;
 };
+
+// The rules below are each model's driver reading its own state: what the count says, when
+// the drain ends, what a flush reaches. A model keeps the bytes its own way (on its clock,
+// beneath a real port, behind Win32's calls) and asks these what its driver makes of them.
+
+// The buffers `bytes` fill when they are packed into as few as hold them: a coarse count's
+// busy buffers in a model that keeps the driver's bytes as one run (DriverPort, FakeComm).
+// The emulation keeps each write in buffers of its own, as cdc-acm does, and counts those.
+constexpr std::size_t PackedBuffers(std::size_t bytes) {
+    return (bytes + CoarseCountUnit - 1) / CoarseCountUnit;
+}
+
+// What a driver's count (TIOCOUTQ, cbOutQue) reads while it holds `held` bytes (beyond the
+// hardware's buffer, which no count reaches), `busyBuffers` of its buffers in use for them.
+constexpr int ReportedCount(QueueCount count, std::size_t held, std::size_t busyBuffers) {
+    switch (count) {
+    case QueueCount::Exact:
+        return static_cast<int>(held);
+    case QueueCount::Zero:
+        return 0;
+    case QueueCount::NeverZero:
+        return static_cast<int>(held > 0 ? held : 1);
+    case QueueCount::Coarse:
+        return static_cast<int>(busyBuffers * CoarseCountUnit);
+    case QueueCount::OverByOne:
+        return static_cast<int>(held + 1);
+    case QueueCount::Negative:
+        return -1;
+    }
+    return 0;
+}
+constexpr int ReportedCount(QueueCount count, std::size_t held) {
+    return ReportedCount(count, held, PackedBuffers(held));
+}
+
+// Whether the driver's drain (tcdrain) has ended while it holds `held` bytes and its
+// hardware `hardwareHeld` more: one that asks the hardware waits until the line has carried
+// them all; otherwise it waits for its own count to read empty, so a count of 0 or -1 ends
+// it at once, one that never reads 0 never, and one a byte too high once the queue is empty
+// (its drain is honest).
+constexpr bool DrainEnded(const DriverBehaviour& driver, std::size_t held,
+                          std::size_t hardwareHeld) {
+    if (driver.drainSeesHardware) {
+        return held == 0 && hardwareHeld == 0;
+    }
+    switch (driver.count) {
+    case QueueCount::Zero:
+    case QueueCount::Negative:
+        return true;
+    case QueueCount::NeverZero:
+        return false;
+    case QueueCount::Exact:
+    case QueueCount::Coarse:
+    case QueueCount::OverByOne:
+        return held == 0;
+    }
+    return held == 0;
+}
+
+// The bytes an output flush (tcflush, PurgeComm's PURGE_TXCLEAR) throws away of the `held`
+// the driver holds: all of them, or none where they are in transfers already under way. The
+// hardware's buffer is beyond its reach.
+constexpr std::size_t FlushedBytes(const DriverBehaviour& driver, std::size_t held) {
+    return driver.flushDiscardsNothing ? 0 : held;
+}
 
 // Which models can show a behaviour.
 enum Models : unsigned {

@@ -98,26 +98,17 @@ CloseFn RealClose() {
     return fn;
 }
 
-enum class CountKind { Exact, Zero, NeverZero, Coarse, OverByOne, Negative };
-
 // cdc-acm: 16 write buffers of 1280 bytes (20 packets of 64), each write in buffers of its own.
 constexpr std::size_t CoarseBuffers = 16;
-constexpr std::size_t CoarseBufferSize = CoarseCountUnit;
 
 struct Config {
     std::string device;
     dev_t rdev = 0;
-    CountKind count = CountKind::Exact;
-    std::size_t buffer = 4096;
+    // The driver played, but for its name (driverName stays empty; `driver` owns it).
+    DriverBehaviour behaviour;
     double bytesPerSecond = 1920.0;
     long long stallAfter = -1;
-    bool dropAtClose = false;
-    bool drainWaitsForLine = false;
     std::chrono::milliseconds closingWait{30000};
-    std::size_t fifo = 0; // the hardware's buffer beyond the driver's count
-    bool fifoDropsAtClose = false;
-    bool flushDiscardsNothing = false;
-    bool drainSaysSentWhenGone = false;
     std::string driver; // the name the system's device tree gives the driver
     std::string log;
     std::string control;
@@ -138,14 +129,14 @@ struct Switch {
     std::string_view key;
     std::string_view on;
     std::string_view off;
-    bool Config::*member;
+    bool DriverBehaviour::*member;
 };
 constexpr Switch Switches[] = {
-    {"close", "drop", "wait", &Config::dropAtClose},
-    {"drain", "line", "count", &Config::drainWaitsForLine},
-    {"flush", "none", "discard", &Config::flushDiscardsNothing},
-    {"fifo_at_close", "drop", "send", &Config::fifoDropsAtClose},
-    {"drain_when_gone", "sent", "error", &Config::drainSaysSentWhenGone},
+    {"close", "drop", "wait", &DriverBehaviour::closeDrops},
+    {"drain", "line", "count", &DriverBehaviour::drainSeesHardware},
+    {"flush", "none", "discard", &DriverBehaviour::flushDiscardsNothing},
+    {"fifo_at_close", "drop", "send", &DriverBehaviour::hardwareClearedAtClose},
+    {"drain_when_gone", "sent", "error", &DriverBehaviour::drainSentWhenGone},
 };
 
 struct SwitchSetting {
@@ -156,7 +147,7 @@ struct SwitchSetting {
 std::optional<SwitchSetting> SwitchOf(std::string_view key, Config& config) {
     for (const Switch& s : Switches) {
         if (s.key == key) {
-            return SwitchSetting{s.on, s.off, &(config.*s.member)};
+            return SwitchSetting{s.on, s.off, &(config.behaviour.*s.member)};
         }
     }
     return std::nullopt;
@@ -180,21 +171,13 @@ bool ParseConfig(std::string_view text, Config& config) {
         if (key == "device") {
             config.device = value;
         } else if (key == "count") {
-            if (value == "exact") {
-                config.count = CountKind::Exact;
-            } else if (value == "zero") {
-                config.count = CountKind::Zero;
-            } else if (value == "never_zero") {
-                config.count = CountKind::NeverZero;
-            } else if (value == "coarse") {
-                config.count = CountKind::Coarse;
-            } else if (value == "over_by_one") {
-                config.count = CountKind::OverByOne;
-            } else if (value == "negative") {
-                config.count = CountKind::Negative;
-            } else {
+            const auto* setting =
+                std::find_if(CountSettings.begin(), CountSettings.end(),
+                             [&](const auto& known) { return known.second == value; });
+            if (setting == CountSettings.end()) {
                 return false;
             }
+            config.behaviour.count = setting->first;
         } else if (const auto flag = SwitchOf(key, config)) {
             // Each switch takes one of its two words; the first sets it.
             if (value != flag->on && value != flag->off) {
@@ -210,7 +193,7 @@ bool ParseConfig(std::string_view text, Config& config) {
         } else if (!ParseNumber(value, number) || number < -1) {
             return false;
         } else if (key == "buffer" && number > 0) {
-            config.buffer = static_cast<std::size_t>(number);
+            config.behaviour.buffer = static_cast<std::size_t>(number);
         } else if (key == "baud" && number > 0) {
             config.bytesPerSecond = static_cast<double>(number) / 10.0;
         } else if (key == "trickle_ms" && number > 0) {
@@ -220,7 +203,7 @@ bool ParseConfig(std::string_view text, Config& config) {
         } else if (key == "closing_wait_ms" && number >= 0) {
             config.closingWait = std::chrono::milliseconds(number);
         } else if (key == "fifo" && number >= 0) {
-            config.fifo = static_cast<std::size_t>(number);
+            config.behaviour.hardwareBuffer = static_cast<std::size_t>(number);
         } else {
             return false;
         }
@@ -428,7 +411,7 @@ public:
             errno = EIO;
             return -1;
         }
-        *count = static_cast<int>(Reported());
+        *count = Reported();
         return 0;
     }
 
@@ -467,16 +450,14 @@ public:
         std::lock_guard lock(m_mutex);
         Seen(fd);
         ++m_counts.flushes;
-        if (m_config.flushDiscardsNothing) {
-            // The bytes are in transfers already under way (cdc-acm, ch341, ftdi_sio).
-            Record("flush 0");
-            return;
+        const std::size_t flushed = FlushedBytes(m_config.behaviour, m_queued);
+        m_counts.flushed += static_cast<long long>(flushed);
+        Record("flush " + std::to_string(flushed));
+        if (flushed > 0) {
+            m_queue.clear();
+            m_queued = 0;
+            m_wake.notify_all();
         }
-        m_counts.flushed += static_cast<long long>(m_queued);
-        Record("flush " + std::to_string(m_queued));
-        m_queue.clear();
-        m_queued = 0;
-        m_wake.notify_all();
     }
 
     int Drain(int fd) {
@@ -488,7 +469,7 @@ public:
             if (m_gone) {
                 ++m_counts.drainsEnded;
                 Record("drain end (gone)");
-                if (m_config.drainSaysSentWhenGone) {
+                if (m_config.behaviour.drainSentWhenGone) {
                     return 0; // woken by the removal, with the answer of a drain that ended
                 }
                 errno = EIO;
@@ -560,7 +541,7 @@ public:
             return;
         }
         const auto deadline = Clock::now() + m_config.closingWait;
-        while (!m_config.dropAtClose && !m_gone && !Drained() && Clock::now() < deadline) {
+        while (!m_config.behaviour.closeDrops && !m_gone && !Drained() && Clock::now() < deadline) {
             lock.unlock();
             const bool slept = Nap();
             lock.lock();
@@ -571,7 +552,7 @@ public:
         }
         ++m_counts.closes;
         std::size_t dropped = m_queued;
-        if (m_config.fifoDropsAtClose) {
+        if (m_config.behaviour.hardwareClearedAtClose) {
             dropped += m_fifo.size();
             m_fifo.clear();
         }
@@ -651,55 +632,32 @@ private:
         return m_lineFd >= 0;
     }
 
-    // Where the driver's drain would end: its count is empty, or (drain=line) the line has
-    // carried every byte, the hardware's buffer included. A count one too high has an honest
-    // drain: it ends once the driver's queue is empty.
-    bool Drained() const {
-        if (m_config.drainWaitsForLine) {
-            return m_queued == 0 && m_fifo.empty();
-        }
-        if (m_config.count == CountKind::OverByOne) {
-            return m_queued == 0;
-        }
-        return Reported() <= 0;
-    }
+    // Where the driver's drain would end; a coarse count's busy buffers are the queue's.
+    bool Drained() const { return DrainEnded(m_config.behaviour, m_queued, m_fifo.size()); }
 
-    long long Reported() const {
-        switch (m_config.count) {
-        case CountKind::Exact:
-            return static_cast<long long>(m_queued);
-        case CountKind::Zero:
-            return 0;
-        case CountKind::NeverZero:
-            return std::max<long long>(static_cast<long long>(m_queued), 1);
-        case CountKind::Coarse:
-            return static_cast<long long>(m_queue.size() * CoarseBufferSize);
-        case CountKind::OverByOne:
-            return static_cast<long long>(m_queued) + 1;
-        case CountKind::Negative:
-            return -1;
-        }
-        return 0;
+    int Reported() const {
+        return ReportedCount(m_config.behaviour.count, m_queued, m_queue.size());
     }
 
     bool HasRoom() {
         std::lock_guard lock(m_mutex);
-        if (m_config.count == CountKind::Coarse) {
+        if (m_config.behaviour.count == QueueCount::Coarse) {
             return m_queue.size() < CoarseBuffers;
         }
-        return m_queued < m_config.buffer;
+        return m_queued < m_config.behaviour.buffer;
     }
 
     std::size_t Take(const char* data, std::size_t size) {
         std::size_t taken = 0;
-        if (m_config.count == CountKind::Coarse) {
+        if (m_config.behaviour.count == QueueCount::Coarse) {
             while (taken < size && m_queue.size() < CoarseBuffers) {
-                const std::size_t part = std::min(size - taken, CoarseBufferSize);
+                const std::size_t part = std::min(size - taken, CoarseCountUnit);
                 m_queue.emplace_back(data + taken, part);
                 taken += part;
             }
         } else {
-            taken = std::min(size, m_config.buffer - std::min(m_config.buffer, m_queued));
+            taken = std::min(size, m_config.behaviour.buffer -
+                                       std::min(m_config.behaviour.buffer, m_queued));
             if (taken > 0) {
                 if (m_queue.empty()) {
                     m_queue.emplace_back();
@@ -717,14 +675,14 @@ private:
 
     // The hardware takes what its buffer has room for at once, whatever the line does.
     void Refill() {
-        if (m_config.fifo > m_fifo.size() && m_queued > 0) {
-            m_fifo += TakeFront(m_config.fifo - m_fifo.size());
+        if (m_config.behaviour.hardwareBuffer > m_fifo.size() && m_queued > 0) {
+            m_fifo += TakeFront(m_config.behaviour.hardwareBuffer - m_fifo.size());
         }
     }
 
     // Up to `count` bytes for the line: from the hardware's buffer where there is one.
     std::string TakeForLine(std::size_t count) {
-        if (m_config.fifo == 0) {
+        if (m_config.behaviour.hardwareBuffer == 0) {
             return TakeFront(count);
         }
         std::string bytes = m_fifo.substr(0, count);
@@ -733,7 +691,7 @@ private:
     }
 
     void PutBackForLine(std::string_view bytes) {
-        if (m_config.fifo == 0) {
+        if (m_config.behaviour.hardwareBuffer == 0) {
             PutBackFront(bytes);
         } else {
             m_fifo.insert(0, bytes);
@@ -760,7 +718,7 @@ private:
         if (bytes.empty()) {
             return;
         }
-        if (m_config.count == CountKind::Coarse || m_queue.empty()) {
+        if (m_config.behaviour.count == QueueCount::Coarse || m_queue.empty()) {
             m_queue.emplace_front(bytes);
         } else {
             m_queue.front().insert(0, bytes);
@@ -787,7 +745,8 @@ private:
                 std::chrono::duration<double>(now - std::max(last, m_busySince)).count();
             last = now;
             const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
-            const std::size_t waiting = m_config.fifo == 0 ? m_queued : m_fifo.size();
+            const std::size_t waiting =
+                m_config.behaviour.hardwareBuffer == 0 ? m_queued : m_fifo.size();
             if (waiting == 0 || stalled || m_gone || m_lineFd < 0) {
                 credit = 0.0; // an idle line saves up nothing
                 continue;

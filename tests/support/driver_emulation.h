@@ -84,8 +84,11 @@
 
 #include "tests/support/driver_behaviour.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
 extern "C" {
 
@@ -127,27 +130,29 @@ void ctcss_emu_get_line(struct ctcss_emu_line* line);
 std::size_t ctcss_emu_log(char* buffer, std::size_t size);
 }
 
+// The words of count=, for each way of counting.
+inline constexpr std::array<std::pair<QueueCount, std::string_view>, 6> CountSettings{{
+    {QueueCount::Exact, "exact"},
+    {QueueCount::Zero, "zero"},
+    {QueueCount::NeverZero, "never_zero"},
+    {QueueCount::Coarse, "coarse"},
+    {QueueCount::OverByOne, "over_by_one"},
+    {QueueCount::Negative, "negative"},
+}};
+
+constexpr std::string_view CountSetting(QueueCount count) {
+    for (const auto& [kind, word] : CountSettings) {
+        if (kind == count) {
+            return word;
+        }
+    }
+    return "exact";
+}
+
 // The settings that make the emulation play `driver` (without device=): its count, its
 // buffers, its drain, flush and close, and the name the system gives it.
 inline std::string EmulationSettings(const DriverBehaviour& driver) {
-    const auto count = [&]() -> std::string_view {
-        switch (driver.count) {
-        case QueueCount::Exact:
-            return "exact";
-        case QueueCount::Zero:
-            return "zero";
-        case QueueCount::NeverZero:
-            return "never_zero";
-        case QueueCount::Coarse:
-            return "coarse";
-        case QueueCount::OverByOne:
-            return "over_by_one";
-        case QueueCount::Negative:
-            return "negative";
-        }
-        return "exact";
-    };
-    std::string settings = "count=" + std::string(count()) +
+    std::string settings = "count=" + std::string(CountSetting(driver.count)) +
                            ";buffer=" + std::to_string(driver.buffer) +
                            ";fifo=" + std::to_string(driver.hardwareBuffer);
     const auto add = [&](bool on, std::string_view setting) {

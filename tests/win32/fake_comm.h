@@ -200,10 +200,10 @@ public:
             purges.push_back(flags);
         }
         m_configured = true; // the first one is the open's
-        // A driver whose bytes are in transfers already under way discards nothing.
-        if ((flags & PURGE_TXCLEAR) != 0 && !m_driver.flushDiscardsNothing) {
-            purgedBytes += m_queue.size();
-            m_queue.clear();
+        if ((flags & PURGE_TXCLEAR) != 0) {
+            const std::size_t flushed = FlushedBytes(m_driver, m_queue.size());
+            purgedBytes += flushed;
+            m_queue.erase(m_queue.end() - static_cast<std::ptrdiff_t>(flushed), m_queue.end());
         }
         if ((flags & PURGE_TXABORT) != 0) {
             AbortWrites();
@@ -323,24 +323,9 @@ private:
     };
     static inline const HANDLE Port = reinterpret_cast<HANDLE>(std::uintptr_t{0x100});
 
-    // cbOutQue, as the driver reports its queue.
+    // cbOutQue, as the driver reports its queue (a count below 0 is refused by the constructor).
     DWORD Count() const {
-        const std::size_t held = m_queue.size();
-        switch (m_driver.count) {
-        case QueueCount::Exact:
-            return static_cast<DWORD>(held);
-        case QueueCount::Zero:
-        case QueueCount::Negative: // refused by the constructor
-            return 0;
-        case QueueCount::NeverZero:
-            return static_cast<DWORD>(std::max<std::size_t>(held, 1));
-        case QueueCount::Coarse:
-            return static_cast<DWORD>((held + CoarseCountUnit - 1) / CoarseCountUnit *
-                                      CoarseCountUnit);
-        case QueueCount::OverByOne:
-            return static_cast<DWORD>(held + 1);
-        }
-        return 0;
+        return static_cast<DWORD>(ReportedCount(m_driver.count, m_queue.size()));
     }
 
     bool Synchronous() const { return (openFlags & FILE_FLAG_OVERLAPPED) == 0; }
