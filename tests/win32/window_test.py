@@ -456,8 +456,14 @@ class Session:
     def __enter__(self):
         try:
             # The mapping restarts the prefix's server, so the program finds the port and
-            # Wine's own processes come up on this display.
-            self.wine.map_port("COM1", self.coder.path if self.coder else "/dev/null")
+            # Wine's own processes come up on this display. COM1 leads to the coder through
+            # a link of this session's own, which unplug() removes: the terminal's own name
+            # goes to the next terminal anyone opens once it closes.
+            device = "/dev/null"
+            if self.coder:
+                device = os.path.join(self.logdir, "coder")
+                os.symlink(self.coder.path, device)
+            self.wine.map_port("COM1", device)
             if self.settings:
                 for key, values in self.settings.items():
                     before = self.wine.values(key)
@@ -497,6 +503,11 @@ class Session:
                 self.coder.close()
             self.display.stop()
         return False
+
+    def unplug(self):
+        """The coder's device goes away: COM1 then leads nowhere, whatever terminals other
+        programs open meanwhile."""
+        os.unlink(os.path.join(self.logdir, "coder"))
 
     def shot(self):
         return self.x.shot(self.main)
@@ -1054,7 +1065,7 @@ def case_missing_port(args):
     """COM1 is listed but its device has gone: opening it shows the standard error display
     (stop icon, the program's title) with a Hungarian message, and the port stays closed."""
     with Session(args) as s:
-        s.coder.close()
+        s.unplug()
         s.click("Button6")
         wait_for("the error box", lambda: len(s.x.windows(TITLE)) >= 2, 30)
         time.sleep(0.5)
