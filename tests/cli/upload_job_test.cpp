@@ -7,9 +7,9 @@
 #include "cli/upload_job.h"
 
 #include "core/system_reason.h"
-#include "tests/fakes/driver_port.h"
+#include "tests/support/driver_port.h"
 
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

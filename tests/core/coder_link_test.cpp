@@ -6,8 +6,8 @@
 #include "core/upload_runner.h"
 
 #include "core/line_settings.h"
-#include "tests/fakes/driver_port.h"
-#include "tests/fakes/fakes.h"
+#include "tests/support/driver_port.h"
+#include "tests/support/fakes.h"
 #include "tests/support/letters.h"
 #include "tests/support/records.h"
 

@@ -3,7 +3,7 @@
 #include "core/com_port.h"
 #include "core/control_interfaces.h"
 
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 
 #include <gtest/gtest.h>
 

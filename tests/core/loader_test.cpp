@@ -4,7 +4,7 @@
 
 #include "core/loader.h"
 
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

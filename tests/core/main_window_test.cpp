@@ -3,7 +3,7 @@
 // close put off while an upload runs, the port shown after every change, and the light.
 #include "core/main_window.h"
 
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/panel_cycle.h"
 
 #include "core/wire.h"
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "core/port_connection.h"
 
-#include "tests/fakes/driver_port.h"
-#include "tests/fakes/fakes.h"
+#include "tests/support/driver_port.h"
+#include "tests/support/fakes.h"
 
 #include <gtest/gtest.h>
 

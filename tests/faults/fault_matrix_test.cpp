@@ -9,7 +9,7 @@
 #include "core/window_messages.h"
 #include "qt/serial/serial_port.h"
 #include "sim/simulated_coder.h"
-#include "tests/fakes/fakes.h"
+#include "tests/support/fakes.h"
 #include "tests/support/letters.h"
 #include "tests/support/pipe_rescue.h"
 #include "tests/support/port_failure.h"

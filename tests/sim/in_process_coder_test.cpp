@@ -9,7 +9,7 @@
 #include "core/coder_link.h"
 #include "core/loader.h"
 #include "core/wire.h"
-#include "tests/port/serial_device_contract.h"
+#include "tests/support/serial_device_contract.h"
 
 #include <gtest/gtest.h>
 

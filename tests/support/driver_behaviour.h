@@ -2,7 +2,7 @@
 #pragma once
 
 // The ways a serial driver behaves that the program has to cope with, named once for every
-// model of a driver the tests have: DriverPort (tests/fakes/driver_port.h, on the engine's
+// model of a driver the tests have: DriverPort (tests/support/driver_port.h, on the engine's
 // own clock), the driver emulation beneath the real POSIX port (driver_emulation.h, given as
 // its configuration text) and FakeComm beneath the real Win32 port (tests/win32/fake_comm.h).
 // A new quirk is a field here, its rule here too where the models share it (a model's own

@@ -25,7 +25,8 @@
 #                    (win32_serial_tests EmulatedDriver.*)
 #   e2e.sh line      ctcss-upload.exe on COM12 beneath the emulated driver, whose line carries
 #                    1920 bytes a second and which drops at close what is still queued: with
-#                    an exact count, and with a count of 0 (from which Wine also makes
+#                    an exact count, and with a count of 0 (the driver table's rows "close
+#                    drops" and "count always 0, close drops"; from which Wine also makes
 #                    EV_TXEMPTY at once, so that only the line's time can hold the end), the
 #                    upload arrives whole, and the port closes no earlier than its line time
 #   e2e.sh console   ctcss-upload.exe in a console of its own, sent Ctrl-C part-way through
@@ -46,7 +47,8 @@
 # Settings come from the environment: CTCSS_WINETEST (tests/win32/winetest.sh),
 # CTCSS_E2E_DIR (a work folder; the prefix is made in it), CTCSS_PROBE, CTCSS_UPLOAD_EXE,
 # CTCSS_SERIAL_TESTS_EXE, CTCSS_CONSOLE_EVENT_EXE, CTCSS_END_SESSION_EXE,
-# CTCSS_WITHOUT_HANDLES_EXE, CTCSS_DRIVER_EMULATION_LIB.
+# CTCSS_WITHOUT_HANDLES_EXE, CTCSS_DRIVER_EMULATION_LIB, CTCSS_DRIVER_SETTINGS (prints the
+# emulation's settings for a row of the shared driver table, tests/support/driver_behaviour.h).
 set -euo pipefail
 
 : "${CTCSS_WINETEST:?}" "${CTCSS_E2E_DIR:?}" "${CTCSS_PROBE:?}"
@@ -386,7 +388,7 @@ CASES
     ;;
 
 line)
-    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}"
+    : "${CTCSS_UPLOAD_EXE:?}" "${CTCSS_DRIVER_EMULATION_LIB:?}" "${CTCSS_DRIVER_SETTINGS:?}"
     rm -rf "$CASE_DIR" && mkdir -p "$CASE_DIR"
     EMULATED_LINK=$LINK
     data=""
@@ -396,8 +398,9 @@ line)
     data=${data:0:1899}
     printf '%s$' "$data" >"$CASE_DIR/full.vhf"
     printf '%s' "<$data\$#" >"$CASE_DIR/expected.bin"
-    for settings in "count=exact;close=drop" "count=zero;close=drop"; do
-        echo "=== $settings"
+    for row in "close drops" "count always 0, close drops"; do
+        settings=$("$CTCSS_DRIVER_SETTINGS" "$row") || fail "$row: no settings for the row"
+        echo "=== $row: $settings"
         # The simulated coder stays until told: gone at once after the "#", it would hang
         # up the line while the program still waits for the "#" to leave.
         start_probe 0
@@ -409,14 +412,14 @@ line)
         show "$CASE_DIR/err"
         show "$CASE_DIR/probe.out"
         show "$CASE_DIR/driver.log" | grep -v ' write 1 ' || true
-        [ "$rc" -eq 0 ] || fail "$settings: ctcss-upload.exe exited with $rc"
-        [ "$probe_rc" -eq 0 ] || fail "$settings: the simulated coder failed ($probe_rc)"
+        [ "$rc" -eq 0 ] || fail "$row: ctcss-upload.exe exited with $rc"
+        [ "$probe_rc" -eq 0 ] || fail "$row: the simulated coder failed ($probe_rc)"
         grep -q '^close mark: #' "$CASE_DIR/probe.out" ||
-            fail "$settings: the simulated coder saw no close mark"
+            fail "$row: the simulated coder saw no close mark"
         cmp "$CASE_DIR/expected.bin" "$CASE_DIR/received.bin" ||
-            fail "$settings: the coder received other bytes than the file holds"
+            fail "$row: the coder received other bytes than the file holds"
         grep -q ' close dropped=0$' "$CASE_DIR/driver.log" ||
-            fail "$settings: the driver dropped bytes at close"
+            fail "$row: the driver dropped bytes at close"
         # On the emulation's clock: from the first byte written to the close, at least the
         # time the line needs for all of them at 1920 bytes a second.
         bytes=$(wc -c <"$CASE_DIR/expected.bin")
@@ -429,7 +432,7 @@ line)
                        first, closed, need
                 exit !(first != "" && closed - first >= need)
             }' "$CASE_DIR/driver.log" ||
-            fail "$settings: the port closed before the line could carry the bytes"
+            fail "$row: the port closed before the line could carry the bytes"
     done
     ;;
 

@@ -7,11 +7,11 @@
 
 #include "core/coder_link.h"
 #include "core/line_settings.h"
-#include "tests/port/refused_lines.h"
-#include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_behaviour.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/records.h"
+#include "tests/support/refused_lines.h"
+#include "tests/support/serial_device_contract.h"
 #include "tests/win32/fake_comm.h"
 #include "win32/serial/serial_port.h"
 

@@ -8,13 +8,13 @@
 
 #include "core/coder_link.h"
 
-#include "tests/port/refused_lines.h"
-#include "tests/port/serial_device_contract.h"
 #include "tests/support/driver_emulation.h"
 #include "tests/support/letters.h"
 #include "tests/support/port_failure.h"
 #include "tests/support/pty.h"
 #include "tests/support/records.h"
+#include "tests/support/refused_lines.h"
+#include "tests/support/serial_device_contract.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "core/port_connection.h"
 #include "ct1.h"
 #include "session_end.h"
-#include "tests/fakes/driver_port.h"
 #include "tests/qt/ui/chosen_file.h"
+#include "tests/support/driver_port.h"
 #include "tests/support/letters.h"
 
 #include <QTemporaryDir>
