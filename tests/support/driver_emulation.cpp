@@ -361,6 +361,7 @@ public:
 
     ctcss_emu_counts Counts() {
         std::lock_guard lock(m_mutex);
+        Carry(Clock::now());
         ctcss_emu_counts counts = m_counts;
         counts.queued = static_cast<long long>(m_queued);
         counts.inFifo = static_cast<long long>(m_fifo.size());
@@ -411,6 +412,7 @@ public:
             errno = EIO;
             return -1;
         }
+        Carry(Clock::now());
         *count = Reported();
         return 0;
     }
@@ -475,6 +477,7 @@ public:
                 errno = EIO;
                 return -1;
             }
+            Carry(Clock::now());
             if (Drained()) {
                 ++m_counts.drainsEnded;
                 Record("drain end");
@@ -550,6 +553,7 @@ public:
                 break;
             }
         }
+        Carry(Clock::now());
         ++m_counts.closes;
         std::size_t dropped = m_queued;
         if (m_config.behaviour.hardwareClearedAtClose) {
@@ -617,6 +621,8 @@ private:
             sigset_t was;
             sigfillset(&all);
             pthread_sigmask(SIG_BLOCK, &all, &was);
+            m_lineLast = Clock::now();
+            m_credit = 0.0;
             m_line = std::thread([this] { Line(); });
             pthread_sigmask(SIG_SETMASK, &was, nullptr);
         }
@@ -729,9 +735,7 @@ private:
     // The line: passes the queue on to the pseudo-terminal at the line's rate.
     void Line() {
         std::unique_lock lock(m_mutex);
-        auto last = Clock::now();
-        double credit = 0.0;
-        auto lastControl = last;
+        auto lastControl = Clock::now();
         while (!m_stopping) {
             m_wake.wait_for(lock, 1ms);
             const auto now = Clock::now();
@@ -739,41 +743,50 @@ private:
                 lastControl = now;
                 ReadControl();
             }
-            // Bytes that came into an idle queue between two rounds start on the line when
-            // they came, not at the round before: an overslept round would carry them early.
-            const double elapsed =
-                std::chrono::duration<double>(now - std::max(last, m_busySince)).count();
-            last = now;
-            const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
-            const std::size_t waiting =
-                m_config.behaviour.hardwareBuffer == 0 ? m_queued : m_fifo.size();
-            if (waiting == 0 || stalled || m_gone || m_lineFd < 0) {
-                credit = 0.0; // an idle line saves up nothing
-                continue;
-            }
-            credit += elapsed * m_config.bytesPerSecond;
-            long long count =
-                std::min(static_cast<long long>(credit), static_cast<long long>(waiting));
-            if (m_stallAfter >= 0) {
-                count = std::min(count, m_stallAfter - m_counts.transmitted);
-            }
-            if (count <= 0) {
-                continue;
-            }
-            const std::string bytes = TakeForLine(static_cast<std::size_t>(count));
-            const ssize_t sent = RealWrite()(m_lineFd, bytes.data(), bytes.size());
-            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-                m_gone = true;
-                Record("gone");
-                PutBackForLine(bytes);
-                continue;
-            }
-            const std::size_t went = sent < 0 ? 0 : static_cast<std::size_t>(sent);
-            PutBackForLine(std::string_view(bytes).substr(went));
-            Refill();
-            m_counts.transmitted += static_cast<long long>(went);
-            credit -= static_cast<double>(went);
+            Carry(now);
         }
+    }
+
+    // Carries what the line has had time for since its last round, up to `now`. The line
+    // thread's rounds are not the line's pace: a thread kept off the processor would leave
+    // bytes queued that a real line had long sent. So whatever looks at the line (the count,
+    // the drain, the close, the tests' counts) brings it up to the present first, as the
+    // hardware would be.
+    void Carry(Clock::time_point now) {
+        // Bytes that came into an idle queue between two rounds start on the line when they
+        // came, not at the round before: an overslept round would carry them early.
+        const double elapsed =
+            std::chrono::duration<double>(now - std::max(m_lineLast, m_busySince)).count();
+        m_lineLast = now;
+        const bool stalled = m_stallAfter >= 0 && m_counts.transmitted >= m_stallAfter;
+        const std::size_t waiting =
+            m_config.behaviour.hardwareBuffer == 0 ? m_queued : m_fifo.size();
+        if (waiting == 0 || stalled || m_gone || m_lineFd < 0) {
+            m_credit = 0.0; // an idle line saves up nothing
+            return;
+        }
+        m_credit += std::max(elapsed, 0.0) * m_config.bytesPerSecond;
+        long long count =
+            std::min(static_cast<long long>(m_credit), static_cast<long long>(waiting));
+        if (m_stallAfter >= 0) {
+            count = std::min(count, m_stallAfter - m_counts.transmitted);
+        }
+        if (count <= 0) {
+            return;
+        }
+        const std::string bytes = TakeForLine(static_cast<std::size_t>(count));
+        const ssize_t sent = RealWrite()(m_lineFd, bytes.data(), bytes.size());
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            m_gone = true;
+            Record("gone");
+            PutBackForLine(bytes);
+            return;
+        }
+        const std::size_t went = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        PutBackForLine(std::string_view(bytes).substr(went));
+        Refill();
+        m_counts.transmitted += static_cast<long long>(went);
+        m_credit -= static_cast<double>(went);
     }
 
     // A program that cannot call ctcss_emu_stall_after() (one under Wine) writes the number
@@ -844,6 +857,8 @@ private:
     bool m_hasSettings = false;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_busySince{}; // when the last bytes came into an empty queue
+    Clock::time_point m_lineLast{};  // the line's last round
+    double m_credit = 0.0;           // bytes the line has had time for and not yet carried
     std::thread m_line;
 };
 
